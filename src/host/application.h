@@ -1,0 +1,56 @@
+#pragma once
+// Application: the collection shared by every request of one site. Names
+// compare without regard to case. Lock/UnLock serialise writers across
+// requests; single reads and writes are safe without them.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "host/text.h"
+#include "host/variant.h"
+
+namespace host {
+
+class ApplicationStore {
+public:
+    Variant get(std::string_view name) const;
+    void set(std::string_view name, Variant value);
+    void remove(std::string_view name);
+    std::size_t count() const;
+    void clear();
+
+    // The writers' lock (recursive, so Lock and a write can nest).
+    std::recursive_mutex& writer_lock() { return writer_; }
+
+private:
+    mutable std::shared_mutex data_mutex_;
+    std::recursive_mutex writer_;
+    std::map<std::string, Variant, ILess> values_;
+};
+
+// One request's handle on the store: remembers its own Lock calls and
+// releases any left at the end of the request.
+class Application {
+public:
+    explicit Application(std::shared_ptr<ApplicationStore> store) : store_(std::move(store)) {}
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    Variant operator()(std::string_view name) const { return store_->get(name); }
+    void set(std::string_view name, Variant value);
+    void Lock();
+    void UnLock();
+    // Contents.Remove / Contents.Count
+    void Remove(std::string_view name);
+    std::size_t Count() const { return store_->count(); }
+    ApplicationStore& store() { return *store_; }
+
+private:
+    std::shared_ptr<ApplicationStore> store_;
+    int locks_ = 0;
+};
+
+}  // namespace host
