@@ -47,6 +47,8 @@ public:
     void Remove(std::string_view name);
     std::size_t Count() const { return store_->count(); }
     ApplicationStore& store() { return *store_; }
+    // Releases Lock calls the page left open (at the end of the request).
+    void release_locks();
 
 private:
     std::shared_ptr<ApplicationStore> store_;

@@ -28,7 +28,7 @@ constexpr std::array<Known, 14> kKnown{{
     {PathNotFound, "Path not found"},
     {InvalidNull, "Invalid use of Null"},
     {ObjectRequired, "Object required"},
-    {CannotCreateObject, "ActiveX component can't create object"},
+    {CannotCreateObject, "Can't create object"},
     {NoSuchMember, "Object doesn't support this property or method"},
     {WrongArguments, "Wrong number of arguments or invalid property assignment"},
     {KeyExists, "This key is already associated with an element of this collection"},

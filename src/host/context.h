@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/application.h"
+#include "host/com_error.h"
 #include "host/registry.h"
 #include "host/request.h"
 #include "host/response.h"
@@ -55,6 +56,7 @@ void run_page(Context& context, F&& body) {
         body();
     } catch (const PageEnd&) {
     }
+    context.application().release_locks();
     context.response().finish();
 }
 

@@ -2,6 +2,7 @@
 // Response: what the page writes. Output is kept as UTF-8 and handed to a
 // sink (the web server's connection, or memory) when flushed; Redirect and
 // End stop the page by throwing PageEnd.
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,8 +33,11 @@ class Response;
 class ResponseSink {
 public:
     virtual ~ResponseSink() = default;
-    // First flush: the head (status, headers, cookies) is final from here on.
+    // A flushed piece; on the first one the head (status, headers, cookies)
+    // is final.
     virtual void send(Response& response, std::string_view utf8_chunk) = 0;
+    // The end of the page with what was still buffered.
+    virtual void finish(Response& response, std::string_view utf8_chunk) = 0;
     virtual bool connected() const { return true; }
 };
 
@@ -67,13 +71,13 @@ public:
     bool ended() const { return ended_; }
     bool head_sent() const { return head_sent_; }
     bool redirect_lost() const { return redirect_lost_; }
-    const std::vector<ResponseCookie>& cookies() const { return cookies_; }
+    const std::deque<ResponseCookie>& cookies() const { return cookies_; }
 
 private:
     std::shared_ptr<ResponseSink> sink_;
     std::string buffer_;
     std::string redirect_;
-    std::vector<ResponseCookie> cookies_;
+    std::deque<ResponseCookie> cookies_;
     bool ended_ = false;
     bool head_sent_ = false;
     bool redirect_lost_ = false;

@@ -1,0 +1,128 @@
+#include "cli/call_command.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "host/dispatch.h"
+#include "host/memory_host.h"
+#include "kernel/library.h"
+
+namespace orvane::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvane call PROGID MEMBER [ARG...] [options]\n"
+    "  --site DIR             site folder (default ./site); its www/ is the web root\n"
+    "  --path /PAGE.asp       URL path of the running page (default /index.asp)\n"
+    "  --query TEXT           query string, as sent (a=1&b=2)\n"
+    "  --form TEXT            posted form, URL-encoded\n"
+    "  --cookie NAME=VALUE    a request cookie (repeatable)\n"
+    "  --header NAME=VALUE    a request header (repeatable)\n"
+    "  --server-var NAME=VALUE  a server variable (repeatable)\n"
+    "  --session NAME=VALUE   a session value (repeatable)\n"
+    "  --app NAME=VALUE       an application value (repeatable)\n";
+
+std::pair<std::string, std::string> name_value(const std::string& s) {
+    const auto eq = s.find('=');
+    if (eq == std::string::npos) return {s, ""};
+    return {s.substr(0, eq), s.substr(eq + 1)};
+}
+
+std::string describe(const host::Variant& v) {
+    if (v.is_object()) return "[object " + std::string(v.object()->class_name()) + "]";
+    if (v.is_null()) return "Null";
+    if (v.is_array()) {
+        std::string s;
+        for (const auto& item : v.array().items()) s += (s.empty() ? "" : ", ") + describe(item);
+        return "(" + s + ")";
+    }
+    return v.text();
+}
+
+struct Options {
+    std::vector<std::string> positional;
+    std::string site = "site";
+    host::RawRequest request;
+    std::vector<std::pair<std::string, std::string>> session, app;
+};
+
+bool parse(const std::vector<std::string>& args, Options& o) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) != 0) {
+            o.positional.push_back(a);
+            continue;
+        }
+        if (i + 1 >= args.size()) return false;
+        const std::string& v = args[++i];
+        if (a == "--site") o.site = v;
+        else if (a == "--path") o.request.path = v;
+        else if (a == "--query") o.request.query = v;
+        else if (a == "--form") {
+            o.request.method = "POST";
+            o.request.body = v;
+            o.request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+        } else if (a == "--cookie") {
+            auto [n, val] = name_value(v);
+            o.request.headers.emplace_back("Cookie", n + "=" + val);
+        } else if (a == "--header") o.request.headers.push_back(name_value(v));
+        else if (a == "--server-var") o.request.server_variables.push_back(name_value(v));
+        else if (a == "--session") o.session.push_back(name_value(v));
+        else if (a == "--app") o.app.push_back(name_value(v));
+        else return false;
+    }
+    return o.positional.size() >= 2;
+}
+
+// Several --cookie flags become one Cookie header, as a browser sends them.
+void join_cookies(host::RawRequest& r) {
+    std::string cookies;
+    std::vector<std::pair<std::string, std::string>> rest;
+    for (auto& h : r.headers) {
+        if (h.first == "Cookie") cookies += (cookies.empty() ? "" : "; ") + h.second;
+        else rest.push_back(h);
+    }
+    if (!cookies.empty()) rest.emplace_back("Cookie", cookies);
+    r.headers = std::move(rest);
+}
+
+}  // namespace
+
+int call_command(const std::vector<std::string>& args) {
+    Options o;
+    if (!parse(args, o)) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    join_cookies(o.request);
+    host::MemoryHost host(std::filesystem::absolute(o.site) / "www", standard_registry());
+    for (auto& [n, v] : o.app) host.application().set(n, host::Variant(v));
+    auto session = std::make_shared<host::Session>();
+    for (auto& [n, v] : o.session) session->set(n, host::Variant(v));
+
+    try {
+        auto ctx = host.context(o.request, session);
+        std::vector<host::Variant> call_args(o.positional.begin() + 2, o.positional.end());
+        const auto before = call_args;
+        host::Variant result;
+        host::run_page(*ctx, [&] {
+            auto object = ctx->create_object(o.positional[0]);
+            result = object->invoke(o.positional[1], host::Invoke::Get, call_args);
+        });
+        std::cout << describe(result) << "\n";
+        for (std::size_t i = 0; i < call_args.size(); ++i)
+            if (!(call_args[i] == before[i])) std::cout << "argument " << i + 1 << ": " << describe(call_args[i]) << "\n";
+        const auto& response = ctx->response();
+        const auto& sink = host.last_sink();
+        if (!response.redirect_url().empty()) std::cout << "redirect: " << response.redirect_url() << "\n";
+        for (const auto& c : response.cookies()) std::cout << "cookie: " << c.header() << "\n";
+        if (!sink->text.empty()) std::cout << "response:\n" << sink->text << "\n";
+        return 0;
+    } catch (const host::ComError& e) {
+        std::cerr << "error " << e.number() << " (" << e.source() << "): " << e.description() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,31 @@
+#include "host/memory_host.h"
+
+namespace host {
+
+void MemorySink::send(Response&, std::string_view chunk) {
+    flushes.emplace_back(chunk);
+    text.append(chunk);
+}
+
+void MemorySink::finish(Response&, std::string_view chunk) {
+    text.append(chunk);
+    finished = true;
+}
+
+MemoryHost::MemoryHost(std::filesystem::path site_root, const Registry& registry)
+    : site_root_(std::move(site_root)), registry_(registry) {}
+
+std::shared_ptr<Context> MemoryHost::context(RawRequest request, std::shared_ptr<Session> session) {
+    last_sink_ = std::make_shared<MemorySink>();
+    Context::Parts parts;
+    parts.request = std::move(request);
+    parts.limits = limits;
+    parts.site_root = site_root_;
+    parts.application = application_;
+    parts.session = session ? std::move(session) : std::make_shared<Session>();
+    parts.sink = last_sink_;
+    parts.registry = &registry_;
+    return Context::create(std::move(parts));
+}
+
+}  // namespace host

@@ -1,0 +1,145 @@
+#include "kernel/download_cls.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "host/text.h"
+
+namespace orvane {
+
+using host::Variant;
+
+float seconds_since_midnight() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    return static_cast<float>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) + static_cast<float>(ms) / 1000.0f;
+}
+
+DownLoad_Cls::DownLoad_Cls(std::shared_ptr<host::Context> context) : Bound(std::move(context)) {
+    startime = static_cast<double>(seconds_since_midnight());
+    if (bound()) compute_request_facts();
+}
+
+DownLoad_Cls::~DownLoad_Cls() {
+    if (Conn.is_object()) host::ignore_errors([&] { Conn.object()->call("Close"); });
+}
+
+// The request facts, each step on its own: a step that fails leaves its
+// member empty and the next one runs.
+void DownLoad_Cls::compute_request_facts() {
+    using host::ignore_errors;
+    const auto& req = Request();
+    ignore_errors([&] {
+        // Site key: server name and URL without the page's file name and "admin/".
+        const auto pieces = host::split(req.ServerVariables("SCRIPT_NAME"), "/");
+        const std::string file = pieces.back();
+        std::string key = req.ServerVariables("SERVER_NAME") + req.ServerVariables("URL");
+        if (!file.empty()) key = host::replace_all(key, file, "");
+        DownLoad_sn = host::replace_all(host::lower(key), "admin/", "");
+    });
+    ignore_errors([&] {
+        // Installation key from the physical path. Both path separators go, so
+        // the root and its admin folder give the same key on any platform.
+        std::string path = host::lower(Server().MapPath("index.asp"));
+        for (const char* piece : {"index.asp", ":", "\\", "/", "admin"}) path = host::replace_all(path, piece, "");
+        CacheName = path;
+    });
+    ignore_errors([&] {
+        const std::string script = host::lower(req.ServerVariables("SCRIPT_NAME"));
+        GetSetupDir = host::replace_all(script.substr(0, script.rfind('/') + 1), "admin/", "");
+    });
+    ignore_errors([&] { GetUserip = checkStr(visitor_address()); });
+    ignore_errors([&] {
+        membername = checkStr(req.Cookies(DownLoad_sn, "username"));
+        memberpass = checkStr(req.Cookies(DownLoad_sn, "password"));
+        membergrade = checkStr(req.Cookies(DownLoad_sn, "grade"));
+        membertype = checkStr(req.Cookies(DownLoad_sn, "usertype"));
+        const std::string id = req.Cookies(DownLoad_sn, "userid");
+        memberid = id.empty() ? Variant() : Variant(id);
+    });
+    ignore_errors([&] { ScriptName = host::lower(host::split(req.ServerVariables("PATH_INFO"), "/").back()); });
+    for (const char* marker : {"showerr", "login", "admin_", "create_"})
+        if (ScriptName.find(marker) != std::string::npos) Admin_Page = true;
+    Unlock_Page = ScriptName.find("showerr") != std::string::npos;
+    ignore_errors([&] { isSqlDataBase = Application()(app_name("OV_Soft_isSqlDataBase")).to_int16(); });
+}
+
+// The visitor's address. A forwarded-for header is believed only from a
+// trusted proxy (application variable "OV_TrustedProxies", a comma-separated
+// list; loopback by default); anyone else could name any address in it.
+std::string DownLoad_Cls::visitor_address() const {
+    const auto& req = Request();
+    const std::string remote = req.ServerVariables("REMOTE_ADDR");
+    const std::string forwarded = req.ServerVariables("HTTP_X_FORWARDED_FOR");
+    if (forwarded.empty()) return remote;
+
+    std::string trusted_list = Application()(app_name("OV_TrustedProxies")).text();
+    if (trusted_list.empty()) trusted_list = "127.0.0.1,::1";
+    auto trusted = [&](const std::string& addr) {
+        for (const auto& t : host::split(trusted_list, ","))
+            if (host::trim(t) == addr) return true;
+        return false;
+    };
+    if (!trusted(remote)) return remote;
+    // The nearest address that is not one of our proxies is the visitor.
+    const auto hops = host::split(forwarded, ",");
+    for (auto it = hops.rbegin(); it != hops.rend(); ++it) {
+        const std::string hop = host::trim(*it);
+        if (!hop.empty() && !trusted(hop)) return hop;
+    }
+    return host::trim(hops.front());
+}
+
+std::string DownLoad_Cls::Get_ScriptNameUrl() const {
+    const auto& req = Request();
+    const std::string port = req.ServerVariables("SERVER_PORT");
+    const std::string path = host::replace_all(host::lower(req.ServerVariables("SCRIPT_NAME")), ScriptName, "");
+    std::string url = "http://" + req.ServerVariables("SERVER_NAME");
+    if (port != "80") url += ":" + port;
+    url += path;
+    if (url.empty() || url.back() != '/') url += '/';
+    return url;
+}
+
+void DownLoad_Cls::System_Config() {
+    SqlString = isSqlDataBase == 1 ? "GetDate()" : "Now()";
+}
+
+const host::Members<DownLoad_Cls>& DownLoad_Cls::members() {
+    using Self = DownLoad_Cls;
+    using Args = std::span<Variant>;
+    static const host::Members<Self> table = [] {
+        host::Members<Self> m;
+        m.var("startime", &Self::startime)
+            .var("SqlQueryNum", &Self::SqlQueryNum)
+            .var("Reloadtime", &Self::Reloadtime)
+            .var("Founderr", &Self::Founderr)
+            .var("DownLoad_sn", &Self::DownLoad_sn)
+            .var("CacheName", &Self::CacheName)
+            .var("GetSetupDir", &Self::GetSetupDir)
+            .var("GetUserip", &Self::GetUserip)
+            .var("membername", &Self::membername)
+            .var("memberpass", &Self::memberpass)
+            .var("membergrade", &Self::membergrade)
+            .var("membertype", &Self::membertype)
+            .var("memberid", &Self::memberid)
+            .var("ScriptName", &Self::ScriptName)
+            .var("Admin_Page", &Self::Admin_Page)
+            .var("Unlock_Page", &Self::Unlock_Page)
+            .var("isSqlDataBase", &Self::isSqlDataBase)
+            .var("Temp_Data", &Self::Temp_Data)
+            .var("SqlString", &Self::SqlString)
+            .method("StartTimer", [](Self& s, Args a) { s.StartTimer(host::arg(a, 0)); return Variant(); })
+            .method("Get_ScriptNameUrl", [](Self& s, Args) { return Variant(s.Get_ScriptNameUrl()); })
+            .method("System_Config", [](Self& s, Args) { s.System_Config(); return Variant(); })
+            .method("checkStr", [](Self& s, Args a) { return Variant(s.checkStr(host::arg(a, 0))); });
+        return m;
+    }();
+    return table;
+}
+
+}  // namespace orvane

@@ -1,0 +1,30 @@
+#include "kernel/library.h"
+
+#include "kernel/check.h"
+#include "kernel/download_cls.h"
+
+namespace orvane {
+
+namespace {
+template <class T>
+host::Registry::Factory factory() {
+    return [](const std::shared_ptr<host::Context>& context) { return std::make_shared<T>(context); };
+}
+}  // namespace
+
+void register_library(host::Registry& registry) {
+    registry.add("OrvaneAsp.DownLoad_Cls", factory<DownLoad_Cls>());
+    registry.add("OrvaneAsp.Check", factory<Check>());
+}
+
+const host::Registry& standard_registry() {
+    static const host::Registry registry = [] {
+        host::Registry r;
+        host::register_host_objects(r);
+        register_library(r);
+        return r;
+    }();
+    return registry;
+}
+
+}  // namespace orvane

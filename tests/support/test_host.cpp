@@ -1,0 +1,62 @@
+#include "support/test_host.h"
+
+#include <random>
+
+#include "kernel/library.h"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / ("orvane-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+RequestSpec& RequestSpec::form(std::string body) {
+    raw_.method = "POST";
+    raw_.body = std::move(body);
+    raw_.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    return *this;
+}
+
+RequestSpec& RequestSpec::cookie(const std::string& name, const std::string& value) {
+    cookies_ += (cookies_.empty() ? "" : "; ") + name + "=" + value;
+    return *this;
+}
+
+RequestSpec& RequestSpec::header(std::string name, std::string value) {
+    raw_.headers.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
+RequestSpec& RequestSpec::server_var(std::string name, std::string value) {
+    raw_.server_variables.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
+RequestSpec& RequestSpec::server(std::string name, std::string port) {
+    raw_.server_name = std::move(name);
+    raw_.server_port = std::move(port);
+    return *this;
+}
+
+RequestSpec::operator host::RawRequest() const {
+    host::RawRequest r = raw_;
+    if (!cookies_.empty()) r.headers.emplace_back("Cookie", cookies_);
+    return r;
+}
+
+TestHost::TestHost() : host_(dir_.path() / "www", orvane::standard_registry()) {
+    std::filesystem::create_directories(www());
+}
+
+std::shared_ptr<host::Context> TestHost::context(const RequestSpec& spec, std::shared_ptr<host::Session> session) {
+    return host_.context(spec, std::move(session));
+}
+
+}  // namespace testing_support

@@ -1,0 +1,58 @@
+#pragma once
+// Test host: a temporary site folder, an in-memory host over it with the
+// standard registry, and a small builder for requests.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "host/memory_host.h"
+
+namespace testing_support {
+
+// A folder removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Builds a RawRequest step by step.
+class RequestSpec {
+public:
+    explicit RequestSpec(std::string path = "/index.asp") { raw_.path = std::move(path); }
+    RequestSpec& query(std::string q) { raw_.query = std::move(q); return *this; }
+    RequestSpec& form(std::string body);
+    RequestSpec& cookie(const std::string& name, const std::string& value);
+    RequestSpec& header(std::string name, std::string value);
+    RequestSpec& server_var(std::string name, std::string value);
+    RequestSpec& remote(std::string addr) { raw_.remote_addr = std::move(addr); return *this; }
+    RequestSpec& server(std::string name, std::string port = "80");
+    operator host::RawRequest() const;
+
+private:
+    host::RawRequest raw_;
+    std::string cookies_;
+};
+
+class TestHost {
+public:
+    TestHost();
+    // The web root of the test site.
+    std::filesystem::path www() const { return dir_.path() / "www"; }
+    std::shared_ptr<host::Context> context(const RequestSpec& spec = RequestSpec(),
+                                           std::shared_ptr<host::Session> session = nullptr);
+    host::MemoryHost& host() { return host_; }
+    const host::MemorySink& output() const { return *host_.last_sink(); }
+
+private:
+    TempDir dir_;
+    host::MemoryHost host_;
+};
+
+}  // namespace testing_support
