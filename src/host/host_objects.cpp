@@ -1,8 +1,21 @@
-// The host's own creatable objects.
+// The host's own creatable objects, by programmatic identifier.
+#include "host/http_client.h"
+#include "host/regexp.h"
 #include "host/registry.h"
 
 namespace host {
 
-void register_host_objects(Registry&) {}
+namespace {
+template <class T>
+Registry::Factory plain() {
+    return [](const std::shared_ptr<Context>&) { return std::make_shared<T>(); };
+}
+}  // namespace
+
+void register_host_objects(Registry& registry) {
+    registry.add("VBScript.RegExp", plain<RegExp>());
+    registry.add("Microsoft.XMLHTTP", plain<XmlHttp>());
+    registry.add("MSXML2.XMLHTTP", plain<XmlHttp>());
+}
 
 }  // namespace host
