@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "kernel/download_cls.h"
+#include "support/test_host.h"
+
+using orvane::DownLoad_Cls;
+using testing_support::RequestSpec;
+using testing_support::TestHost;
+
+namespace {
+std::shared_ptr<DownLoad_Cls> kernel_for(TestHost& t, const RequestSpec& spec) {
+    return std::make_shared<DownLoad_Cls>(t.context(spec));
+}
+}  // namespace
+
+TEST(RequestFacts, AdminFolderAndRootShareTheInstallationKeys) {
+    TestHost t;
+    auto admin = kernel_for(t, RequestSpec("/soft/admin/admin_soft.asp").server("Example.COM"));
+    auto index = kernel_for(t, RequestSpec("/soft/index.asp").server("Example.COM"));
+    EXPECT_EQ(admin->CacheName, index->CacheName);
+    EXPECT_EQ(admin->DownLoad_sn, "example.com/soft/");
+    EXPECT_EQ(index->DownLoad_sn, "example.com/soft/");
+    EXPECT_EQ(admin->GetSetupDir, "/soft/");
+    EXPECT_EQ(index->GetSetupDir, "/soft/");
+    EXPECT_EQ(admin->CacheName.find('/'), std::string::npos);
+}
+
+TEST(RequestFacts, AdminAndUnlockPagesByLowerCasedName) {
+    struct Case {
+        const char* path;
+        const char* script;
+        bool admin;
+        bool unlock;
+    } cases[] = {
+        {"/Create_SoftInfo.asp", "create_softinfo.asp", true, false},
+        {"/showerr.asp", "showerr.asp", true, true},
+        {"/admin/Admin_Main.asp", "admin_main.asp", true, false},
+        {"/Login.asp", "login.asp", true, false},
+        {"/index.asp", "index.asp", false, false},
+        {"/Software.asp", "software.asp", false, false},
+    };
+    TestHost t;
+    for (const auto& c : cases) {
+        auto k = kernel_for(t, RequestSpec(c.path));
+        EXPECT_EQ(k->ScriptName, c.script);
+        EXPECT_EQ(k->Admin_Page, c.admin) << c.path;
+        EXPECT_EQ(k->Unlock_Page, c.unlock) << c.path;
+    }
+}
+
+TEST(RequestFacts, VisitorAddress) {
+    struct Case {
+        const char* remote;
+        const char* forwarded;
+        const char* expected;
+    } cases[] = {
+        {"10.0.0.5", "", "10.0.0.5"},
+        {"10.0.0.5", "6.6.6.6", "10.0.0.5"},                // forwarded header from a stranger is ignored
+        {"127.0.0.1", "203.0.113.9", "203.0.113.9"},        // from our own proxy it is believed
+        {"127.0.0.1", "1.1.1.1, 203.0.113.9", "203.0.113.9"},  // the hop our proxy saw
+        {"1.2.3.4'x", "", "1.2.3.4''x"},                    // quotes doubled
+    };
+    TestHost t;
+    for (const auto& c : cases) {
+        RequestSpec spec;
+        spec.remote(c.remote);
+        if (*c.forwarded) spec.header("X-Forwarded-For", c.forwarded);
+        EXPECT_EQ(kernel_for(t, spec)->GetUserip, c.expected) << c.remote << " / " << c.forwarded;
+    }
+}
+
+TEST(RequestFacts, MemberCookie) {
+    TestHost t;
+    auto none = kernel_for(t, RequestSpec("/soft/index.asp"));
+    EXPECT_EQ(none->membername, "");
+    EXPECT_EQ(none->membertype, "");
+    EXPECT_TRUE(none->memberid.is_empty());
+
+    auto k = kernel_for(t, RequestSpec("/soft/index.asp")
+                               .cookie("localhost/soft/", "username=O%27Neil&password=p&grade=3&userid=9%27"));
+    EXPECT_EQ(k->membername, "O''Neil");
+    EXPECT_EQ(k->memberpass, "p");
+    EXPECT_EQ(k->membergrade.text(), "3");
+    EXPECT_EQ(k->memberid.text(), "9'");  // taken as sent
+}
+
+TEST(RequestFacts, ScriptUrlAndDatabaseFlavour) {
+    TestHost t;
+    auto k80 = kernel_for(t, RequestSpec("/Soft/Index.asp").server("example.com", "80"));
+    EXPECT_EQ(k80->Get_ScriptNameUrl(), "http://example.com/soft/");
+    auto k8080 = kernel_for(t, RequestSpec("/soft/admin/x.asp").server("example.com", "8080"));
+    EXPECT_EQ(k8080->Get_ScriptNameUrl(), "http://example.com:8080/soft/admin/");
+
+    EXPECT_EQ(k80->isSqlDataBase, 0);
+    t.host().application().set(k80->CacheName + "OV_Soft_isSqlDataBase", host::Variant("1"));
+    EXPECT_EQ(kernel_for(t, RequestSpec("/Soft/Index.asp"))->isSqlDataBase, 1);
+    t.host().application().set(k80->CacheName + "OV_Soft_isSqlDataBase", host::Variant("junk"));
+    EXPECT_EQ(kernel_for(t, RequestSpec("/Soft/Index.asp"))->isSqlDataBase, 0);  // error ignored
+}
+
+TEST(RequestFacts, MembersAreReachableByName) {
+    TestHost t;
+    auto ctx = t.context(RequestSpec("/x/Admin_Main.asp"));
+    auto k = ctx->create_object("orvaneasp.download_cls");
+    EXPECT_EQ(k->get("scriptname").text(), "admin_main.asp");
+    EXPECT_EQ(k->call("checkStr", {host::Variant("it's")}).text(), "it''s");
+    EXPECT_EQ(k->call("checkStr", {host::Variant::null()}).text(), "");
+    k->put("Temp_Data", host::Variant(5));
+    EXPECT_EQ(k->get("TEMP_DATA").to_long(), 5);
+    k->call("StartTimer", {host::Variant(12.5)});
+    EXPECT_EQ(k->get("startime").to_double(), 12.5);
+    EXPECT_THROW(k->call("NoSuchMember"), host::ComError);
+}
