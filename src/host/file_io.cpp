@@ -1,0 +1,112 @@
+#include "host/file_io.h"
+
+#include <cstdio>
+#include <random>
+#include <sstream>
+
+#include "host/com_error.h"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+// A name no one else uses: hidden, beside the target, with a random part.
+fs::path temp_name_for(const fs::path& target) {
+    std::random_device device;
+    std::uniform_int_distribution<unsigned long long> pick;
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", pick(device));
+    return target.parent_path() / ("." + target.filename().string() + "." + suffix + ".tmp");
+}
+
+fs::path folder_of(const fs::path& target) {
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+}  // namespace
+
+fs::path without_trailing_separator(fs::path path) {
+    while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+    return path;
+}
+
+std::string read_file(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) err::raise(err::FileNotFound, path.string());
+    std::ifstream in(path, std::ios::binary);
+    if (!in) err::raise(err::PermissionDenied, path.string());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) err::raise(err::PermissionDenied, path.string());
+    return std::move(bytes).str();
+}
+
+void raise_fs_error(const std::error_code& ec, const fs::path& path, long missing_error) {
+    const std::string detail = path.string() + " (" + ec.message() + ")";
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+        err::raise(missing_error, detail);
+    if (ec == std::errc::file_exists) err::raise(err::FileExists, detail);
+    err::raise(err::PermissionDenied, detail);
+}
+
+AtomicFileWriter::AtomicFileWriter(fs::path target, bool overwrite)
+    : target_(std::move(target)), overwrite_(overwrite) {
+    std::error_code ec;
+    if (!fs::is_directory(folder_of(target_), ec)) err::raise(err::PathNotFound, target_.string());
+    check_target();
+    temp_ = temp_name_for(target_);
+    out_.open(temp_, std::ios::binary | std::ios::trunc);
+    if (!out_) err::raise(err::PermissionDenied, target_.string());
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    try {
+        commit();
+    } catch (...) {
+        discard();
+    }
+}
+
+void AtomicFileWriter::check_target() const {
+    std::error_code ec;
+    const auto status = fs::status(target_, ec);
+    if (fs::is_directory(status)) err::raise(err::PermissionDenied, target_.string());
+    if (!overwrite_ && fs::exists(status)) err::raise(err::FileExists, target_.string());
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+    if (done_) err::raise(err::InvalidCall, "file already closed: " + target_.string());
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out_) err::raise(err::PermissionDenied, target_.string());
+}
+
+void AtomicFileWriter::commit() {
+    if (done_) return;
+    done_ = true;
+    out_.close();
+    if (out_.fail()) {
+        discard();
+        err::raise(err::PermissionDenied, target_.string());
+    }
+    try {
+        check_target();  // someone may have created it meanwhile
+    } catch (...) {
+        discard();
+        throw;
+    }
+    std::error_code ec;
+    fs::rename(temp_, target_, ec);
+    if (ec) {
+        discard();
+        raise_fs_error(ec, target_, err::PathNotFound);
+    }
+}
+
+void AtomicFileWriter::discard() noexcept {
+    done_ = true;
+    out_.close();
+    std::error_code ec;
+    fs::remove(temp_, ec);
+}
+
+}  // namespace host

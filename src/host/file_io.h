@@ -1,0 +1,51 @@
+#pragma once
+// File access shared by the file objects: reading a whole file, writing one
+// so that readers never see it half written, and turning filesystem failures
+// into the host's errors.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace host {
+
+// The bytes of a file; raises FileNotFound when it is missing or a folder.
+std::string read_file(const std::filesystem::path& path);
+
+// "a/b/" names the entry "a/b"; the root stays as it is.
+std::filesystem::path without_trailing_separator(std::filesystem::path path);
+
+// Raises the host error for a failed filesystem call on `path`; a missing
+// path raises `missing_error` (FileNotFound or PathNotFound, by context).
+[[noreturn]] void raise_fs_error(const std::error_code& ec, const std::filesystem::path& path,
+                                 long missing_error);
+
+// Writes under a temporary name in the target's folder and renames the file
+// into place on commit. Committed on destruction if not done before.
+class AtomicFileWriter {
+public:
+    // Raises PathNotFound when the folder is missing, FileExists when the
+    // file exists and `overwrite` is false, PermissionDenied for a folder.
+    AtomicFileWriter(std::filesystem::path target, bool overwrite);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write(std::string_view bytes);
+    // Moves the file into place; further calls do nothing.
+    void commit();
+    const std::filesystem::path& target() const { return target_; }
+
+private:
+    void check_target() const;
+    void discard() noexcept;
+
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    std::ofstream out_;
+    bool overwrite_;
+    bool done_ = false;
+};
+
+}  // namespace host
