@@ -1,7 +1,10 @@
 // The host's own creatable objects, by programmatic identifier.
+#include "host/dictionary.h"
+#include "host/file_system.h"
 #include "host/http_client.h"
 #include "host/regexp.h"
 #include "host/registry.h"
+#include "host/stream.h"
 
 namespace host {
 
@@ -13,6 +16,9 @@ Registry::Factory plain() {
 }  // namespace
 
 void register_host_objects(Registry& registry) {
+    registry.add("Scripting.FileSystemObject", plain<FileSystemObject>());
+    registry.add("Scripting.Dictionary", plain<Dictionary>());
+    registry.add("ADODB.Stream", plain<Stream>());
     registry.add("VBScript.RegExp", plain<RegExp>());
     registry.add("Microsoft.XMLHTTP", plain<XmlHttp>());
     registry.add("MSXML2.XMLHTTP", plain<XmlHttp>());

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "host/dispatch.h"
 #include "host/variant.h"
 
 namespace host {
@@ -17,7 +18,7 @@ public:
 
     // Creates a host object or library class by programmatic identifier
     // (case-insensitive); raises error 429 for an unknown one.
-    std::shared_ptr<class Dispatch> CreateObject(std::string_view prog_id);
+    std::shared_ptr<Dispatch> CreateObject(std::string_view prog_id);
     // Maps a virtual path ("/x" from the web root, "x" from the running page's
     // folder) to a physical path. A path that would leave the site folder is
     // refused with an error.

@@ -171,3 +171,15 @@ TEST(Session, NamesIgnoreCase) {
     s.Abandon();
     EXPECT_TRUE(s("AdminName").is_empty());
 }
+
+TEST(Server, CreatesTheHostObjectsByIdentifier) {
+    TestHost t;
+    auto ctx = t.context();
+    for (const char* id : {"Scripting.FileSystemObject", "scripting.dictionary", "ADODB.Stream", "VBScript.RegExp",
+                           "Microsoft.XMLHTTP", "OrvaneAsp.DownLoad_Cls"})
+        EXPECT_NE(ctx->server().CreateObject(id), nullptr) << id;
+    auto dict = ctx->server().CreateObject("Scripting.Dictionary");
+    dict->put("CompareMode", host::Variant(1));
+    dict->call("Add", {host::Variant("Key"), host::Variant(1)});
+    EXPECT_TRUE(dict->call("Exists", {host::Variant("KEY")}).to_bool());
+}
