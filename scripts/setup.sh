@@ -7,6 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcre2-dev libcurl4-openssl-dev
+  libsqlite3-dev libpq-dev postgresql
 )
 
 missing=()

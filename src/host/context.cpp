@@ -14,6 +14,7 @@ std::shared_ptr<Context> Context::create(Parts parts) {
         std::make_unique<Application>(parts.application ? parts.application : std::make_shared<ApplicationStore>());
     ctx->session_ = parts.session ? parts.session : std::make_shared<Session>();
     ctx->registry_ = parts.registry;
+    ctx->databases_ = std::move(parts.databases);
     ctx->server_ = std::make_unique<Server>(*ctx, std::move(parts.site_root), script_path);
     return ctx;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/application.h"
+#include "host/db_pool.h"
 #include "host/com_error.h"
 #include "host/registry.h"
 #include "host/request.h"
@@ -25,6 +26,7 @@ public:
         std::shared_ptr<Session> session;
         std::shared_ptr<ResponseSink> sink;
         const Registry* registry = nullptr;
+        std::shared_ptr<DbPools> databases;  // may be null: no database objects
     };
     // Raises when the request is beyond the limits.
     static std::shared_ptr<Context> create(Parts parts);
@@ -35,6 +37,7 @@ public:
     Application& application() { return *application_; }
     Session& session() { return *session_; }
     const Registry& registry() const { return *registry_; }
+    const std::shared_ptr<DbPools>& databases() const { return databases_; }
 
     std::shared_ptr<Dispatch> create_object(std::string_view prog_id);
 
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<Application> application_;
     std::shared_ptr<Session> session_;
     const Registry* registry_ = nullptr;
+    std::shared_ptr<DbPools> databases_;
 };
 
 // Runs a page body: PageEnd (Response.End / Redirect) ends it normally, and

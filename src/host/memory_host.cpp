@@ -13,7 +13,9 @@ void MemorySink::finish(Response&, std::string_view chunk) {
 }
 
 MemoryHost::MemoryHost(std::filesystem::path site_root, const Registry& registry)
-    : site_root_(std::move(site_root)), registry_(registry) {}
+    : site_root_(std::move(site_root)),
+      registry_(registry),
+      databases_(std::make_shared<DbPools>(site_root_.parent_path().string())) {}
 
 std::shared_ptr<Context> MemoryHost::context(RawRequest request, std::shared_ptr<Session> session) {
     last_sink_ = std::make_shared<MemorySink>();
@@ -25,6 +27,7 @@ std::shared_ptr<Context> MemoryHost::context(RawRequest request, std::shared_ptr
     parts.session = session ? std::move(session) : std::make_shared<Session>();
     parts.sink = last_sink_;
     parts.registry = &registry_;
+    parts.databases = databases_;
     return Context::create(std::move(parts));
 }
 

@@ -26,6 +26,8 @@ public:
 
 class MemoryHost {
 public:
+    // `site_root` is the web root; relative SQLite paths start at its parent
+    // (the site folder, which keeps the database out of the web root).
     MemoryHost(std::filesystem::path site_root, const Registry& registry);
 
     // A context for one request; the sink captures its output.
@@ -33,6 +35,7 @@ public:
     const std::shared_ptr<MemorySink>& last_sink() const { return last_sink_; }
 
     ApplicationStore& application() { return *application_; }
+    DbPools& databases() { return *databases_; }
     const std::filesystem::path& site_root() const { return site_root_; }
     RequestLimits limits;
 
@@ -40,6 +43,7 @@ private:
     std::filesystem::path site_root_;
     const Registry& registry_;
     std::shared_ptr<ApplicationStore> application_ = std::make_shared<ApplicationStore>();
+    std::shared_ptr<DbPools> databases_;
     std::shared_ptr<MemorySink> last_sink_;
 };
 

@@ -77,6 +77,14 @@ Date::Parts Date::parts() const {
     return p;
 }
 
+std::string Date::full_text() const {
+    const Parts p = parts();
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                  p.second);
+    return buf;
+}
+
 std::string Date::text() const {
     const Parts p = parts();
     char buf[40];

@@ -31,6 +31,8 @@ struct Date {
     Parts parts() const;
     // "YYYY-MM-DD HH:MM:SS"; only the date when the time of day is midnight.
     std::string text() const;
+    // Always "YYYY-MM-DD HH:MM:SS" (how the database stores times).
+    std::string full_text() const;
     friend auto operator<=>(const Date&, const Date&) = default;
 };
 

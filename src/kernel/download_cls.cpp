@@ -136,6 +136,8 @@ const host::Members<DownLoad_Cls>& DownLoad_Cls::members() {
             .method("StartTimer", [](Self& s, Args a) { s.StartTimer(host::arg(a, 0)); return Variant(); })
             .method("Get_ScriptNameUrl", [](Self& s, Args) { return Variant(s.Get_ScriptNameUrl()); })
             .method("System_Config", [](Self& s, Args) { s.System_Config(); return Variant(); })
+            .method("ConnectionDatabase", [](Self& s, Args) { s.ConnectionDatabase(); return Variant(); })
+            .method("Execute", [](Self& s, Args a) { return Variant(s.Execute(host::arg(a, 0).text())); })
             .method("checkStr", [](Self& s, Args a) { return Variant(s.checkStr(host::arg(a, 0))); });
         return m;
     }();

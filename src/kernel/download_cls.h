@@ -1,11 +1,13 @@
 #pragma once
 // DownLoad_Cls: the site kernel. One per page object. This class is large and
 // split by concern over several files: download_cls.cpp (creation, request
-// facts, member table), download_cls_text.cpp (text utilities).
+// facts, member table), download_cls_database.cpp (statements),
+// download_cls_text.cpp (text utilities).
 #include <memory>
 #include <string>
 
 #include "host/dispatch.h"
+#include "host/recordset.h"
 #include "kernel/bound.h"
 
 namespace orvane {
@@ -36,6 +38,12 @@ public:
 
     void StartTimer(const host::Variant& time_val) { startime = time_val; }
     std::string Get_ScriptNameUrl() const;
+
+    // ---- database ----
+    void ConnectionDatabase();
+    // Runs one statement on a new connection; a failing statement raises
+    // (in debug mode: a fixed message and the page ends).
+    std::shared_ptr<host::Recordset> Execute(std::string command);
 
     // ---- configuration (filled in as the configuration loader grows) ----
     std::string SqlString = "Now()";

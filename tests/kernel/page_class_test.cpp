@@ -29,7 +29,7 @@ public:
         finish_dispatch();
     }
     bool has_kernel() const { return kernel != nullptr; }
-    bool has_connection() const { return Conn.is_object(); }
+    bool connection_open() const { return Conn.is_object() && Conn.object()->get("State").to_long() == 1; }
 };
 }  // namespace
 
@@ -39,7 +39,7 @@ TEST(PageClass, ErrorFlagSendsTheVisitorToTheErrorPageAfterDispatch) {
     host::run_page(*ctx, [&] {
         auto page = std::make_shared<SamplePage>(ctx, orvane::PageBase::Resources::Database);
         EXPECT_TRUE(page->has_kernel());
-        EXPECT_FALSE(page->has_connection());  // no database object registered: the step is skipped
+        EXPECT_FALSE(page->connection_open());  // no connection string set: the connection stays closed
         page->call("init_sample");
     });
     EXPECT_EQ(ctx->response().redirect_url(),

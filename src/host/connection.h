@@ -1,0 +1,47 @@
+#pragma once
+// Connection: one database connection of a page, on a pooled engine session.
+// Statements are translated for the engine (with a cache by text) and run.
+#include <memory>
+#include <string>
+
+#include "host/db_pool.h"
+#include "host/dispatch.h"
+
+namespace host {
+
+class Recordset;
+
+class Connection : public Dispatchable<Connection> {
+public:
+    explicit Connection(std::shared_ptr<DbPools> pools) : pools_(std::move(pools)) {}
+    std::string_view class_name() const override { return "Connection"; }
+    static const Members<Connection>& members();
+
+    void Open(std::string_view connection_string);
+    void Close();
+    long State() const { return lease_ ? 1 : 0; }
+    const std::string& ConnectionString() const { return connection_string_; }
+
+    // Runs a statement; a recordset of its rows, or a closed one for a
+    // statement without rows. `affected` receives the number of rows changed.
+    std::shared_ptr<Recordset> Execute(std::string_view statement, long* affected = nullptr);
+    // Schema rowsets: 20 = tables (TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME,
+    // TABLE_TYPE), 4 = columns of the table named in criteria (third item).
+    std::shared_ptr<Recordset> OpenSchema(long schema, const Variant& criteria = {});
+
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+
+    // For recordsets and the kernel.
+    DbSession& session();
+    std::string translate(std::string_view statement);
+    DbResult run(std::string_view statement);
+
+private:
+    std::shared_ptr<DbPools> pools_;
+    DbPools::Lease lease_;
+    std::string connection_string_;
+};
+
+}  // namespace host

@@ -1,0 +1,66 @@
+#pragma once
+// The engines under the database objects. A DbSession is one live engine
+// connection; statements reach it already translated for its dialect, with
+// values bound as parameters ("?" placeholders, numbered by the session).
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/variant.h"
+
+namespace host {
+
+enum class DbEngine { Sqlite, Postgres };
+
+struct DbResult {
+    bool has_rows = false;  // the statement returns rows (even none)
+    std::vector<std::string> columns;
+    std::vector<std::vector<Variant>> rows;
+    long long affected = 0;
+};
+
+struct DbColumnInfo {
+    std::string name;
+    std::string type;  // the engine's type name
+    bool primary_key = false;
+    bool auto_key = false;
+};
+
+class DbSession {
+public:
+    virtual ~DbSession() = default;
+    virtual DbEngine engine() const = 0;
+    // Runs one statement. Parameters are written "?" in the text. A failing
+    // statement raises a ComError with the engine's message.
+    virtual DbResult execute(std::string_view sql, std::span<const Variant> params = {}) = 0;
+    // Runs an insert and returns the new row's auto key (0 when the table has none).
+    // Runs several statements separated by ";" (schema scripts), without parameters.
+    virtual void execute_script(const std::string& sql) = 0;
+    virtual long long insert(std::string_view sql, std::span<const Variant> params, std::string_view key_column) = 0;
+    virtual std::vector<std::string> tables() = 0;
+    virtual std::vector<DbColumnInfo> columns(std::string_view table) = 0;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool in_transaction() const = 0;
+    // False once the engine connection is broken; the pool then drops it.
+    virtual bool healthy() const = 0;
+    // Quotes a table or column name for this engine.
+    virtual std::string quote_name(std::string_view name) const = 0;
+};
+
+// Opens a session for a connection string: "sqlite:PATH" (relative paths
+// from `base_dir`) or "postgresql://..." / "postgres://...".
+std::unique_ptr<DbSession> open_session(std::string_view connection_string, const std::string& base_dir);
+std::unique_ptr<DbSession> open_sqlite(const std::string& path);
+std::unique_ptr<DbSession> open_postgres(const std::string& uri);
+
+// The engine a connection string names; raises for an unknown kind.
+DbEngine engine_of(std::string_view connection_string);
+
+// Engine error numbers: what a failing statement raises.
+inline constexpr long kDbError = -2147217900;
+inline constexpr long kDbConnectError = -2147467259;
+
+}  // namespace host

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "host/com_error.h"
+#include "host/recordset.h"
+#include "support/db_fixture.h"
+
+using host::Recordset;
+using host::Variant;
+using testing_support::DbTest;
+
+namespace {
+class Database : public DbTest {
+protected:
+    // Three software rows in two categories, one without a version.
+    void add_rows(host::Connection& c) {
+        c.Execute("insert into [OV_SoftInfo] (SoftName, SoftVer, sortid, Hits, SoftTime) values "
+                  "('Alpha', '1.0', 1, 10, '2026-01-05 10:00:00')");
+        c.Execute("insert into OV_SoftInfo (SoftName, SoftVer, sortid, Hits, SoftTime) values "
+                  "('Beta', null, 1, 30, '2026-01-15 10:00:00')");
+        c.Execute("insert into OV_SoftInfo (SoftName, SoftVer, sortid, Hits, SoftTime) values "
+                  "('Gamma', '3', 2, 20, '2026-02-01 08:30:00')");
+    }
+    std::shared_ptr<Recordset> open(host::Connection& c, const std::string& sql, long lock = Recordset::ReadOnly) {
+        auto rs = std::make_shared<Recordset>();
+        rs->Open(sql, std::static_pointer_cast<host::Connection>(c.shared_from_this()), Recordset::Keyset, lock);
+        return rs;
+    }
+};
+}  // namespace
+
+TEST_P(Database, NewDatabaseGetsTheSchema) {
+    auto c = connect();
+    auto tables = c->OpenSchema(20);
+    std::vector<std::string> names;
+    while (!tables->eof()) {
+        names.push_back(host::lower(tables->field(Variant(2)).text()));
+        tables->MoveNext();
+    }
+    for (const char* t : {"ov_softinfo", "ov_config", "ov_template", "ov_admin", "ov_schemaversion"})
+        EXPECT_NE(std::find(names.begin(), names.end(), t), names.end()) << t;
+}
+
+TEST_P(Database, KeysetCursorPagingAndFields) {
+    auto c = connect();
+    add_rows(*c);
+    auto rs = open(*c, "select softid, SoftName, SoftVer, Hits, SoftTime from OV_SoftInfo order by Hits desc");
+    EXPECT_EQ(rs->RecordCount(), 3);
+    EXPECT_EQ(rs->field(Variant("softname")).text(), "Beta");
+    EXPECT_TRUE(rs->field(Variant("SOFTVER")).is_null());
+    EXPECT_EQ(rs->field(Variant(3)).to_long(), 30);
+    EXPECT_EQ(rs->field(Variant("SoftTime")).to_date().text(), "2026-01-15 10:00:00");
+    EXPECT_THROW(rs->field(Variant("nope")), host::ComError);
+
+    rs->PageSize = 2;
+    EXPECT_EQ(rs->PageCount(), 2);
+    rs->set_AbsolutePage(2);
+    EXPECT_EQ(rs->field(Variant("SoftName")).text(), "Alpha");
+    EXPECT_EQ(rs->AbsolutePage(), 2);
+    rs->MoveFirst();
+    rs->Move(1);
+    const Variant mark = rs->Bookmark();
+    rs->MoveNext();
+    EXPECT_EQ(rs->field(Variant("SoftName")).text(), "Alpha");
+    rs->set_Bookmark(mark);
+    EXPECT_EQ(rs->field(Variant("SoftName")).text(), "Gamma");
+    rs->Move(5);
+    EXPECT_TRUE(rs->eof());
+    EXPECT_THROW(rs->MoveNext(), host::ComError);
+    rs->Move(-10);
+    EXPECT_TRUE(rs->bof());
+}
+
+TEST_P(Database, GetRowsAndGetString) {
+    auto c = connect();
+    add_rows(*c);
+    auto one = c->Execute("select SoftName, Hits from OV_SoftInfo order by Hits")->GetRows(1);
+    EXPECT_EQ(one->ubound(1), 1);
+    EXPECT_EQ(one->ubound(2), 0);
+    EXPECT_EQ(one->at({0, 0}).text(), "Alpha");
+    EXPECT_EQ(one->at({1, 0}).to_long(), 10);
+    EXPECT_EQ(c->Execute("select SoftName, SoftVer from OV_SoftInfo order by Hits")->GetString(2, -1, "|", ";", "-"),
+              "Alpha|1.0;Gamma|3;Beta|-;");
+    EXPECT_FALSE(c->Execute("update OV_SoftInfo set Hits = 0 where 1 = 0")->is_open());
+}
+
+TEST_P(Database, AddNewUpdateAndDeleteThroughTheRecordset) {
+    auto c = connect();
+    add_rows(*c);
+    auto rs = open(*c, "select * from [OV_SoftInfo] where 1 = 0", Recordset::Optimistic);
+    rs->AddNew();
+    rs->set_field(Variant("SoftName"), Variant("Delta's \"tool\""));
+    rs->set_field(Variant("sortid"), Variant(2));
+    rs->set_field(Variant("SoftTime"), Variant(host::Date::from_parts(2026, 3, 1, 9, 0, 0)));
+    rs->Update();
+    const long id = rs->field(Variant("softid")).to_long();
+    EXPECT_GT(id, 3);
+    EXPECT_EQ(rs->field(Variant("Hits")).to_long(), 0);  // database default read back
+
+    auto check = c->Execute("select SoftName, SoftTime from OV_SoftInfo where softid = " + std::to_string(id));
+    EXPECT_EQ(check->field(Variant("SoftName")).text(), "Delta's \"tool\"");
+    EXPECT_EQ(check->field(Variant("SoftTime")).to_date().text(), "2026-03-01 09:00:00");
+
+    auto edit = open(*c, "select SoftName, Hits from OV_SoftInfo where SoftName = 'Gamma'", Recordset::Optimistic);
+    edit->set_field(Variant("Hits"), Variant(99));
+    edit->Update();
+    EXPECT_EQ(c->Execute("select Hits from OV_SoftInfo where SoftName = 'Gamma'")->field(Variant(0)).to_long(), 99);
+
+    auto del = open(*c, "select * from OV_SoftInfo where sortid = 1 order by softid", Recordset::Optimistic);
+    while (!del->eof()) {
+        del->Delete();
+        del->MoveNext();
+    }
+    EXPECT_EQ(c->Execute("select count(*) from OV_SoftInfo")->field(Variant(0)).to_long(), 2);
+    EXPECT_THROW(open(*c, "select * from OV_SoftInfo")->set_field(Variant("Hits"), Variant(1)), host::ComError);
+}
+
+TEST_P(Database, BothStatementFlavoursRunOnTheEngine) {
+    auto c = connect();
+    add_rows(*c);
+    struct Case {
+        const char* sql;
+        const char* expected;  // GetString of the rows, "|" between columns, ";" after rows
+    } cases[] = {
+        {"select top 2 SoftName from [OV_SoftInfo] order by Hits desc", "Beta;Gamma;"},
+        {"select SoftName from OV_SoftInfo where softid in (select top 1 softid from OV_SoftInfo order by Hits) ",
+         "Alpha;"},
+        {"select SoftName from OV_SoftInfo where SoftTime like '%2026-1-5%'", "Alpha;"},
+        {"select SoftName from OV_SoftInfo where SoftName <> 'Beta' order by SoftName", "Alpha;Gamma;"},
+        {"select count(*) from OV_SoftInfo where datediff(d, SoftTime, GetDate()) > 0", "3;"},
+        {"select count(*) from OV_SoftInfo where SoftTime < Now() and SoftTime < Date()", "3;"},
+        {"select SoftName from OV_SoftInfo where SoftName = 'it''s [top] -- not a comment' or Hits = 10", "Alpha;"},
+        {"select SoftName from OV_SoftInfo where SoftName like '%eta%'", "Beta;"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.sql);
+        auto rs = c->Execute(k.sql);
+        EXPECT_EQ(rs->eof() ? std::string() : rs->GetString(2, -1, "|", ";", ""), k.expected);
+    }
+}
+
+TEST_P(Database, FailingStatementRaisesTheEngineMessageAndThePoolStaysUsable) {
+    auto c = connect();
+    try {
+        c->Execute("select nothing from OV_NoSuchTable");
+        FAIL();
+    } catch (const host::ComError& e) {
+        EXPECT_EQ(e.number(), host::kDbError);
+        EXPECT_NE(host::lower(e.description()).find("ov_nosuchtable"), std::string::npos) << e.description();
+    }
+    EXPECT_EQ(c->Execute("select count(*) from OV_SoftInfo")->field(Variant(0)).to_long(), 0);
+    c->Close();
+    EXPECT_EQ(host.host().databases().idle_count(connection_string), 1u);
+    auto again = connect();
+    EXPECT_EQ(host.host().databases().idle_count(connection_string), 0u);  // the same session, reused
+}
+
+TEST_P(Database, TransactionsRollBack) {
+    auto c = connect();
+    c->BeginTrans();
+    c->Execute("insert into OV_SoftInfo (SoftName) values ('temp')");
+    c->RollbackTrans();
+    c->BeginTrans();
+    c->Execute("insert into OV_SoftInfo (SoftName) values ('kept')");
+    c->CommitTrans();
+    EXPECT_EQ(c->Execute("select SoftName from OV_SoftInfo")->GetString(2, -1, "", ";", ""), "kept;");
+}
+
+ORVANE_ON_BOTH_ENGINES(Database);
