@@ -83,7 +83,8 @@ void kernel_run(benchmark::State& state, host::DbEngine engine, int kind) {
             benchmark::DoNotOptimize(rs->field(host::Variant("SoftName")));
         } else if (kind == 1) {
             auto rs = s.kernel->Execute(kList);
-            for (; !rs->eof(); rs->MoveNext()) benchmark::DoNotOptimize(rs->field(host::Variant(1)));
+            for (; !rs->eof(); rs->MoveNext())
+                for (long c = 0; c < 4; ++c) benchmark::DoNotOptimize(rs->field(host::Variant(c)));
         } else {
             s.kernel->Execute(insert_row(n++));
         }
@@ -105,7 +106,9 @@ void sqlite_raw(benchmark::State& state, int kind) {
     for (auto _ : state) {
         if (kind == 1) {
             sqlite3_reset(list_stmt);
-            while (sqlite3_step(list_stmt) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(list_stmt, 1));
+            while (sqlite3_step(list_stmt) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(list_stmt); ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(list_stmt, c));
             continue;
         }
         // Point selects and inserts carry their values in the text, as the library writes them.

@@ -4,6 +4,7 @@
 // captures what each response received.
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ public:
 
     // A context for one request; the sink captures its output.
     std::shared_ptr<Context> context(RawRequest request, std::shared_ptr<Session> session = nullptr);
-    const std::shared_ptr<MemorySink>& last_sink() const { return last_sink_; }
+    // The sink of the latest context (tests that run one request at a time).
+    std::shared_ptr<MemorySink> last_sink() const;
 
     ApplicationStore& application() { return *application_; }
     DbPools& databases() { return *databases_; }
@@ -44,6 +46,7 @@ private:
     const Registry& registry_;
     std::shared_ptr<ApplicationStore> application_ = std::make_shared<ApplicationStore>();
     std::shared_ptr<DbPools> databases_;
+    mutable std::mutex mutex_;
     std::shared_ptr<MemorySink> last_sink_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <unordered_set>
 
 #include "host/com_error.h"
 #include "host/database.h"
@@ -150,10 +151,22 @@ private:
         void operator()(PGconn* c) const { PQfinish(c); }
     };
 
-    // Statements are prepared once per text and run with text parameters.
+    // A statement seen for the second time is prepared and reused from then
+    // on; one seen once runs directly (a single round trip), since the
+    // library writes many statements with their values in the text.
     Result run(std::string_view sql, std::span<const Variant> params) {
         const std::string text = params.empty() ? std::string(sql) : numbered_placeholders(sql);
+        std::vector<std::string> values(params.size());
+        std::vector<const char*> pointers(params.size());
+        bind_text(params, values, pointers);
+        const int n = static_cast<int>(params.size());
         auto it = prepared_.find(text);
+        if (it == prepared_.end() && seen_.insert(text).second) {
+            if (seen_.size() > 4096) seen_.clear();
+            Result r(PQexecParams(conn_.get(), text.c_str(), n, nullptr, pointers.data(), nullptr, nullptr, 0));
+            check(r, text);
+            return r;
+        }
         if (it == prepared_.end()) {
             if (prepared_.size() >= 512) {
                 execute_script("deallocate all");
@@ -164,8 +177,13 @@ private:
             check(prep, text);
             it = prepared_.emplace(text, name).first;
         }
-        std::vector<std::string> values(params.size());
-        std::vector<const char*> pointers(params.size());
+        Result r(PQexecPrepared(conn_.get(), it->second.c_str(), n, pointers.data(), nullptr, nullptr, 0));
+        check(r, text);
+        return r;
+    }
+
+    static void bind_text(std::span<const Variant> params, std::vector<std::string>& values,
+                          std::vector<const char*>& pointers) {
         for (std::size_t i = 0; i < params.size(); ++i) {
             const Variant& v = params[i];
             if (v.is_null() || v.is_empty()) continue;
@@ -174,10 +192,6 @@ private:
             else values[i] = v.text();
             pointers[i] = values[i].c_str();
         }
-        Result r(PQexecPrepared(conn_.get(), it->second.c_str(), static_cast<int>(params.size()), pointers.data(),
-                                nullptr, nullptr, 0));
-        check(r, text);
-        return r;
     }
 
     void check(const Result& r, std::string_view sql) {
@@ -191,6 +205,7 @@ private:
 
     std::unique_ptr<PGconn, ConnDeleter> conn_;
     std::map<std::string, std::string> prepared_;
+    std::unordered_set<std::string> seen_;
     long statement_counter_ = 0;
     bool in_transaction_ = false;
 };

@@ -36,12 +36,19 @@ public:
         DbResult result;
         const int ncol = sqlite3_column_count(stmt);
         result.has_rows = ncol > 0;
-        for (int c = 0; c < ncol; ++c) result.columns.emplace_back(sqlite3_column_name(stmt, c));
+        std::vector<bool> time_column(static_cast<std::size_t>(ncol));
+        for (int c = 0; c < ncol; ++c) {
+            result.columns.emplace_back(sqlite3_column_name(stmt, c));
+            // Times are stored as text in columns declared as date/time.
+            const char* decl = sqlite3_column_decltype(stmt, c);
+            time_column[static_cast<std::size_t>(c)] =
+                decl && (ifind(decl, "date") != std::string::npos || ifind(decl, "time") != std::string::npos);
+        }
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             std::vector<Variant> row;
             row.reserve(static_cast<std::size_t>(ncol));
-            for (int c = 0; c < ncol; ++c) row.push_back(read_value(stmt, c));
+            for (int c = 0; c < ncol; ++c) row.push_back(read_value(stmt, c, time_column[static_cast<std::size_t>(c)]));
             result.rows.push_back(std::move(row));
         }
         finish(stmt, rc);
@@ -152,7 +159,7 @@ private:
         }
     }
 
-    static Variant read_value(sqlite3_stmt* stmt, int c) {
+    static Variant read_value(sqlite3_stmt* stmt, int c, bool time_column) {
         switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_NULL: return Variant::null();
             case SQLITE_INTEGER: return Variant(static_cast<long long>(sqlite3_column_int64(stmt, c)));
@@ -164,12 +171,8 @@ private:
             default: {
                 std::string text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
                                  static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
-                // Times are stored as text in columns declared as date/time.
-                const char* decl = sqlite3_column_decltype(stmt, c);
                 Date d;
-                if (decl && (ifind(decl, "date") != std::string::npos || ifind(decl, "time") != std::string::npos) &&
-                    parse_date(text, d))
-                    return Variant(d);
+                if (time_column && parse_date(text, d)) return Variant(d);
                 return Variant(std::move(text));
             }
         }

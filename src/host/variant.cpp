@@ -143,7 +143,32 @@ bool parse_number(std::string_view s, double& out) {
     return errno != ERANGE || std::isfinite(out);
 }
 
+namespace {
+// The stored form "YYYY-MM-DD[ HH:MM:SS]", read without scanf (the database
+// returns every time in it, so this is the hot path).
+bool parse_stored_date(std::string_view s, Date& out) {
+    auto digits = [&](std::size_t at, std::size_t n, int& v) {
+        v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (s[i] < '0' || s[i] > '9') return false;
+            v = v * 10 + (s[i] - '0');
+        }
+        return true;
+    };
+    if (s.size() != 10 && s.size() != 19) return false;
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if (!digits(0, 4, y) || s[4] != '-' || !digits(5, 2, mo) || s[7] != '-' || !digits(8, 2, d)) return false;
+    if (s.size() == 19 &&
+        (s[10] != ' ' || !digits(11, 2, h) || s[13] != ':' || !digits(14, 2, mi) || s[16] != ':' || !digits(17, 2, sec)))
+        return false;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59) return false;
+    out = Date::from_parts(y, mo, d, h, mi, sec);
+    return true;
+}
+}  // namespace
+
 bool parse_date(std::string_view s, Date& out) {
+    if (parse_stored_date(s, out)) return true;
     std::string t = trim(s);
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
     int used = 0;
