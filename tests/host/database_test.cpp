@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "host/com_error.h"
 #include "host/recordset.h"
 #include "support/db_fixture.h"
@@ -166,3 +168,20 @@ TEST_P(Database, TransactionsRollBack) {
 }
 
 ORVANE_ON_BOTH_ENGINES(Database);
+
+TEST(DatabasePool, LostServerConnectionIsDroppedAndTheNextOneWorks) {
+    const char* admin = std::getenv("ORVANE_TEST_PG");
+    if (!admin || !*admin) GTEST_SKIP() << "ORVANE_TEST_PG not set";
+    testing_support::TempDir dir;
+    host::DbPools pools(dir.path().string());
+    {
+        auto lease = pools.acquire(admin);
+        const long pid = lease->execute("select pg_backend_pid()", {}).rows[0][0].to_long();
+        host::open_postgres(admin)->execute("select pg_terminate_backend(" + std::to_string(pid) + ")", {});
+        EXPECT_THROW(lease->execute("select 1", {}), host::ComError);
+        EXPECT_FALSE(lease->healthy());
+    }
+    EXPECT_EQ(pools.idle_count(admin), 0u);  // the broken session was not kept
+    auto fresh = pools.acquire(admin);
+    EXPECT_EQ(fresh->execute("select 1", {}).rows[0][0].to_long(), 1);
+}
