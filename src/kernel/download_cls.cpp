@@ -105,43 +105,45 @@ std::string DownLoad_Cls::Get_ScriptNameUrl() const {
     return url;
 }
 
-void DownLoad_Cls::System_Config() {
-    SqlString = isSqlDataBase == 1 ? "GetDate()" : "Now()";
-}
-
-const host::Members<DownLoad_Cls>& DownLoad_Cls::members() {
-    using Self = DownLoad_Cls;
-    using Args = std::span<Variant>;
-    static const host::Members<Self> table = [] {
-        host::Members<Self> m;
-        m.var("startime", &Self::startime)
-            .var("SqlQueryNum", &Self::SqlQueryNum)
-            .var("Reloadtime", &Self::Reloadtime)
-            .var("Founderr", &Self::Founderr)
-            .var("DownLoad_sn", &Self::DownLoad_sn)
-            .var("CacheName", &Self::CacheName)
-            .var("GetSetupDir", &Self::GetSetupDir)
-            .var("GetUserip", &Self::GetUserip)
-            .var("membername", &Self::membername)
-            .var("memberpass", &Self::memberpass)
-            .var("membergrade", &Self::membergrade)
-            .var("membertype", &Self::membertype)
-            .var("memberid", &Self::memberid)
-            .var("ScriptName", &Self::ScriptName)
-            .var("Admin_Page", &Self::Admin_Page)
-            .var("Unlock_Page", &Self::Unlock_Page)
-            .var("isSqlDataBase", &Self::isSqlDataBase)
-            .var("Temp_Data", &Self::Temp_Data)
-            .var("SqlString", &Self::SqlString)
-            .method("StartTimer", [](Self& s, Args a) { s.StartTimer(host::arg(a, 0)); return Variant(); })
-            .method("Get_ScriptNameUrl", [](Self& s, Args) { return Variant(s.Get_ScriptNameUrl()); })
-            .method("System_Config", [](Self& s, Args) { s.System_Config(); return Variant(); })
-            .method("ConnectionDatabase", [](Self& s, Args) { s.ConnectionDatabase(); return Variant(); })
-            .method("Execute", [](Self& s, Args a) { return Variant(s.Execute(host::arg(a, 0).text())); })
-            .method("checkStr", [](Self& s, Args a) { return Variant(s.checkStr(host::arg(a, 0))); });
+const DownLoad_Cls::Members& DownLoad_Cls::members() {
+    static const Members table = [] {
+        Members m;
+        add_request_members(m);
+        add_database_members(m);
+        add_config_members(m);
+        add_template_members(m);
+        add_menu_members(m);
+        add_text_members(m);
+        add_file_members(m);
+        add_admin_members(m);
         return m;
     }();
     return table;
+}
+
+void DownLoad_Cls::add_request_members(Members& m) {
+    using Self = DownLoad_Cls;
+    using Args = std::span<Variant>;
+    m.var("startime", &Self::startime)
+        .var("SqlQueryNum", &Self::SqlQueryNum)
+        .var("Reloadtime", &Self::Reloadtime)
+        .var("Founderr", &Self::Founderr)
+        .var("DownLoad_sn", &Self::DownLoad_sn)
+        .var("CacheName", &Self::CacheName)
+        .var("GetSetupDir", &Self::GetSetupDir)
+        .var("GetUserip", &Self::GetUserip)
+        .var("membername", &Self::membername)
+        .var("memberpass", &Self::memberpass)
+        .var("membergrade", &Self::membergrade)
+        .var("membertype", &Self::membertype)
+        .var("memberid", &Self::memberid)
+        .var("ScriptName", &Self::ScriptName)
+        .var("Admin_Page", &Self::Admin_Page)
+        .var("Unlock_Page", &Self::Unlock_Page)
+        .var("isSqlDataBase", &Self::isSqlDataBase)
+        .var("Temp_Data", &Self::Temp_Data)
+        .method("StartTimer", [](Self& s, Args a) { s.StartTimer(host::arg(a, 0)); return Variant(); })
+        .method("Get_ScriptNameUrl", [](Self& s, Args) { return Variant(s.Get_ScriptNameUrl()); });
 }
 
 }  // namespace orvane

@@ -1,10 +1,18 @@
 #pragma once
-// DownLoad_Cls: the site kernel. One per page object. This class is large and
-// split by concern over several files: download_cls.cpp (creation, request
-// facts, member table), download_cls_database.cpp (statements),
-// download_cls_text.cpp (text utilities).
+// DownLoad_Cls: the site kernel. One per page object. The class is large and
+// split by concern over several files, each registering its own members for
+// by-name calls:
+//   download_cls.cpp           creation, request facts
+//   download_cls_database.cpp  statements
+//   download_cls_config.cpp    configuration, application cache, blocked addresses
+//   download_cls_template.cpp  templates and slots
+//   download_cls_menu.cpp      category menus and jump lists
+//   download_cls_text.cpp      text cleaning and validation
+//   download_cls_files.cpp     check codes, component tests, file writing
+//   download_cls_admin.cpp     back-end page frame and action log
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/dispatch.h"
 #include "host/recordset.h"
@@ -14,51 +22,149 @@ namespace orvane {
 
 class DownLoad_Cls : public host::Dispatchable<DownLoad_Cls>, public Bound {
 public:
+    using Variant = host::Variant;
+    using Members = host::Members<DownLoad_Cls>;
+
     explicit DownLoad_Cls(std::shared_ptr<host::Context> context);
     ~DownLoad_Cls() override;
     std::string_view class_name() const override { return "DownLoad_Cls"; }
-    static const host::Members<DownLoad_Cls>& members();
+    static const Members& members();
 
     // ---- request facts (computed at creation) ----
-    host::Variant startime;        // seconds since midnight, single precision
-    host::Variant SqlQueryNum = 0;
-    host::Variant Reloadtime = 14400;
+    Variant startime;  // seconds since midnight, single precision
+    Variant SqlQueryNum = 0;
+    Variant Reloadtime = 14400;
     bool Founderr = false;
     std::string DownLoad_sn;
     std::string CacheName;
     std::string GetSetupDir;
     std::string GetUserip;
     std::string membername, memberpass, membertype;
-    host::Variant membergrade, memberid;
+    Variant membergrade, memberid;
     std::string ScriptName;
     bool Admin_Page = false;
     bool Unlock_Page = false;
     std::int16_t isSqlDataBase = 0;
-    host::Variant Temp_Data;
+    Variant Temp_Data;
 
-    void StartTimer(const host::Variant& time_val) { startime = time_val; }
+    void StartTimer(const Variant& time_val) { startime = time_val; }
     std::string Get_ScriptNameUrl() const;
+    // Name of an application or session variable of this installation.
+    std::string app_name(std::string_view suffix) const { return CacheName + std::string(suffix); }
 
     // ---- database ----
+    std::string SqlString = "Now()";
     void ConnectionDatabase();
     // Runs one statement on a new connection; a failing statement raises
     // (in debug mode: a fixed message and the page ends).
     std::shared_ptr<host::Recordset> Execute(std::string command);
+    void Vellox_Suc(const std::string& SucMsg);
 
-    // ---- configuration (filled in as the configuration loader grows) ----
-    std::string SqlString = "Now()";
+    // ---- configuration and cache ----
+    Variant System_set;  // array of the site settings
+    std::string StopReadme;
+    Variant Badwords, Badwordr;
+    Variant tempid;
+    std::string System_ver;
+    std::string SetupDir;
+    std::string Script_FSO;
+    Variant LockipList;
+    Variant CacheData;
+    Variant NowTime;
+    // Setting(i): element i of System_set; raises when there is none.
+    std::string Setting(std::int16_t index) const;
+    void set_Name(const Variant& name);
+    void set_Value(const Variant& value);
+    Variant Value();
+    bool ObjIsEmpty();
+    void DelCahe(const std::string& MyCaheName);
     void System_Config();
+    void ReloadConfig();
+    void ReloadConfigCache(const Variant& MyValue, long n);
+    bool ChecKIPlock();
 
-    // ---- text utilities ----
-    std::string checkStr(const host::Variant& str) const;
+    // ---- templates ----
+    Variant skinid;
+    std::string TempName, TempDir;
+    Variant Style_CSS;
+    Variant main_html, main_set, main_pic, temp_html, temp_set, temp_pic;
+    Variant Values;
+    Variant SortingMenu, ClassMenu;
+    void LoadTemplates(const std::string& Temp_Fields);
+    void TemplatesToCache(const std::string& Temp_Fields);
+    void set_ByValue(const std::string& text);
+    void ReloadTemplateslist();
+    std::string mainhtml(std::int16_t i) const;
+    std::string mainset(std::int16_t i) const;
+    std::string mainpic(std::int16_t i) const;
+    std::string temphtml(std::int16_t i) const;
+    std::string TempSet(std::int16_t i) const;
+    std::string TempPic(std::int16_t i) const;
 
-    // Name of an application variable of this installation.
-    std::string app_name(std::string_view suffix) const { return CacheName + std::string(suffix); }
+    // ---- category menus and jump lists ----
+    void SortingMenuToCache();
+    void ClassMenuToCache();
+    std::string SortingJumpList();
+    std::string ClassJumpList();
+
+    // ---- text cleaning and validation ----
+    std::string checkStr(const Variant& Str) const;
+    std::string ChkQueryStr(const Variant& Str) const;
+    std::string ChkFormStr(const Variant& Str) const;
+    std::string CheckTitle(const Variant& Str) const;
+    Variant ChkBadWords(const Variant& Str) const;  // Null gives Empty
+    Variant HTMLEncode(const Variant& fString) const;
+    Variant HTMLEncodes(const Variant& fString) const;
+    std::string FixScript(const Variant& Str) const;
+    std::string JAPEncode(const Variant& Str) const;
+    std::string JAPUncode(const Variant& Str) const;
+    std::string ChkKeyWord(const Variant& keyword) const;
+    bool IsValidStr(const Variant& Str) const;
+    bool IsValidPassword(const Variant& Str) const;
+    bool isInteger(const Variant& para) const;
+    long strLength(const Variant& Str) const;
+    std::string gotTopic(const Variant& Str, long strlen) const;
+    std::string CutString(const Variant& Str, long strlen) const;
+    std::string ReadSoftsize(const Variant& para) const;
+    bool CheckPost() const;
+    bool CheckOuterUrl() const;
+
+    // ---- check codes, components, files ----
+    std::string Createpass() const;
+    Variant GetCode();
+    bool IsValidCode();
+    bool IsObjectFSO(const std::string& ObjString);
+    void CheckFso();
+    void CreateNewFiles(const std::string& FileName, const std::string& FileStr);
+    void CreateNewFolder(const std::string& FolderName);
+
+    // ---- back-end frame ----
+    bool AdminFlag(const Variant& para);
+    void admin_header();
+    void admin_footer();
+    void SaveLogInfo(const std::string& lname);
 
 private:
     void compute_request_facts();
     std::string visitor_address() const;
-    host::Variant Conn;  // the kernel's current database connection
+    void ResetTemplateId();
+    std::string build_menu(bool articles);
+    std::string build_jump_list(bool articles);
+    std::string fill_site_placeholders(std::string text, bool with_width) const;
+
+    static void add_request_members(Members& m);
+    static void add_database_members(Members& m);
+    static void add_config_members(Members& m);
+    static void add_template_members(Members& m);
+    static void add_menu_members(Members& m);
+    static void add_text_members(Members& m);
+    static void add_file_members(Members& m);
+    static void add_admin_members(Members& m);
+
+    Variant Conn;  // the kernel's current database connection
+    std::string CacheKey;
+    Variant CachePair;
+    std::string SkinCookie;
 };
 
 // Seconds since local midnight, as the host clock's timer gives them.

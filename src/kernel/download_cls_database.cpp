@@ -45,4 +45,20 @@ std::shared_ptr<host::Recordset> DownLoad_Cls::Execute(std::string command) {
     return rs;
 }
 
+// The site's success page, from the site-wide template's slot 13.
+void DownLoad_Cls::Vellox_Suc(const std::string& SucMsg) {
+    std::string page = host::replace_all(mainhtml(13), "{$Sucmsg}", SucMsg);
+    page = host::replace_all(page, "{$Returnurl}", Request().ServerVariables("HTTP_REFERER"));
+    Response().Write(page);
+}
+
+void DownLoad_Cls::add_database_members(Members& m) {
+    using Self = DownLoad_Cls;
+    using Args = std::span<Variant>;
+    m.var("SqlString", &Self::SqlString)
+        .method("ConnectionDatabase", [](Self& s, Args) { s.ConnectionDatabase(); return Variant(); })
+        .method("Execute", [](Self& s, Args a) { return Variant(s.Execute(host::arg(a, 0).text())); })
+        .method("Vellox_Suc", [](Self& s, Args a) { s.Vellox_Suc(host::arg(a, 0).text()); return Variant(); });
+}
+
 }  // namespace orvane

@@ -4,9 +4,14 @@
 
 namespace orvane {
 
-std::string DownLoad_Cls::checkStr(const host::Variant& str) const {
+std::string DownLoad_Cls::checkStr(const Variant& str) const {
     if (str.is_null()) return {};
     return host::replace_all(str.text(), "'", "''");
+}
+
+void DownLoad_Cls::add_text_members(Members& m) {
+    using Self = DownLoad_Cls;
+    m.method("checkStr", [](Self& s, std::span<Variant> a) { return Variant(s.checkStr(host::arg(a, 0))); });
 }
 
 }  // namespace orvane
