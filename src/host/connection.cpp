@@ -33,6 +33,14 @@ std::shared_ptr<Recordset> Connection::Execute(std::string_view statement, long*
     return rs;
 }
 
+std::shared_ptr<Recordset> Connection::Execute(std::string_view statement, std::span<const Variant> params) {
+    DbResult result = session().execute(translate(statement), params);
+    auto rs = std::make_shared<Recordset>();
+    if (result.has_rows)
+        rs->assign(std::move(result), std::static_pointer_cast<Connection>(shared_from_this()), std::string(statement));
+    return rs;
+}
+
 std::shared_ptr<Recordset> Connection::OpenSchema(long schema, const Variant& criteria) {
     DbResult result;
     result.has_rows = true;

@@ -1,5 +1,6 @@
 #pragma once
-// Check: the administrator access check and the back-end message boxes.
+// Check: the administrator right check every back-end entry operation runs
+// first, the right test for single features, and the two message boxes.
 #include <memory>
 #include <string>
 
@@ -10,15 +11,35 @@ namespace orvane {
 
 class Check : public host::Dispatchable<Check>, public Bound {
 public:
-    explicit Check(std::shared_ptr<host::Context> context) : Bound(std::move(context)) {}
+    using Variant = host::Variant;
+    explicit Check(std::shared_ptr<host::Context> context);
     std::string_view class_name() const override { return "Check"; }
     static const host::Members<Check>& members();
 
-    // Purview code the running back-end page requires.
-    std::string AdminChk;
-    // Refuses a visitor without the right for AdminChk.
-    void Check_();
+    std::string CacheName;
+    Variant i;
+    std::string CheckAdmin, CheckAdminAll;
+    std::string Administer;  // the right the running page requires
+    Variant tempAdmin, tadmin;
+    std::int16_t Flag = 0;
+    Variant Purview;
+    std::string AdminName;
 
+    void set_AdminChk(const Variant& code) { Administer = code.text(); }
+    const std::string& AdminChk() const { return Administer; }
+    // Returns when the session's administrator holds the right; otherwise
+    // sends him to the error page and ends the page.
+    void Check_();
+    bool ChkAdmin(const Variant& tadmin, const Variant& Administer) const;
+    void Error_Msg(const std::string& ErrMsg);
+    void Succeed_Msg(const std::string& SucMsg);
+
+private:
+    [[noreturn]] void refuse();
+    std::string ErrMsg;
 };
+
+// Whether `code` is one of the comma-separated entries of `list` (trimmed).
+bool purview_holds(std::string_view list, std::string_view code);
 
 }  // namespace orvane

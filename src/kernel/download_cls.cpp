@@ -19,6 +19,14 @@ float seconds_since_midnight() {
     return static_cast<float>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) + static_cast<float>(ms) / 1000.0f;
 }
 
+// Installation key from the physical path. Both path separators go, so the
+// root and its admin folder give the same key on any platform.
+std::string installation_key(host::Server& server) {
+    std::string path = host::lower(server.MapPath("index.asp"));
+    for (const char* piece : {"index.asp", ":", "\\", "/", "admin"}) path = host::replace_all(path, piece, "");
+    return path;
+}
+
 DownLoad_Cls::DownLoad_Cls(std::shared_ptr<host::Context> context) : Bound(std::move(context)) {
     startime = static_cast<double>(seconds_since_midnight());
     if (bound()) compute_request_facts();
@@ -41,13 +49,7 @@ void DownLoad_Cls::compute_request_facts() {
         if (!file.empty()) key = host::replace_all(key, file, "");
         DownLoad_sn = host::replace_all(host::lower(key), "admin/", "");
     });
-    ignore_errors([&] {
-        // Installation key from the physical path. Both path separators go, so
-        // the root and its admin folder give the same key on any platform.
-        std::string path = host::lower(Server().MapPath("index.asp"));
-        for (const char* piece : {"index.asp", ":", "\\", "/", "admin"}) path = host::replace_all(path, piece, "");
-        CacheName = path;
-    });
+    ignore_errors([&] { CacheName = installation_key(Server()); });
     ignore_errors([&] {
         const std::string script = host::lower(req.ServerVariables("SCRIPT_NAME"));
         GetSetupDir = host::replace_all(script.substr(0, script.rfind('/') + 1), "admin/", "");

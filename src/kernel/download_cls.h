@@ -148,6 +148,9 @@ private:
     void compute_request_facts();
     std::string visitor_address() const;
     void ResetTemplateId();
+    std::string installation_secret();
+    std::string kill_signature(const std::string& verdict, const std::string& expires);
+    std::string kill_cookie_verdict();
     std::string build_menu(bool articles);
     std::string build_jump_list(bool articles);
     std::string fill_site_placeholders(std::string text, bool with_width) const;
@@ -166,6 +169,10 @@ private:
     Variant CachePair;
     std::string SkinCookie;
 };
+
+// The installation key every cache item, application and session variable
+// of this site is prefixed with.
+std::string installation_key(host::Server& server);
 
 // Seconds since local midnight, as the host clock's timer gives them.
 float seconds_since_midnight();

@@ -48,7 +48,8 @@ std::shared_ptr<host::Recordset> DownLoad_Cls::Execute(std::string command) {
 // The site's success page, from the site-wide template's slot 13.
 void DownLoad_Cls::Vellox_Suc(const std::string& SucMsg) {
     std::string page = host::replace_all(mainhtml(13), "{$Sucmsg}", SucMsg);
-    page = host::replace_all(page, "{$Returnurl}", Request().ServerVariables("HTTP_REFERER"));
+    // The referrer is request input: escaped before it goes into the page.
+    page = host::replace_all(page, "{$Returnurl}", host::html_encode(Request().ServerVariables("HTTP_REFERER")));
     Response().Write(page);
 }
 

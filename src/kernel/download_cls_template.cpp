@@ -1,9 +1,149 @@
+// DownLoad_Cls: templates (skins) and their numbered slots.
+#include <cctype>
+
+#include "host/text.h"
 #include "kernel/download_cls.h"
 
 namespace orvane {
 
-std::string DownLoad_Cls::mainhtml(std::int16_t i) const { return main_html.array()[i].text(); }
+using host::ignore_errors;
+using host::Variant;
 
-void DownLoad_Cls::add_template_members(Members&) {}
+namespace {
+Variant slot_array(std::string_view part) {
+    std::vector<Variant> items;
+    for (auto& s : host::split(part, "|||")) items.emplace_back(std::move(s));
+    return Variant(host::SafeArray::make(std::move(items)));
+}
+
+// A slot that is not there raises the subscript error to the caller.
+std::string slot(const Variant& array, std::int16_t i) {
+    if (!array.is_array()) host::err::raise(host::err::SubscriptOutOfRange);
+    return array.array()[i].text();
+}
+}  // namespace
+
+std::string DownLoad_Cls::mainhtml(std::int16_t i) const { return slot(main_html, i); }
+std::string DownLoad_Cls::mainset(std::int16_t i) const { return slot(main_set, i); }
+std::string DownLoad_Cls::mainpic(std::int16_t i) const { return slot(main_pic, i); }
+std::string DownLoad_Cls::temphtml(std::int16_t i) const { return slot(temp_html, i); }
+std::string DownLoad_Cls::TempSet(std::int16_t i) const { return slot(temp_set, i); }
+std::string DownLoad_Cls::TempPic(std::int16_t i) const { return slot(temp_pic, i); }
+
+// The site-wide placeholders, in their fixed order; each replacement runs on
+// the text the previous one left, so a setting holding a later placeholder
+// gets it filled too. Page templates also get the page width.
+std::string DownLoad_Cls::fill_site_placeholders(std::string text, bool with_width) const {
+    auto setting = [&](std::int16_t i) {
+        std::string v;
+        ignore_errors([&] { v = Setting(i); });
+        return v;
+    };
+    text = host::replace_all(text, "{$SetupDir}", SetupDir);
+    text = host::replace_all(text, "{$PicUrl}", TempDir);
+    text = host::replace_all(text, "{$Version}", "");
+    text = host::replace_all(text, "{$WebName}", setting(0));
+    text = host::replace_all(text, "{$WebUrl}", setting(1));
+    text = host::replace_all(text, "{$E-mail}", setting(2));
+    text = host::replace_all(text, "{$Keyword}", setting(3));
+    text = host::replace_all(text, "{$Copyright}", setting(4));
+    if (with_width) {
+        std::string width;
+        ignore_errors([&] { width = mainset(0); });
+        text = host::replace_all(text, "{$Width}", width);
+    }
+    return host::replace_all(text, "{$IndexPage}", setting(6));
+}
+
+void DownLoad_Cls::LoadTemplates(const std::string& Temp_Fields) {
+    ignore_errors([&] {
+        SkinCookie = Request().Cookies("skin", "skinid");
+        const Variant cookie(SkinCookie);
+        skinid = !SkinCookie.empty() && cookie.is_numeric() ? cookie : tempid;
+        skinid = Variant(skinid.to_long());
+    });
+    ignore_errors([&] { TemplatesToCache("TempName"); TempName = Values.text(); });
+    ignore_errors([&] { TemplatesToCache("TempDir"); TempDir = Values.text(); });
+    ignore_errors([&] {
+        TemplatesToCache("Style_CSS");
+        std::string css = host::replace_all(Values.text(), "{$SetupDir}", SetupDir);
+        Style_CSS = Variant(host::replace_all(css, "{$PicUrl}", TempDir));
+    });
+    ignore_errors([&] {
+        TemplatesToCache("Main_Style");
+        const auto parts = host::split(fill_site_placeholders(Values.text(), false), "@@@");
+        main_html = slot_array(parts[0]);
+        if (parts.size() > 1) main_set = slot_array(parts[1]);
+        if (parts.size() > 2) main_pic = slot_array(parts[2]);
+    });
+    ignore_errors([&] { SortingMenuToCache(); SortingMenu = Values; });
+    ignore_errors([&] { ClassMenuToCache(); ClassMenu = Values; });
+    if (!Temp_Fields.empty()) ignore_errors([&] {
+            TemplatesToCache("temp_" + Temp_Fields);
+            set_ByValue(Values.text());
+        });
+}
+
+void DownLoad_Cls::TemplatesToCache(const std::string& Temp_Fields) {
+    // A column name goes into the statement as it is: only plain names pass.
+    for (char c : Temp_Fields)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            host::err::raise(host::err::InvalidCall, "template column " + Temp_Fields);
+    auto rs = Execute("Select " + Temp_Fields + " from [OV_Template] where id = " + std::to_string(skinid.to_long()));
+    if (rs->is_open() && !rs->eof()) {
+        Values = Variant(rs->field(Variant(0)).text());
+        return;
+    }
+    bool default_missing = false;
+    ignore_errors([&] { default_missing = tempid.to_long() == skinid.to_long(); });
+    if (default_missing) ResetTemplateId();
+    Response().Redirect(SetupDir + "cookies.asp?action=stylemod&skinid=0");
+}
+
+void DownLoad_Cls::set_ByValue(const std::string& text) {
+    const auto parts = host::split(fill_site_placeholders(text, true), "@@@");
+    temp_html = slot_array(parts[0]);
+    if (parts.size() < 3) host::err::raise(host::err::SubscriptOutOfRange, "page template without three parts");
+    temp_set = slot_array(parts[1]);
+    temp_pic = slot_array(parts[2]);
+}
+
+void DownLoad_Cls::ReloadTemplateslist() {
+    std::string list = Execute("select ID,TempName from [OV_Template]")->GetString(2, -1, "|||", "@@@", "");
+    list = list.substr(0, list.size() >= 3 ? list.size() - 3 : 0);
+    set_Value(Variant(list));
+}
+
+void DownLoad_Cls::add_template_members(Members& m) {
+    using Self = DownLoad_Cls;
+    using Args = std::span<Variant>;
+    auto slot_getter = [](std::string (Self::*get)(std::int16_t) const) {
+        return [get](Self& s, Args a) { return Variant((s.*get)(host::arg(a, 0).to_int16())); };
+    };
+    m.var("skinid", &Self::skinid)
+        .var("TempName", &Self::TempName)
+        .var("TempDir", &Self::TempDir)
+        .var("Style_CSS", &Self::Style_CSS)
+        .var("main_html", &Self::main_html)
+        .var("main_set", &Self::main_set)
+        .var("main_pic", &Self::main_pic)
+        .var("temp_html", &Self::temp_html)
+        .var("temp_set", &Self::temp_set)
+        .var("temp_pic", &Self::temp_pic)
+        .var("Values", &Self::Values)
+        .var("SortingMenu", &Self::SortingMenu)
+        .var("ClassMenu", &Self::ClassMenu)
+        .property("mainhtml", slot_getter(&Self::mainhtml))
+        .property("mainset", slot_getter(&Self::mainset))
+        .property("mainpic", slot_getter(&Self::mainpic))
+        .property("temphtml", slot_getter(&Self::temphtml))
+        .property("TempSet", slot_getter(&Self::TempSet))
+        .property("TempPic", slot_getter(&Self::TempPic))
+        .method("LoadTemplates", [](Self& s, Args a) { s.LoadTemplates(host::arg(a, 0).text()); return Variant(); })
+        .method("TemplatesToCache", [](Self& s, Args a) { s.TemplatesToCache(host::arg(a, 0).text()); return Variant(); })
+        .property("ByValue", [](Self&, Args) { return Variant(); },
+                  [](Self& s, Args, const Variant& v) { s.set_ByValue(v.text()); })
+        .method("ReloadTemplateslist", [](Self& s, Args) { s.ReloadTemplateslist(); return Variant(); });
+}
 
 }  // namespace orvane

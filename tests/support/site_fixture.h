@@ -1,0 +1,45 @@
+#pragma once
+// A configured site on each engine: the application variables set, one
+// configuration row, templates added on demand, and kernels made for pages.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "kernel/download_cls.h"
+#include "support/db_fixture.h"
+
+namespace testing_support {
+
+class SiteTest : public DbTest {
+protected:
+    void SetUp() override;
+
+    // Rewrites the configuration row: settings by index (others keep their
+    // defaults) and other columns by name.
+    void set_settings(const std::map<int, std::string>& settings);
+    void set_config(const std::string& column, const std::string& value);
+    // Adds a template with an explicit ID.
+    void add_template(int id, const std::string& name, const std::string& main_style,
+                      const std::string& softinfo = "|||@@@|||@@@|||");
+    void sql(const std::string& statement);
+    // Drops the cached configuration, so the next kernel reads the database.
+    void clear_cache();
+
+    // A kernel of a page, created like a page class creates it (configuration loaded).
+    std::shared_ptr<orvane::DownLoad_Cls> kernel(const RequestSpec& spec, bool load_config = true);
+    // Runs `body` as a page and reports whether it ran to the end.
+    template <class F>
+    bool run(F&& body) {
+        bool finished = false;
+        host::run_page(*ctx, [&] {
+            body();
+            finished = true;
+        });
+        return finished;
+    }
+
+    std::shared_ptr<host::Context> ctx;
+    std::map<int, std::string> settings_;
+};
+
+}  // namespace testing_support
