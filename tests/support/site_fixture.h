@@ -27,16 +27,20 @@ protected:
 
     // A kernel of a page, created like a page class creates it (configuration loaded).
     std::shared_ptr<orvane::DownLoad_Cls> kernel(const RequestSpec& spec, bool load_config = true);
-    // Runs `body` as a page and reports whether it ran to the end.
+    // Runs `body` as part of the current page; reports whether it ran to the
+    // end (Response.End and Redirect stop it). The page is not finished, so
+    // several steps can run on one context.
     template <class F>
     bool run(F&& body) {
-        bool finished = false;
-        host::run_page(*ctx, [&] {
+        try {
             body();
-            finished = true;
-        });
-        return finished;
+            return true;
+        } catch (const host::PageEnd&) {
+            return false;
+        }
     }
+    // What the current page wrote so far.
+    std::string page_text() const { return host.output().text + ctx->response().buffer(); }
 
     std::shared_ptr<host::Context> ctx;
     std::map<int, std::string> settings_;
