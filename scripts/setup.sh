@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcre2-dev libcurl4-openssl-dev
   libsqlite3-dev libpq-dev postgresql
-  libsodium-dev
+  libsodium-dev libgd-dev libboost-dev
 )
 
 missing=()

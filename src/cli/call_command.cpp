@@ -6,6 +6,7 @@
 #include "host/dispatch.h"
 #include "host/memory_host.h"
 #include "kernel/library.h"
+#include "site/site_registry.h"
 
 namespace orvane::cli {
 
@@ -96,7 +97,7 @@ int call_command(const std::vector<std::string>& args) {
         return 2;
     }
     join_cookies(o.request);
-    host::MemoryHost host(std::filesystem::absolute(o.site) / "www", standard_registry());
+    host::MemoryHost host(std::filesystem::absolute(o.site) / "www", site::full_registry());
     for (auto& [n, v] : o.app) host.application().set(n, host::Variant(v));
     auto session = std::make_shared<host::Session>();
     for (auto& [n, v] : o.session) session->set(n, host::Variant(v));

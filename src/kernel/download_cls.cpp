@@ -21,11 +21,13 @@ float seconds_since_midnight() {
 
 // Installation key from the physical path. Both path separators go, so the
 // root and its admin folder give the same key on any platform.
-std::string installation_key(host::Server& server) {
-    std::string path = host::lower(server.MapPath("index.asp"));
+std::string installation_key_of(std::string_view mapped_index_page) {
+    std::string path = host::lower(mapped_index_page);
     for (const char* piece : {"index.asp", ":", "\\", "/", "admin"}) path = host::replace_all(path, piece, "");
     return path;
 }
+
+std::string installation_key(host::Server& server) { return installation_key_of(server.MapPath("index.asp")); }
 
 DownLoad_Cls::DownLoad_Cls(std::shared_ptr<host::Context> context) : Bound(std::move(context)) {
     startime = static_cast<double>(seconds_since_midnight());

@@ -173,6 +173,9 @@ private:
 // The installation key every cache item, application and session variable
 // of this site is prefixed with.
 std::string installation_key(host::Server& server);
+// The same from the physical path of a page's "index.asp" (for hosts that
+// set the installation's application variables before any page runs).
+std::string installation_key_of(std::string_view mapped_index_page);
 
 // Seconds since local midnight, as the host clock's timer gives them.
 float seconds_since_midnight();

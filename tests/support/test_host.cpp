@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "kernel/library.h"
+#include "site/site_registry.h"
 
 namespace testing_support {
 
@@ -51,7 +51,7 @@ RequestSpec::operator host::RawRequest() const {
     return r;
 }
 
-TestHost::TestHost() : host_(dir_.path() / "www", orvane::standard_registry()) {
+TestHost::TestHost() : host_(dir_.path() / "www", site::full_registry()) {
     std::filesystem::create_directories(www());
 }
 

@@ -1,0 +1,91 @@
+#include "server/page_table.h"
+
+#include "host/text.h"
+
+namespace server {
+
+const std::vector<PageEntry>& page_table() {
+    static const std::vector<PageEntry> table = {
+        // Public pages (dynamic mode) and the site's own pages.
+        {"", "index.asp", "OrvaneAsp.Create_SoftIndex", "IndexHtml", "", ""},
+        {"", "Software.asp", "OrvaneAsp.Create_SoftInfo", "GetSoftInfo", "", ""},
+        {"", "Sorting.asp", "OrvaneAsp.Create_Sorting", "SortingHtml", "", ""},
+        {"", "LateNew.asp", "OrvaneAsp.Create_NewCommend", "LateNewSoft", "", ""},
+        {"", "Commend.asp", "OrvaneAsp.Create_NewCommend", "CommendSoft", "", ""},
+        {"", "HotSoft.asp", "OrvaneAsp.Create_NewCommend", "HotSoftList", "", ""},
+        {"", "Article.asp", "OrvaneAsp.Create_Article", "GetArticle", "", ""},
+        {"", "NewArticle.asp", "OrvaneAsp.Create_Article", "NewArticle", "", ""},
+        {"", "HotArticle.asp", "OrvaneAsp.Create_Article", "HotArticleList", "", ""},
+        {"", "Listing.asp", "OrvaneAsp.Create_Listing", "ArticleList", "", ""},
+        {"", "ArticleIndex.asp", "OrvaneAsp.Create_ArticleIndex", "ArticleIndex", "", ""},
+        {"", "showerr.asp", "OrvaneSite.ShowErr", "Run", "", ""},
+        {"", "cookies.asp", "OrvaneSite.Cookies", "Run", "", ""},
+        {"", "Getcode.asp", "OrvaneSite.GetCode", "Run", "", ""},
+        {"", "login.asp", "OrvaneSite.Login", "Run", "", ""},
+        {"", "logout.asp", "OrvaneSite.Logout", "Run", "", ""},
+        {"", "download.asp", "OrvaneSite.Download", "Run", "", ""},
+        {"", "PreviewImg.asp", "OrvaneSite.PreviewImg", "Run", "", ""},
+        {"", "runads.asp", "OrvaneSite.RunAds", "Run", "", ""},
+
+        // Back end: frame set, menu and the site's own back-end pages.
+        {"admin", "index.asp", "OrvaneSite.AdminFrame", "Run", "", ""},
+        {"admin", "admin_left.asp", "OrvaneSite.AdminMenu", "Run", "", ""},
+        {"admin", "admin_main.asp", "OrvaneSite.AdminMain", "Run", "系统", "管理首页"},
+        {"admin", "admin_setting.asp", "OrvaneSite.AdminSetting", "Run", "系统", "网站设置"},
+        {"admin", "admin_password.asp", "OrvaneSite.AdminPassword", "Run", "系统", "修改密码"},
+        {"admin", "showerr.asp", "OrvaneSite.ShowErr", "Run", "", ""},
+        {"admin", "login.asp", "OrvaneSite.Login", "Run", "", ""},
+        {"admin", "logout.asp", "OrvaneSite.Logout", "Run", "系统", "退出登录"},
+
+        // Back end: content.
+        {"admin", "admin_software.asp", "OrvaneAsp.Admin_Software", "Init_Software", "软件", "软件管理"},
+        {"admin", "admin_sorting.asp", "OrvaneAsp.Admin_Sort", "Init_Sorting", "软件", "软件分类"},
+        {"admin", "admin_server.asp", "OrvaneAsp.Admin_Server", "Init_Server", "软件", "下载服务器"},
+        {"admin", "admin_article.asp", "OrvaneAsp.Admin_Article", "Init_Article", "文章", "文章管理"},
+        {"admin", "admin_class.asp", "OrvaneAsp.Admin_Class", "Init_Class", "文章", "文章分类"},
+
+        // Back end: page generators.
+        {"admin", "Create_SoftInfo.asp", "OrvaneAsp.Create_SoftInfo", "Init_CreateSoftInfo", "生成", "生成软件页面"},
+        {"admin", "Create_Sorting.asp", "OrvaneAsp.Create_Sorting", "Init_CreateHtml", "生成", "生成分类页面"},
+        {"admin", "Create_Index.asp", "OrvaneAsp.Create_SoftIndex", "Init_IndexHtml", "生成", "生成下载首页"},
+        {"admin", "Create_LateNew.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateLateNew", "生成", "生成更新软件"},
+        {"admin", "Create_Commend.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateCommend", "生成", "生成推荐软件"},
+        {"admin", "Create_HotSoft.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateHotSoft", "生成", "生成热门软件"},
+        {"admin", "Create_HotTopJs.asp", "OrvaneAsp.Create_Sorting", "Init_CreateTopJS", "生成", "生成排行JS"},
+        {"admin", "Create_Article.asp", "OrvaneAsp.Create_Article", "Init_CreateHtml", "生成", "生成文章页面"},
+        {"admin", "Create_Listing.asp", "OrvaneAsp.Create_Listing", "Init_CreateHtml", "生成", "生成文章列表"},
+        {"admin", "Create_ArticleIndex.asp", "OrvaneAsp.Create_ArticleIndex", "Init_CreateHtml", "生成", "生成文章首页"},
+        {"admin", "Create_NewArticle.asp", "OrvaneAsp.Create_Article", "Init_CreateNewArticle", "生成", "生成最新文章"},
+        {"admin", "Create_HotArticle.asp", "OrvaneAsp.Create_Article", "Init_CreateHotArticle", "生成", "生成热门文章"},
+
+        // Back end: site administration and uploads.
+        {"admin", "admin_adcolumn.asp", "OrvaneAsp.Admin_Adcolumn", "Init_Adcolumn", "网站", "广告管理"},
+        {"admin", "admin_vote.asp", "OrvaneAsp.Admin_Vote", "Init_Vote", "网站", "调查管理"},
+        {"admin", "admin_message.asp", "OrvaneAsp.Admin_Message", "Init_Message", "网站", "公告管理"},
+        {"admin", "admin_loadskin.asp", "OrvaneAsp.Admin_LoadSkin", "Init_LoadSkin", "网站", "风格模板"},
+        {"admin", "admin_filemanage.asp", "OrvaneAsp.Admin_FileManage", "Init_FileManage", "网站", "文件管理"},
+        {"admin", "admin_replace.asp", "OrvaneAsp.Admin_Replace", "Init_Replace", "网站", "批量替换"},
+        {"admin", "admin_lockip.asp", "OrvaneAsp.Admin_Lockip", "Init_Lockip", "网站", "IP 限制"},
+        {"admin", "upload.asp", "OrvaneAsp.UpLoadFile", "Init_UpLoad", "", ""},
+        {"admin", "upfile.asp", "OrvaneAsp.UpLoadFile", "Init_UpFile", "", ""},
+        {"admin", "UpFiles.asp", "OrvaneAsp.UpLoadFile", "Init_UpFiles", "", ""},
+    };
+    return table;
+}
+
+std::optional<PageEntry> find_page(std::string_view url_path, std::string_view setup_dir) {
+    std::string path(url_path);
+    if (setup_dir.size() > 1 && host::lower(path).rfind(host::lower(setup_dir), 0) == 0)
+        path = "/" + path.substr(setup_dir.size());
+    if (path.empty() || path[0] != '/') return std::nullopt;
+    path.erase(0, 1);
+    const auto slash = path.find('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.find('/') != std::string::npos) return std::nullopt;
+    for (const auto& e : page_table())
+        if (host::iequals(folder, e.folder) && host::iequals(name, e.name)) return e;
+    return std::nullopt;
+}
+
+}  // namespace server

@@ -1,0 +1,28 @@
+#pragma once
+// The site's pages: which class and entry operation each page name runs.
+// Names compare without regard to case; a page lives in the web root or in
+// its "admin" folder. A class that is not registered yet makes its page
+// answer 404.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+struct PageEntry {
+    const char* folder;   // "" (web root) or "admin"
+    const char* name;     // file name as linked, e.g. "admin_software.asp"
+    const char* prog_id;  // e.g. "OrvaneAsp.Admin_Software"
+    const char* entry;    // entry operation, e.g. "Init_Software"
+    const char* group;    // back-end menu group ("" = not in the menu)
+    const char* label;    // back-end menu label
+};
+
+const std::vector<PageEntry>& page_table();
+
+// The page for a URL path ("/admin/Admin_Software.asp"), if it is one.
+// `setup_dir` is the installation's URL folder ("/" or "/soft/").
+std::optional<PageEntry> find_page(std::string_view url_path, std::string_view setup_dir = "/");
+
+}  // namespace server
