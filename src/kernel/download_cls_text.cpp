@@ -23,7 +23,8 @@ std::string replace_each(std::string text, std::initializer_list<Replacement> st
     return text;
 }
 
-// Characters GBK cannot store, escaped as "&#N;" by JAPEncode, in the order
+// Code points JAPEncode escapes as "&#N;" (Latin and katakana letters old
+// Chinese pages could not keep, a full-width bracket and backslash), in the order
 // they are processed.
 const std::vector<char32_t>& unstorable_code_points() {
     static const std::vector<char32_t> table = [] {
