@@ -2,6 +2,7 @@
 
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
+#include "kernel/md5_encode.h"
 
 namespace orvane {
 
@@ -15,6 +16,7 @@ host::Registry::Factory factory() {
 void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.DownLoad_Cls", factory<DownLoad_Cls>());
     registry.add("OrvaneAsp.Check", factory<Check>());
+    registry.add("OrvaneAsp.MD5Encode", factory<MD5Encode>());
 }
 
 const host::Registry& standard_registry() {
