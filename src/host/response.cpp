@@ -52,6 +52,12 @@ void Response::Write(std::string_view text) {
     if (!Buffer) Flush();
 }
 
+void Response::BinaryWrite(std::string_view bytes) {
+    binary_ = true;
+    buffer_.append(bytes);
+    if (!Buffer) Flush();
+}
+
 void Response::Redirect(std::string_view url) {
     ended_ = true;
     if (head_sent_) {

@@ -46,6 +46,9 @@ public:
     explicit Response(std::shared_ptr<ResponseSink> sink = nullptr);
 
     void Write(std::string_view text);
+    // Raw bytes (an image): the page's output is then sent as it is, not as text.
+    void BinaryWrite(std::string_view bytes);
+    bool binary() const { return binary_; }
     // Sends the browser elsewhere and ends the page. After output was flushed
     // the redirect cannot be sent any more: it is lost and the page ends.
     [[noreturn]] void Redirect(std::string_view url);
@@ -78,6 +81,7 @@ private:
     std::string buffer_;
     std::string redirect_;
     std::deque<ResponseCookie> cookies_;
+    bool binary_ = false;
     bool ended_ = false;
     bool head_sent_ = false;
     bool redirect_lost_ = false;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace server {
+namespace site {
 
 struct PageEntry {
     const char* folder;   // "" (web root) or "admin"
@@ -25,4 +25,4 @@ const std::vector<PageEntry>& page_table();
 // `setup_dir` is the installation's URL folder ("/" or "/soft/").
 std::optional<PageEntry> find_page(std::string_view url_path, std::string_view setup_dir = "/");
 
-}  // namespace server
+}  // namespace site

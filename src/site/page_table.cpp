@@ -1,8 +1,8 @@
-#include "server/page_table.h"
+#include "site/page_table.h"
 
 #include "host/text.h"
 
-namespace server {
+namespace site {
 
 const std::vector<PageEntry>& page_table() {
     static const std::vector<PageEntry> table = {
@@ -88,4 +88,4 @@ std::optional<PageEntry> find_page(std::string_view url_path, std::string_view s
     return std::nullopt;
 }
 
-}  // namespace server
+}  // namespace site
