@@ -1,0 +1,104 @@
+#include "server/site_settings.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "host/crypto.h"
+#include "host/text.h"
+#include "kernel/download_cls.h"
+
+namespace server {
+
+namespace {
+void set_value(SiteSettings& s, const std::string& name, const std::string& value) {
+    auto number = [&](int fallback) {
+        try {
+            return std::stoi(value);
+        } catch (...) {
+            return fallback;
+        }
+    };
+    if (name == "connection") s.connection = value;
+    else if (name == "sql_flavour") s.sql_flavour = number(s.sql_flavour);
+    else if (name == "debug") s.debug = number(s.debug);
+    else if (name == "save_log") s.save_log = number(s.save_log);
+    else if (name == "trusted_proxies") s.trusted_proxies = value;
+    else if (name == "listen") s.listen = value;
+    else if (name == "threads") s.threads = number(s.threads);
+    else if (name == "max_body_kb") s.max_body_kb = static_cast<std::size_t>(number(static_cast<int>(s.max_body_kb)));
+}
+}  // namespace
+
+SiteSettings SiteSettings::load(const SiteLayout& layout) {
+    SiteSettings s;
+    std::ifstream in(layout.settings_file());
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string name = line.substr(0, eq), value = line.substr(eq + 1);
+        auto strip = [](std::string t) {
+            while (!t.empty() && (t.back() == ' ' || t.back() == '\r' || t.back() == '\t')) t.pop_back();
+            std::size_t b = 0;
+            while (b < t.size() && (t[b] == ' ' || t[b] == '\t')) ++b;
+            return t.substr(b);
+        };
+        set_value(s, strip(name), strip(value));
+    }
+    return s;
+}
+
+void SiteSettings::save(const SiteLayout& layout) const {
+    std::filesystem::create_directories(layout.data());
+    std::ostringstream out;
+    out << "# Host settings of this site (read at start).\n"
+        << "# Database: sqlite:PATH (relative to the site folder) or postgresql://...\n"
+        << "connection = " << connection << "\n"
+        << "# 1 = the library writes statements in the SQL Server flavour\n"
+        << "sql_flavour = " << sql_flavour << "\n"
+        << "debug = " << debug << "\n"
+        << "save_log = " << save_log << "\n"
+        << "# Proxies whose X-Forwarded-For header is believed\n"
+        << "trusted_proxies = " << trusted_proxies << "\n"
+        << "listen = " << listen << "\n"
+        << "threads = " << threads << "\n"
+        << "max_body_kb = " << max_body_kb << "\n";
+    const auto tmp = layout.settings_file().string() + ".tmp";
+    std::ofstream(tmp) << out.str();
+    std::filesystem::rename(tmp, layout.settings_file());
+}
+
+std::string site_secret(const SiteLayout& layout) {
+    std::string secret;
+    std::ifstream(layout.secret_file()) >> secret;
+    if (secret.size() >= 32) return secret;
+    std::filesystem::create_directories(layout.data());
+    secret = host::random_hex(32);
+    const auto tmp = layout.secret_file().string() + ".tmp";
+    {
+        std::ofstream out(tmp);
+        out << secret << "\n";
+    }
+    ::chmod(tmp.c_str(), 0600);
+    std::filesystem::rename(tmp, layout.secret_file());
+    return secret;
+}
+
+std::string installation_key_of_site(const SiteLayout& layout) {
+    return orvane::installation_key_of((layout.www() / "index.asp").string());
+}
+
+void apply_settings(const SiteLayout& layout, const SiteSettings& settings, host::ApplicationStore& application) {
+    const std::string key = installation_key_of_site(layout);
+    application.set(key + "OV_Soft_ConnectionDatabase", host::Variant(settings.connection));
+    application.set(key + "OV_Soft_isSqlDataBase", host::Variant(settings.sql_flavour));
+    application.set(key + "OV_Soft_isDeBug", host::Variant(settings.debug));
+    application.set(key + "isSaveLog", host::Variant(settings.save_log));
+    application.set(key + "OV_TrustedProxies", host::Variant(settings.trusted_proxies));
+    application.set(key + "OV_Soft_Secret", host::Variant(site_secret(layout)));
+}
+
+}  // namespace server

@@ -1,0 +1,45 @@
+#pragma once
+// A site folder on disk and its host settings. The folder holds www/ (the
+// web root: static files, generated pages, uploads) and data/ (database,
+// settings, secret, logs), so nothing of data/ can ever be downloaded.
+#include <filesystem>
+#include <string>
+
+#include "host/application.h"
+
+namespace server {
+
+struct SiteLayout {
+    std::filesystem::path root;
+    std::filesystem::path www() const { return root / "www"; }
+    std::filesystem::path data() const { return root / "data"; }
+    std::filesystem::path settings_file() const { return data() / "site.conf"; }
+    std::filesystem::path secret_file() const { return data() / "secret"; }
+    std::filesystem::path log_dir() const { return data() / "logs"; }
+};
+
+// data/site.conf: "name = value" lines; "#" starts a comment.
+struct SiteSettings {
+    std::string connection = "sqlite:data/site.db";
+    int sql_flavour = 0;  // 1 = statements in the SQL Server flavour
+    int debug = 0;
+    int save_log = 1;
+    std::string trusted_proxies = "127.0.0.1,::1";
+    std::string listen = "127.0.0.1:8080";
+    int threads = 8;
+    std::size_t max_body_kb = 65536;
+
+    static SiteSettings load(const SiteLayout& layout);  // defaults for a missing file or name
+    void save(const SiteLayout& layout) const;
+};
+
+// The per-installation secret (data/secret, created on first use, mode 0600).
+std::string site_secret(const SiteLayout& layout);
+
+// The installation key of the site and the application variables its pages
+// read: connection string, statement flavour, debug and log flags, trusted
+// proxies and the secret.
+std::string installation_key_of_site(const SiteLayout& layout);
+void apply_settings(const SiteLayout& layout, const SiteSettings& settings, host::ApplicationStore& application);
+
+}  // namespace server
