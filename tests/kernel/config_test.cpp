@@ -184,7 +184,11 @@ TEST_P(Config, ConcurrentRequestsShareTheCache) {
                 k.set_Name(Variant("item" + std::to_string(t)));
                 k.set_Value(Variant(n));
                 if (k.Value().to_long() != n) ++failures;
-                k.DelCahe("item" + std::to_string((t + 1) % 4));
+                // A shared item written and dropped by everyone: reading it may find it gone.
+                k.set_Name(Variant("shared"));
+                k.set_Value(Variant(t));
+                host::ignore_errors([&] { k.Value(); });
+                k.DelCahe("shared");
             }
         });
     for (auto& th : threads) th.join();
