@@ -29,12 +29,10 @@ public:
 
     void Run() {
         const bool posted = host::iequals(Request().ServerVariables("REQUEST_METHOD"), "POST");
-        if (posted && host::iequals(host::trim(Request()("action").text()), "login")) {
-            const std::string refusal = log_in();  // a successful login leaves by redirect
-            show_form(refusal);
-            return;
-        }
-        show_form("");
+        std::string refusal;
+        if (posted && host::iequals(host::trim(Request()("action").text()), "login"))
+            refusal = log_in();  // a successful login leaves by redirect
+        show_form(refusal);
     }
 
 private:
