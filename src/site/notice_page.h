@@ -1,0 +1,20 @@
+#pragma once
+// The small complete page the site's public pages answer with when there is
+// nothing else to show: one box with a title and a message, in the look of
+// the library's error page (the folder's style.css).
+#include <string>
+#include <string_view>
+
+#include "host/response.h"
+
+namespace site {
+
+// `message` and `footer` are markup; callers escape what came from the request.
+void write_notice(host::Response& response, std::string_view title, std::string_view message,
+                  std::string_view footer = "<a href=javascript:history.go(-1)>返回上一页...</a>");
+
+// Whether an address may be sent to the browser as a redirect or a link:
+// http, https or ftp, and no control characters.
+bool is_web_address(std::string_view url);
+
+}  // namespace site

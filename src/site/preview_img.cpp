@@ -1,0 +1,54 @@
+// PreviewImg.asp?SoftID=<softid>: the software's screenshot on a page of
+// its own, opened from the detail page in a new window.
+#include "host/recordset.h"
+#include "host/text.h"
+#include "site/notice_page.h"
+#include "site/site_page.h"
+
+namespace site {
+
+namespace {
+
+// A screenshot address the page may show: a web address or a path on this
+// site; anything with another scheme ("javascript:", "data:") is not shown.
+bool showable(const std::string& url) {
+    if (url.empty()) return false;
+    const auto colon = url.find(':');
+    return colon == std::string::npos || colon > url.find_first_of("/?#") || is_web_address(url);
+}
+
+}  // namespace
+
+class PreviewImg : public SitePage<PreviewImg> {
+public:
+    explicit PreviewImg(std::shared_ptr<host::Context> context) : SitePage(std::move(context), Resources::NoDatabase) {}
+    std::string_view class_name() const override { return "PreviewImg"; }
+
+    void Run() {
+        const host::Variant requested = Request()("SoftID");
+        long id = 0;
+        if (kernel->isInteger(requested)) host::ignore_errors([&] { id = requested.to_long(); });
+        if (id <= 0) return notice("没有指定要查看的软件。");
+        auto rs = kernel->Execute("select SoftName, SoftVer, PreviewImg from OV_SoftInfo where isLock = 0 and softid = " +
+                                  std::to_string(id));
+        if (!rs->is_open() || rs->eof()) return notice("找不到这个软件，它可能已被删除。");
+        const std::string title = host::trim(rs->field(host::Variant("SoftName")).text() + " " +
+                                             rs->field(host::Variant("SoftVer")).text());
+        const std::string image = host::trim(rs->field(host::Variant("PreviewImg")).text());
+        if (!showable(image)) return notice("这个软件还没有预览图片。");
+        write_notice(Response(), host::html_encode(title) + " - 界面预览",
+                     "<div align=center><img src=\"" + host::html_encode(image) + "\" border=0 alt=\"" +
+                         host::html_encode(title) + "\"></div>",
+                     "<a href=javascript:window.close()>关闭窗口</a>");
+    }
+
+private:
+    void notice(const std::string& message) {
+        write_notice(Response(), "界面预览", "<li>" + message + "</li>",
+                     "<a href=javascript:window.close()>关闭窗口</a>");
+    }
+};
+
+void add_preview_img(host::Registry& registry) { add_page<PreviewImg>(registry, "PreviewImg"); }
+
+}  // namespace site

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "kernel/md5_encode.h"
+#include "site/page_test_fixture.h"
+#include "site/password.h"
+
+using testing_support::RequestSpec;
+
+namespace {
+class LoginPage : public testing_support::SitePageTest {
+protected:
+    // Posts the login form with a check code the session holds.
+    std::string post_login(const std::shared_ptr<host::Session>& session, const std::string& name,
+                           const std::string& password, const std::string& typed_code = "4321") {
+        session->set("GetCode", host::Variant("4321"));
+        return run_page("OrvaneSite.Login",
+                        RequestSpec("/admin/login.asp")
+                            .query("action=login")
+                            .form("username=" + host::url_encode(name) + "&password=" + host::url_encode(password) +
+                                  "&CodeStr=" + typed_code),
+                        session);
+    }
+    std::string session_admin(const host::Session& s) { return s(cache_name() + "AdminName").text(); }
+};
+}  // namespace
+
+TEST_P(LoginPage, FormCarriesTheCheckCodeImage) {
+    const std::string out = run_page("OrvaneSite.Login", RequestSpec("/admin/login.asp"));
+    EXPECT_TRUE(has(out, "<img src=\"/Getcode.asp\">")) << out;
+    EXPECT_TRUE(has(out, "name=CodeStr"));
+    EXPECT_TRUE(has(out, "action=\"login.asp?action=login\""));
+}
+
+TEST_P(LoginPage, GoodLoginSetsTheSessionAndOpensTheBackEnd) {
+    add_admin("站长", site::hash_password("long password"), 0, "11,21");
+    auto session = std::make_shared<host::Session>("s");
+    post_login(session, "站长", "long password");
+    EXPECT_EQ(redirect(), "/admin/index.asp");
+    EXPECT_EQ(session_admin(*session), "站长");
+    EXPECT_EQ((*session)(cache_name() + "Flag").to_long(), 0);
+    EXPECT_EQ((*session)(cache_name() + "Purview").text(), "11,21");
+    EXPECT_EQ(value("select LastLoginIP from OV_Admin"), "127.0.0.1");
+    EXPECT_NE(value("select LastLogin from OV_Admin"), "");
+}
+
+TEST_P(LoginPage, RefusalsSayWhyWithoutTellingWhichHalfWasWrong) {
+    add_admin("admin", site::hash_password("long password"));
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"admin", "wrong password", "4321", "用户名或密码错误"},
+        {"nobody", "long password", "4321", "用户名或密码错误"},
+        {"admin", "long password", "1111", "验证码错误"},
+        {"admin", "long password", "", "验证码错误"},
+        {"", "", "4321", "请输入用户名和密码"},
+    };
+    for (const auto& c : cases) {
+        auto session = std::make_shared<host::Session>("s");
+        const std::string out = post_login(session, c.name, c.password, c.code);
+        EXPECT_TRUE(redirect().empty()) << c.name << "/" << c.password;
+        EXPECT_TRUE(has(out, c.message)) << c.name << "/" << c.password;
+        EXPECT_EQ(session_admin(*session), "");
+        EXPECT_TRUE((*session)("GetCode").text().empty());  // a code is good for one try
+    }
+    EXPECT_EQ(value("select LastLoginIP from OV_Admin"), "");
+}
+
+TEST_P(LoginPage, LegacyDigestIsAcceptedOnceAndReplacedByAHash) {
+    const std::string digest = orvane::MD5Encode(nullptr).MD5(host::Variant("old secret"));
+    add_admin("admin", digest);
+    auto session = std::make_shared<host::Session>("s");
+    post_login(session, "admin", "old secret");
+    EXPECT_EQ(session_admin(*session), "admin");
+    const std::string stored = value("select password from OV_Admin");
+    EXPECT_TRUE(stored.starts_with("$argon2id$")) << stored;
+    EXPECT_TRUE(site::verify_password("old secret", stored));
+
+    auto again = std::make_shared<host::Session>("t");
+    post_login(again, "admin", "old secret");
+    EXPECT_EQ(session_admin(*again), "admin");
+    EXPECT_EQ(value("select password from OV_Admin"), stored);  // no rehash of a current hash
+}
+
+TEST_P(LoginPage, LogoutClearsTheRightsAndReturnsToTheLoginPage) {
+    auto session = admin_session("admin", 1, "03");
+    session->set("other", host::Variant("kept"));
+    run_page("OrvaneSite.Logout", RequestSpec("/admin/logout.asp"), session);
+    EXPECT_EQ(redirect(), "login.asp");
+    for (const char* name : {"AdminName", "Flag", "Purview"}) EXPECT_TRUE((*session)(cache_name() + name).is_empty());
+    EXPECT_EQ((*session)("other").text(), "kept");
+}
+
+ORVANE_ON_BOTH_ENGINES(LoginPage);
