@@ -50,7 +50,7 @@ public:
         const std::string address = resolve(site->field(host::Variant("serverid")).to_long(),
                                              host::trim(site->field(host::Variant("DownSite")).text()));
         if (address.empty()) return refuse("找不到这个下载服务器，请选择其他下载地址。");
-        if (!is_web_address(address)) return refuse("这个下载地址无效，请选择其他下载地址。");
+        if (!is_site_or_web_address(address)) return refuse("这个下载地址无效，请选择其他下载地址。");
         count(softid, soft->field(host::Variant("HitsTime")));
         Response().Redirect(host::replace_all(address, " ", "%20"));
     }

@@ -28,4 +28,15 @@ bool is_web_address(std::string_view url) {
     return true;
 }
 
+bool is_site_or_web_address(std::string_view url) {
+    if (url.empty()) return false;
+    for (unsigned char c : url)
+        if (c < ' ' || c == 0x7f) return false;
+    if (is_web_address(url)) return true;
+    // A path on this site: no scheme ("javascript:", "data:") and not "//other-host".
+    if (url.starts_with("//") || url.starts_with("\\")) return false;
+    const auto colon = url.find(':');
+    return colon == std::string_view::npos || colon > url.find_first_of("/?#");
+}
+
 }  // namespace site

@@ -16,5 +16,7 @@ void write_notice(host::Response& response, std::string_view title, std::string_
 // Whether an address may be sent to the browser as a redirect or a link:
 // http, https or ftp, and no control characters.
 bool is_web_address(std::string_view url);
+// A web address or a path on this site (an uploaded file); never another scheme.
+bool is_site_or_web_address(std::string_view url);
 
 }  // namespace site

@@ -12,9 +12,7 @@ namespace {
 // A screenshot address the page may show: a web address or a path on this
 // site; anything with another scheme ("javascript:", "data:") is not shown.
 bool showable(const std::string& url) {
-    if (url.empty()) return false;
-    const auto colon = url.find(':');
-    return colon == std::string::npos || colon > url.find_first_of("/?#") || is_web_address(url);
+    return is_site_or_web_address(url);
 }
 
 }  // namespace

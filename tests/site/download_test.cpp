@@ -23,6 +23,8 @@ protected:
         add_address(2, 1, 1, "/tools/tool 1.zip");
         add_address(3, 1, 0, "javascript:alert(1)");
         add_address(4, 2, 0, "http://files.example/old.zip");
+        add_address(5, 1, 0, "/UploadFile/tool.zip");  // an uploaded file of this site
+        add_address(6, 1, 0, "//elsewhere.example/x.zip");
     }
     void add_address(int id, int softid, int serverid, const std::string& address) {
         sql("insert into OV_SoftSite (ID, SoftID, serverid, SiteName, DownSite) values (" + std::to_string(id) + ", " +
@@ -45,12 +47,15 @@ TEST_P(DownloadPage, CountsAndSendsTheBrowserToTheFile) {
     } cases[] = {
         {"id=1&downid=0", "http://files.example/tool.zip"},
         {"id=2&downid=2", "http://mirror.example/soft/tools/tool%201.zip"},
+        {"id=5&downid=0", "/UploadFile/tool.zip"},
     };
     for (const auto& c : cases) {
         download(c.query);
         EXPECT_EQ(redirect(), c.target) << c.query;
     }
-    EXPECT_EQ(counters(), "2,2,2,2");
+    EXPECT_EQ(counters(), "3,3,3,3");
+    download("id=6&downid=0");  // another host without a scheme is not this site
+    EXPECT_EQ(redirect(), "");
 }
 
 TEST_P(DownloadPage, PeriodCountersStartAgainInANewPeriod) {

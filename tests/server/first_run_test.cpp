@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/database.h"
+#include "server/first_run.h"
+#include "site/password.h"
+#include "support/test_host.h"
+
+using host::Variant;
+
+namespace {
+std::string one_value(host::DbSession& db, const std::string& sql) { return db.execute(sql, {}).rows.at(0).at(0).text(); }
+}  // namespace
+
+TEST(FirstRun, CreatesAWorkingSiteOnceAndKeepsItAfterwards) {
+    testing_support::TempDir dir;
+    server::SiteLayout layout{dir.path() / "site"};
+    std::ostringstream log;
+    server::FirstRunOptions options;
+    const auto first = server::ensure_site(layout, options, log);
+    EXPECT_TRUE(first.created);
+    EXPECT_EQ(first.admin_password.size(), 16u);  // generated and shown once
+
+    EXPECT_TRUE(std::filesystem::exists(layout.www() / "admin/style.css"));
+    EXPECT_TRUE(std::filesystem::exists(layout.www() / "Software"));
+    EXPECT_TRUE(std::filesystem::exists(layout.data() / "site.db"));
+    EXPECT_FALSE(std::filesystem::exists(layout.www() / "site.db"));
+    EXPECT_EQ(std::filesystem::status(layout.secret_file()).permissions() & std::filesystem::perms::others_read,
+              std::filesystem::perms::none);
+
+    auto db = host::open_session("sqlite:data/site.db", layout.root.string());
+    const auto settings = host::split(one_value(*db, "select System_set from OV_Config"), "|||");
+    ASSERT_EQ(settings.size(), 48u);
+    EXPECT_EQ(settings[5], "0");
+    EXPECT_EQ(settings[6], "index.html");
+    for (const char* script : {"asp", "php", "jsp", "exe", "cgi"})
+        EXPECT_EQ(("|" + settings[25] + "|").find(std::string("|") + script + "|"), std::string::npos) << script;
+    EXPECT_EQ(one_value(*db, "select count(*) from OV_Template"), "1");
+    EXPECT_NE(one_value(*db, "select Main_Style from OV_Template").find("{$Sucmsg}"), std::string::npos);
+    const std::string hash = one_value(*db, "select password from OV_Admin where username = 'admin'");
+    EXPECT_TRUE(site::verify_password(first.admin_password, hash));
+
+    // A second run changes nothing.
+    const auto second = server::ensure_site(layout, options, log);
+    EXPECT_FALSE(second.created);
+    EXPECT_TRUE(second.admin_password.empty());
+    EXPECT_EQ(one_value(*db, "select count(*) from OV_Config"), "1");
+    EXPECT_EQ(one_value(*db, "select password from OV_Admin where username = 'admin'"), hash);
+}
+
+TEST(FirstRun, TakesTheAdministratorPasswordFromTheOptions) {
+    testing_support::TempDir dir;
+    server::SiteLayout layout{dir.path()};
+    std::ostringstream log;
+    server::FirstRunOptions options;
+    options.admin_password = "correct horse";
+    const auto result = server::ensure_site(layout, options, log);
+    EXPECT_TRUE(result.admin_password.empty());
+    auto db = host::open_session("sqlite:data/site.db", layout.root.string());
+    EXPECT_TRUE(site::verify_password("correct horse", one_value(*db, "select password from OV_Admin")));
+}
