@@ -6,6 +6,8 @@
 #include "host/dispatch.h"
 #include "host/memory_host.h"
 #include "kernel/library.h"
+#include "cli/site_options.h"
+#include "server/site_settings.h"
 #include "site/site_registry.h"
 
 namespace orvane::cli {
@@ -14,7 +16,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: orvane call PROGID MEMBER [ARG...] [options]\n"
-    "  --site DIR             site folder (default ./site); its www/ is the web root\n"
+    "  --site DIR             site folder (default ./site, created on first use); its www/ is the web root\n"
     "  --path /PAGE.asp       URL path of the running page (default /index.asp)\n"
     "  --query TEXT           query string, as sent (a=1&b=2)\n"
     "  --form TEXT            posted form, URL-encoded\n"
@@ -43,12 +45,13 @@ std::string describe(const host::Variant& v) {
 
 struct Options {
     std::vector<std::string> positional;
-    std::string site = "site";
+    SiteOptions site;
     host::RawRequest request;
     std::vector<std::pair<std::string, std::string>> session, app;
 };
 
-bool parse(const std::vector<std::string>& args, Options& o) {
+bool parse(std::vector<std::string> args, Options& o) {
+    if (!take_site_options(args, o.site)) return false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.rfind("--", 0) != 0) {
@@ -57,8 +60,7 @@ bool parse(const std::vector<std::string>& args, Options& o) {
         }
         if (i + 1 >= args.size()) return false;
         const std::string& v = args[++i];
-        if (a == "--site") o.site = v;
-        else if (a == "--path") o.request.path = v;
+        if (a == "--path") o.request.path = v;
         else if (a == "--query") o.request.query = v;
         else if (a == "--form") {
             o.request.method = "POST";
@@ -97,7 +99,15 @@ int call_command(const std::vector<std::string>& args) {
         return 2;
     }
     join_cookies(o.request);
-    host::MemoryHost host(std::filesystem::absolute(o.site) / "www", site::full_registry());
+    server::SiteLayout layout;
+    try {
+        layout = open_site(o.site);
+    } catch (const std::exception& e) {
+        std::cerr << "cannot open the site: " << e.what() << "\n";
+        return 1;
+    }
+    host::MemoryHost host(layout.www(), site::full_registry());
+    server::apply_settings(layout, server::SiteSettings::load(layout), host.application());
     for (auto& [n, v] : o.app) host.application().set(n, host::Variant(v));
     auto session = std::make_shared<host::Session>();
     for (auto& [n, v] : o.session) session->set(n, host::Variant(v));

@@ -4,17 +4,21 @@
 #include <vector>
 
 #include "cli/call_command.h"
+#include "cli/passwd_command.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "help") {
         std::cout << "usage: orvane COMMAND ...\n"
-                     "  call PROGID MEMBER [ARG...]   call a member of a library object in an in-memory request\n";
+                     "  call PROGID MEMBER [ARG...]   call a member of a library object in an in-memory request\n"
+                     "  passwd NAME                   set an administrator's password\n"
+                     "every command takes --site DIR (default ./site)\n";
         return args.empty() ? 2 : 0;
     }
     const std::string command = args[0];
     args.erase(args.begin());
     if (command == "call") return orvane::cli::call_command(args);
+    if (command == "passwd") return orvane::cli::passwd_command(args);
     std::cerr << "orvane: unknown command '" << command << "' (try orvane --help)\n";
     return 2;
 }

@@ -1,0 +1,38 @@
+#include "cli/site_options.h"
+
+#include <filesystem>
+#include <iostream>
+
+namespace orvane::cli {
+
+bool take_site_options(std::vector<std::string>& args, SiteOptions& options) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string* target = args[i] == "--site" ? &options.site
+                              : args[i] == "--db" ? &options.db
+                              : args[i] == "--admin-password" ? &options.admin_password
+                                                               : nullptr;
+        if (!target) {
+            rest.push_back(args[i]);
+            continue;
+        }
+        if (i + 1 >= args.size()) return false;
+        *target = args[++i];
+    }
+    args = rest;
+    return true;
+}
+
+server::SiteLayout open_site(const SiteOptions& options) {
+    server::SiteLayout layout{std::filesystem::absolute(options.site)};
+    server::FirstRunOptions first;
+    first.connection = options.db;
+    first.admin_password = options.admin_password;
+    const auto result = server::ensure_site(layout, first, std::cerr);
+    if (!result.admin_password.empty())
+        std::cerr << "administrator: admin\npassword:      " << result.admin_password
+                  << "\n(shown only now; change it in the back end or with `orvane passwd admin`)\n";
+    return layout;
+}
+
+}  // namespace orvane::cli
