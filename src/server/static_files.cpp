@@ -20,10 +20,11 @@ std::optional<FileStamp> stamp_of(const std::filesystem::path& file) {
     return FileStamp{static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
+// Size and time of change, which every rewrite of a file changes.
 std::string etag_of(const FileStamp& s) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "\"%llx-%llx%05llx\"", static_cast<unsigned long long>(s.size),
-                  static_cast<unsigned long long>(s.mtime_sec), static_cast<unsigned long long>(s.mtime_nsec / 10000));
+    std::snprintf(buf, sizeof buf, "\"%llx-%llx-%llx\"", static_cast<unsigned long long>(s.size),
+                  static_cast<unsigned long long>(s.mtime_sec), static_cast<unsigned long long>(s.mtime_nsec));
     return buf;
 }
 
