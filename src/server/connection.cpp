@@ -1,0 +1,319 @@
+#include "server/connection.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <future>
+#include <vector>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+
+#include "server/url_path.h"
+
+namespace server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+namespace {
+// When a connection closes with input left unread (a refused body, say),
+// that input is read and dropped for a moment first: closing a socket with
+// unread input resets the connection, and the client could lose the response.
+constexpr auto linger_time = std::chrono::seconds(2);
+constexpr std::size_t linger_bytes = 1u << 20;
+constexpr std::size_t file_piece = 64u << 10;
+
+std::string text(beast::string_view s) { return std::string(s.data(), s.size()); }
+
+// "example.com:8080" → "example.com"; "[::1]:8080" → "[::1]".
+std::string host_without_port(std::string_view host) {
+    if (!host.empty() && host[0] == '[') return std::string(host.substr(0, host.find(']') + 1));
+    return std::string(host.substr(0, host.find(':')));
+}
+
+bool is_parse_error(const beast::error_code& ec) {
+    return ec.category() == beast::error_code(http::error::bad_target).category() &&
+           ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+unsigned status_for(const beast::error_code& ec) {
+    if (ec == http::error::header_limit) return 431;
+    if (ec == http::error::body_limit) return 413;
+    return 400;
+}
+}  // namespace
+
+struct Connection::FileSend {
+    int fd = -1;
+    unsigned status = 200;
+    std::uint64_t offset = 0;
+    std::uint64_t remaining = 0;
+    std::uint64_t sent = 0;
+    std::vector<char> buffer = std::vector<char>(file_piece);
+    ~FileSend() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+Connection::Connection(asio::ip::tcp::socket socket, ConnectionEnv& env) : stream_(std::move(socket)), env_(env) {
+    beast::error_code ec;
+    remote_addr_ = stream_.socket().remote_endpoint(ec).address().to_string();
+    local_addr_ = stream_.socket().local_endpoint(ec).address().to_string();
+}
+
+Connection::~Connection() { env_.connections.remove(this); }
+
+void Connection::start() {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] { self->wait_for_request(); });
+}
+
+void Connection::close_when_idle() {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] {
+        self->closing_ = true;
+        if (self->state_ == State::Waiting) self->close();
+    });
+}
+
+void Connection::close_now() {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
+}
+
+// Waits for the first bytes of the next request (the idle time-out of a
+// kept-alive connection), unless they are already here.
+void Connection::wait_for_request() {
+    state_ = State::Waiting;
+    if (!open_) return;
+    if (closing_ || env_.stopping) return close();
+    if (buffer_.size() > 0) return read_header();
+    stream_.expires_after(first_request_ ? env_.options.read_timeout : env_.options.idle_timeout);
+    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        self->buffer_.commit(n);
+        if (ec) return self->close();
+        self->read_header();
+    });
+}
+
+void Connection::read_header() {
+    state_ = State::Reading;
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(env_.options.max_header));
+    parser_->body_limit(env_.max_body);
+    stream_.expires_after(env_.options.read_timeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
+}
+
+void Connection::on_header(beast::error_code ec) {
+    if (ec) return answer_read_error(ec);
+    const auto& req = parser_->get();
+    if (!parser_->is_done() && beast::iequals(req[http::field::expect], "100-continue")) {
+        auto interim = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
+        stream_.expires_after(env_.options.write_timeout);
+        asio::async_write(stream_, asio::buffer(*interim),
+                          [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              self->read_body();
+                          });
+        return;
+    }
+    read_body();
+}
+
+void Connection::read_body() {
+    if (parser_->is_done()) return on_request({});
+    stream_.expires_after(env_.options.read_timeout);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_request(ec); });
+}
+
+void Connection::on_request(beast::error_code ec) {
+    if (ec) return answer_read_error(ec);
+    dispatch();
+}
+
+// A request that cannot be read: a malformed or too large one gets its error
+// status and the connection closes; time-outs and vanished clients just close.
+void Connection::answer_read_error(beast::error_code ec) {
+    if (!is_parse_error(ec)) return close();
+    state_ = State::Busy;
+    started_ = std::chrono::system_clock::now();
+    started_steady_ = std::chrono::steady_clock::now();
+    if (parser_->is_header_done()) {
+        const auto& req = parser_->get();
+        request_line_ = text(req.method_string()) + " " + text(req.target()) + (req.version() == 10 ? " HTTP/1.0" : " HTTP/1.1");
+    } else {
+        request_line_ = "-";
+    }
+    version_ = 11;
+    keep_alive_ = false;
+    head_request_ = false;
+    refused_ = true;
+    send_reply(Reply::error(status_for(ec)));
+}
+
+void Connection::dispatch() {
+    state_ = State::Busy;
+    first_request_ = false;
+    started_ = std::chrono::system_clock::now();
+    started_steady_ = std::chrono::steady_clock::now();
+    auto& req = parser_->get();
+    version_ = req.version() == 10 ? 10 : 11;
+    request_line_ = text(req.method_string()) + " " + text(req.target()) + (version_ == 10 ? " HTTP/1.0" : " HTTP/1.1");
+    keep_alive_ = req.keep_alive() && !closing_ && !env_.stopping;
+    head_request_ = req.method() == http::verb::head;
+
+    const auto target = split_target(text(req.target()));
+    const auto path = target ? decode_path(target->path) : std::nullopt;
+    if (!path || (version_ == 11 && req.find(http::field::host) == req.end())) {
+        keep_alive_ = false;
+        return send_reply(Reply::error(400));
+    }
+
+    host::RawRequest raw;
+    raw.method = text(req.method_string());
+    raw.path = *path;
+    raw.query = target->query;
+    for (const auto& field : req) raw.headers.emplace_back(text(field.name_string()), text(field.value()));
+    raw.body = std::move(req.body());
+    raw.remote_addr = remote_addr_;
+    raw.server_name = req.find(http::field::host) != req.end() ? host_without_port(text(req[http::field::host])) : local_addr_;
+    raw.server_port = std::to_string(env_.port);
+    raw.protocol = version_ == 10 ? "HTTP/1.0" : "HTTP/1.1";
+
+    Route route;
+    try {
+        route = env_.router.route(raw);
+    } catch (const std::exception&) {
+        return send_reply(Reply::error(500));
+    }
+    if (route.page) return run_page(*route.page, std::move(raw));
+    send_reply(std::move(route.reply));
+}
+
+void Connection::run_page(const site::PageEntry& page, host::RawRequest request) {
+    auto job = std::make_shared<PageRunner::Job>(PageRunner::Job{page, std::move(request), version_, keep_alive_});
+    const bool queued = env_.workers.submit([self = shared_from_this(), job] {
+        self->env_.pages.run(std::move(*job), self);
+    });
+    if (!queued) send_reply(Reply::error(503));
+}
+
+bool Connection::write(std::string bytes) {
+    if (!open_) return false;
+    auto done = std::make_shared<std::promise<bool>>();
+    auto written = done->get_future();
+    auto data = std::make_shared<std::string>(std::move(bytes));
+    asio::post(stream_.get_executor(), [self = shared_from_this(), data, done] {
+        if (!self->open_) return done->set_value(false);
+        self->stream_.expires_after(self->env_.options.write_timeout);
+        asio::async_write(self->stream_, asio::buffer(*data),
+                          [self, data, done](beast::error_code ec, std::size_t) {
+                              if (ec) self->close();
+                              done->set_value(!ec);
+                          });
+    });
+    try {
+        return written.get();
+    } catch (const std::future_error&) {  // the server went away before writing
+        return false;
+    }
+}
+
+void Connection::end(std::string bytes, unsigned status, std::uint64_t body_bytes, bool keep_alive) {
+    auto data = std::make_shared<std::string>(std::move(bytes));
+    asio::post(stream_.get_executor(), [self = shared_from_this(), data, status, body_bytes, keep_alive] {
+        self->keep_alive_ = self->keep_alive_ && keep_alive;
+        if (!self->open_) return self->finish_response(status, body_bytes);
+        self->stream_.expires_after(self->env_.options.write_timeout);
+        asio::async_write(self->stream_, asio::buffer(*data),
+                          [self, data, status, body_bytes](beast::error_code ec, std::size_t) {
+                              if (ec) self->close();
+                              self->finish_response(status, body_bytes);
+                          });
+    });
+}
+
+void Connection::send_reply(Reply reply) {
+    reply.head_only = reply.head_only || head_request_;
+    auto file = std::make_shared<FileSend>();
+    if (!reply.file.empty() && !reply.head_only) {
+        file->fd = ::open(reply.file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file->fd < 0) reply = Reply::error(404);
+    }
+    Headers headers = reply.headers;
+    if (!reply.bodiless()) headers.emplace_back("Content-Length", std::to_string(reply.length));
+    add_connection_headers(headers, version_, keep_alive_);
+    auto head = std::make_shared<std::string>(format_head(version_, reply.status, headers));
+    const bool body = !reply.head_only && !reply.bodiless() && reply.length > 0;
+
+    std::vector<asio::const_buffer> buffers{asio::buffer(*head)};
+    if (body && reply.content) buffers.push_back(asio::buffer(reply.content->data() + reply.offset, reply.length));
+    const bool from_file = body && !reply.content;
+    file->status = reply.status;
+    file->offset = reply.offset;
+    file->remaining = from_file ? reply.length : 0;
+    file->sent = body && reply.content ? reply.length : 0;
+
+    stream_.expires_after(env_.options.write_timeout);
+    asio::async_write(stream_, buffers,
+                      [self = shared_from_this(), head, content = reply.content, file](beast::error_code ec, std::size_t) {
+                          if (ec) return self->close();
+                          self->send_file(file);
+                      });
+}
+
+// The rest of a file answer, read from disk a piece at a time.
+void Connection::send_file(std::shared_ptr<FileSend> file) {
+    if (file->remaining == 0) return finish_response(file->status, file->sent);
+    if (env_.stopping) return close();
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(file->remaining, file->buffer.size()));
+    const ssize_t got = ::pread(file->fd, file->buffer.data(), want, static_cast<off_t>(file->offset));
+    if (got <= 0) return close();  // the file shrank under us: the length sent is wrong
+    stream_.expires_after(env_.options.write_timeout);
+    asio::async_write(stream_, asio::buffer(file->buffer.data(), static_cast<std::size_t>(got)),
+                      [self = shared_from_this(), file](beast::error_code ec, std::size_t n) {
+                          if (ec) return self->close();
+                          file->offset += n;
+                          file->remaining -= n;
+                          file->sent += n;
+                          self->send_file(file);
+                      });
+}
+
+void Connection::finish_response(unsigned status, std::uint64_t body_bytes) {
+    env_.access_log.record({remote_addr_, request_line_, status, body_bytes, started_,
+                            std::chrono::steady_clock::now() - started_steady_});
+    if (!open_) return;
+    if (!keep_alive_ || closing_ || env_.stopping) return close_after_response();
+    wait_for_request();
+}
+
+void Connection::close_after_response() {
+    state_ = State::Closing;
+    beast::error_code ec;
+    const bool unread = refused_ || buffer_.size() > 0 || stream_.socket().available(ec) > 0;
+    if (!unread) return close();
+    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+    if (ec) return close();
+    stream_.expires_after(linger_time);
+    drain();
+}
+
+void Connection::drain() {
+    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        self->drained_ += n;
+        if (ec || self->drained_ > linger_bytes) return self->close();
+        self->drain();
+    });
+}
+
+void Connection::close() {
+    open_ = false;
+    beast::error_code ec;
+    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    stream_.close();
+}
+
+}  // namespace server

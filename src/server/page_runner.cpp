@@ -1,0 +1,48 @@
+#include "server/page_runner.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "host/com_error.h"
+#include "host/dispatch.h"
+#include "server/http_date.h"
+#include "server/page_sink.h"
+#include "server/request_header.h"
+
+namespace server {
+
+void PageRunner::run(Job job, std::shared_ptr<ByteChannel> channel) {
+    PageSink::Options options;
+    options.http_version = job.http_version;
+    options.keep_alive = job.keep_alive;
+    options.head_only = job.request.method == "HEAD";
+    if (!site_.registry().contains(job.page.prog_id)) {
+        PageSink(std::move(channel), std::move(options)).fail(404, {});
+        return;
+    }
+
+    auto lookup = site_.sessions().acquire(SessionStore::id_in_cookie_header(request_header(job.request, "Cookie")));
+    if (lookup.created) options.session_cookie = SessionStore::cookie(*lookup.session);
+    auto sink = std::make_shared<PageSink>(std::move(channel), std::move(options));
+    const std::string path = job.request.path;
+    try {
+        auto context = site_.context(std::move(job.request), sink, lookup.session);
+        host::run_page(*context, [&] {
+            auto object = context->create_object(job.page.prog_id);
+            object->call(job.page.entry);
+        });
+    } catch (const host::ComError& e) {
+        log_failure(path, "error " + std::to_string(e.number()) + " (" + e.source() + "): " + e.description());
+        sink->fail(500, e.description());
+    } catch (const std::exception& e) {
+        log_failure(path, e.what());
+        sink->fail(500, e.what());
+    }
+    site_.sessions().release(*lookup.session);
+}
+
+void PageRunner::log_failure(const std::string& path, const std::string& what) {
+    error_log_.append("[" + format_http_date(std::time(nullptr)) + "] " + path + ": " + what);
+}
+
+}  // namespace server

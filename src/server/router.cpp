@@ -1,0 +1,55 @@
+#include "server/router.h"
+
+#include <array>
+
+#include "server/url_path.h"
+
+namespace server {
+
+namespace {
+constexpr std::array<const char*, 2> index_files{"index.html", "index.htm"};
+
+Reply add_slash(const host::RawRequest& request) {
+    std::string location = encode_path(request.path + "/");
+    if (!request.query.empty()) location += "?" + request.query;
+    return Reply::moved(std::move(location));
+}
+}  // namespace
+
+Route Router::route(const host::RawRequest& request) {
+    if (auto page = site::find_page(request.path)) return {page, {}};
+    const bool folder_url = request.path.ends_with('/');
+    const auto found = root_.resolve(request.path);
+    switch (found.kind) {
+    case WebRoot::Kind::File:
+        return folder_url ? Route{{}, Reply::error(404)} : file(request, found.path);
+    case WebRoot::Kind::Directory:
+        return folder_url ? folder(request) : Route{{}, add_slash(request)};
+    case WebRoot::Kind::Missing:
+        break;
+    }
+    // A folder that holds only pages (the back end).
+    if (folder_url) return folder(request);
+    if (site::find_page(request.path + "/index.asp")) return {{}, add_slash(request)};
+    return {{}, Reply::error(404)};
+}
+
+Route Router::folder(const host::RawRequest& request) {
+    for (const char* name : index_files) {
+        const auto found = root_.resolve(request.path + name);
+        if (found.kind == WebRoot::Kind::File) return file(request, found.path);
+    }
+    if (auto page = site::find_page(request.path + "index.asp")) return {page, {}};
+    return {{}, Reply::error(404)};
+}
+
+Route Router::file(const host::RawRequest& request, const std::filesystem::path& path) {
+    if (request.method != "GET" && request.method != "HEAD") {
+        Reply refused = Reply::error(405);
+        refused.headers.emplace_back("Allow", "GET, HEAD");
+        return {{}, std::move(refused)};
+    }
+    return {{}, files_.reply(request, path)};
+}
+
+}  // namespace server

@@ -1,0 +1,44 @@
+#pragma once
+// One running site: its folder and settings, the application collection
+// every request shares, the database pools, the registry objects are created
+// from and the visitors' sessions. The web server and the tests build request
+// contexts through it, so both run pages the same way.
+#include <memory>
+
+#include "host/context.h"
+#include "server/session_store.h"
+#include "server/site_settings.h"
+
+namespace server {
+
+class SiteHost {
+public:
+    // Reads data/site.conf and puts the settings into the application.
+    explicit SiteHost(SiteLayout layout);
+    // The same with another registry (a host with extra classes).
+    SiteHost(SiteLayout layout, const host::Registry& registry);
+    SiteHost(const SiteHost&) = delete;
+    SiteHost& operator=(const SiteHost&) = delete;
+
+    const SiteLayout& layout() const { return layout_; }
+    const SiteSettings& settings() const { return settings_; }
+    host::ApplicationStore& application() { return *application_; }
+    host::DbPools& databases() { return *databases_; }
+    const host::Registry& registry() const { return registry_; }
+    SessionStore& sessions() { return sessions_; }
+    host::RequestLimits limits() const;
+
+    // The object context of one request.
+    std::shared_ptr<host::Context> context(host::RawRequest request, std::shared_ptr<host::ResponseSink> sink,
+                                           std::shared_ptr<host::Session> session);
+
+private:
+    SiteLayout layout_;
+    SiteSettings settings_;
+    const host::Registry& registry_;
+    std::shared_ptr<host::ApplicationStore> application_ = std::make_shared<host::ApplicationStore>();
+    std::shared_ptr<host::DbPools> databases_;
+    SessionStore sessions_;
+};
+
+}  // namespace server

@@ -1,0 +1,102 @@
+#include "server/static_files.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "host/text.h"
+#include "server/byte_range.h"
+#include "server/content_types.h"
+#include "server/http_date.h"
+#include "server/request_header.h"
+
+namespace server {
+
+namespace {
+std::optional<FileStamp> stamp_of(const std::filesystem::path& file) {
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// Size and time of change, which every rewrite of a file changes.
+std::string etag_of(const FileStamp& s) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "\"%llx-%llx-%llx\"", static_cast<unsigned long long>(s.size),
+                  static_cast<unsigned long long>(s.mtime_sec), static_cast<unsigned long long>(s.mtime_nsec));
+    return buf;
+}
+
+std::string_view without_weak_prefix(std::string_view tag) {
+    return tag.substr(0, 2) == "W/" ? tag.substr(2) : tag;
+}
+
+// If-None-Match: "*" or a list of tags, compared weakly.
+bool none_match_hits(std::string_view header, const std::string& etag) {
+    for (const auto& item : host::split(header, ",")) {
+        const std::string tag = host::trim(item);
+        if (tag == "*" || without_weak_prefix(tag) == etag) return true;
+    }
+    return false;
+}
+
+bool not_modified(const host::RawRequest& request, const std::string& etag, std::time_t mtime) {
+    const std::string inm = request_header(request, "If-None-Match");
+    if (!inm.empty()) return none_match_hits(inm, etag);
+    const auto since = parse_http_date(request_header(request, "If-Modified-Since"));
+    return since && mtime <= *since;
+}
+
+// If-Range: the range applies only while the file is the version named.
+bool range_applies(const host::RawRequest& request, const std::string& etag, std::time_t mtime) {
+    const std::string condition = host::trim(request_header(request, "If-Range"));
+    if (condition.empty()) return true;
+    if (condition[0] == '"') return condition == etag;
+    const auto date = parse_http_date(condition);
+    return date && *date == mtime;
+}
+}  // namespace
+
+Reply StaticFiles::reply(const host::RawRequest& request, const std::filesystem::path& file) {
+    const auto stamp = stamp_of(file);
+    if (!stamp) return Reply::error(404);
+    const std::string etag = etag_of(*stamp);
+    const std::time_t mtime = static_cast<std::time_t>(stamp->mtime_sec);
+
+    Reply r;
+    r.head_only = request.method == "HEAD";
+    r.headers = {{"Last-Modified", format_http_date(mtime)}, {"ETag", etag}};
+    if (not_modified(request, etag, mtime)) {
+        r.status = 304;
+        return r;
+    }
+    r.headers.emplace_back("Content-Type", std::string(content_type_for(file)));
+    r.headers.emplace_back("Accept-Ranges", "bytes");
+
+    r.content = cache_.get(file, *stamp);
+    if (!r.content) r.file = file;
+    const std::uint64_t size = r.content ? r.content->size() : stamp->size;
+    r.length = size;
+
+    const std::string range_header = request_header(request, "Range");
+    if (range_header.empty() || !range_applies(request, etag, mtime)) return r;
+    const ByteRange range = parse_byte_range(range_header, size);
+    if (range.kind == ByteRange::Kind::Unsatisfiable) {
+        Reply refused = Reply::error(416);
+        refused.head_only = r.head_only;
+        refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        return refused;
+    }
+    if (range.kind == ByteRange::Kind::Part) {
+        r.status = 206;
+        r.offset = range.first;
+        r.length = range.length;
+        r.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                    std::to_string(range.first + range.length - 1) + "/" +
+                                                    std::to_string(size));
+    }
+    return r;
+}
+
+}  // namespace server

@@ -1,0 +1,22 @@
+#pragma once
+// Answers for the files of the web root: content type, validators
+// (Last-Modified, ETag) and the conditional requests that use them, HEAD, and
+// single byte ranges. Small files come from the content cache.
+#include <filesystem>
+
+#include "host/request.h"
+#include "server/file_cache.h"
+#include "server/reply.h"
+
+namespace server {
+
+class StaticFiles {
+public:
+    // `file` is a regular file inside the web root (see WebRoot).
+    Reply reply(const host::RawRequest& request, const std::filesystem::path& file);
+
+private:
+    FileCache cache_;
+};
+
+}  // namespace server

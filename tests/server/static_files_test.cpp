@@ -1,0 +1,177 @@
+// Static files over HTTP: types, validators, ranges, HEAD, letter case,
+// folders and the refusal of anything outside www/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "server/raw_client.h"
+#include "server/server_harness.h"
+
+namespace testing_server {
+namespace {
+
+class StaticFilesTest : public ::testing::Test {
+protected:
+    ServerHarness site;
+    unsigned short port() const { return site.port(); }
+};
+
+TEST_F(StaticFilesTest, FilesCarryTheirContentType) {
+    const struct {
+        const char* file;
+        const char* type;
+    } cases[] = {
+        {"hello.html", "text/html; charset=gb2312"},
+        {"style.css", "text/css; charset=gb2312"},
+        {"menu.js", "application/javascript; charset=gb2312"},
+        {"logo.PNG", "image/png"},
+        {"photo.jpg", "image/jpeg"},
+        {"setup.zip", "application/octet-stream"},
+        {"notes.unknown", "application/octet-stream"},
+    };
+    for (const auto& c : cases) {
+        site.write(c.file, std::string("content of ") + c.file);
+        const HttpReply reply = fetch(port(), std::string("/") + c.file);
+        EXPECT_EQ(reply.status, 200) << c.file;
+        EXPECT_EQ(reply.header("Content-Type"), c.type) << c.file;
+        EXPECT_EQ(reply.body, std::string("content of ") + c.file);
+    }
+}
+
+TEST_F(StaticFilesTest, ValidatorsAnswerNotModified) {
+    site.write("hello.html", "<p>hello</p>");
+    const HttpReply first = fetch(port(), "/hello.html");
+    const std::string etag = first.header("ETag"), modified = first.header("Last-Modified");
+    ASSERT_FALSE(etag.empty());
+    ASSERT_FALSE(modified.empty());
+
+    const struct {
+        std::string headers;
+        int status;
+    } cases[] = {
+        {"If-None-Match: " + etag + "\r\n", 304},
+        {"If-None-Match: \"other\", W/" + etag + "\r\n", 304},
+        {"If-None-Match: \"other\"\r\n", 200},
+        {"If-Modified-Since: " + modified + "\r\n", 304},
+        {"If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n", 200},
+        // If-None-Match decides when both are sent.
+        {"If-None-Match: \"other\"\r\nIf-Modified-Since: " + modified + "\r\n", 200},
+    };
+    for (const auto& c : cases) {
+        const HttpReply reply = fetch(port(), "/hello.html", c.headers);
+        EXPECT_EQ(reply.status, c.status) << c.headers;
+        EXPECT_EQ(reply.body, c.status == 304 ? "" : "<p>hello</p>") << c.headers;
+    }
+}
+
+TEST_F(StaticFilesTest, ByteRanges) {
+    site.write("digits.txt", "0123456789");
+    const struct {
+        const char* range;
+        int status;
+        const char* body;
+        const char* content_range;
+    } cases[] = {
+        {"bytes=2-5", 206, "2345", "bytes 2-5/10"},
+        {"bytes=7-", 206, "789", "bytes 7-9/10"},
+        {"bytes=-3", 206, "789", "bytes 7-9/10"},
+        {"bytes=8-100", 206, "89", "bytes 8-9/10"},
+        {"bytes=10-", 416, nullptr, "bytes */10"},
+        {"bytes=0-1,4-5", 200, "0123456789", ""},
+    };
+    for (const auto& c : cases) {
+        const HttpReply reply = fetch(port(), "/digits.txt", std::string("Range: ") + c.range + "\r\n");
+        EXPECT_EQ(reply.status, c.status) << c.range;
+        if (c.body) {
+            EXPECT_EQ(reply.body, c.body) << c.range;
+        }
+        EXPECT_EQ(reply.header("Content-Range"), c.content_range) << c.range;
+    }
+}
+
+TEST_F(StaticFilesTest, LargeFilesComeFromDiskWithRanges) {
+    std::string big(3u << 19, '\0');  // beyond what the cache keeps
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+    site.write("big.exe", big);
+    EXPECT_EQ(fetch(port(), "/big.exe").body, big);
+    const HttpReply part = fetch(port(), "/big.exe", "Range: bytes=1048570-1048580\r\n");
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, big.substr(1048570, 11));
+}
+
+TEST_F(StaticFilesTest, HeadSendsTheHeadOnly) {
+    site.write("hello.html", "<p>hello</p>");
+    RawClient client(port());
+    client.send(request("HEAD", "/hello.html"));
+    const HttpReply head = client.read_reply(true);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.header("Content-Length"), "12");
+    // Nothing followed the head: the next response on the connection parses.
+    client.send(request("GET", "/hello.html"));
+    EXPECT_EQ(client.read_reply().body, "<p>hello</p>");
+}
+
+TEST_F(StaticFilesTest, ChangedFilesAreServedAnew) {
+    site.write("news.html", "old");
+    EXPECT_EQ(fetch(port(), "/news.html").body, "old");
+    site.write("news.html", "newer text");
+    EXPECT_EQ(fetch(port(), "/news.html").body, "newer text");
+}
+
+TEST_F(StaticFilesTest, NamesAreFoundWithoutRegardToCase) {
+    site.write("Software/Catalog3/Index.html", "catalog");
+    for (const char* target : {"/Software/Catalog3/Index.html", "/software/catalog3/index.html",
+                               "/SOFTWARE/Catalog3/INDEX.HTML", "/software/catalog3/"}) {
+        const HttpReply reply = fetch(port(), target);
+        EXPECT_EQ(reply.status, 200) << target;
+        EXPECT_EQ(reply.body, "catalog") << target;
+    }
+    EXPECT_EQ(fetch(port(), "/software/catalog4/index.html").status, 404);
+}
+
+TEST_F(StaticFilesTest, NothingOutsideTheWebRootIsServed) {
+    std::filesystem::create_directory_symlink(site.root() / "data", site.www() / "link");
+    std::filesystem::create_symlink(site.root() / "data" / "site.conf", site.www() / "conf.html");
+    for (const char* target : {"/../data/site.conf", "/%2e%2e/data/site.conf", "/..%2fdata/site.conf",
+                               "/%2e%2e%2fdata%2fsite.conf", "/x/..%5c..%5cdata/site.conf", "/link/site.conf",
+                               "/conf.html", "/hello.html%00.txt"}) {
+        const HttpReply reply = fetch(port(), target);
+        EXPECT_TRUE(reply.status == 404 || reply.status == 400) << target << " " << reply.status;
+        EXPECT_EQ(reply.body.find("sqlite"), std::string::npos) << target;
+    }
+}
+
+TEST_F(StaticFilesTest, LinksInsideTheWebRootAreFollowed) {
+    site.write("hello.html", "<p>hello</p>");
+    std::filesystem::create_symlink(site.www() / "hello.html", site.www() / "alias.html");
+    EXPECT_EQ(fetch(port(), "/alias.html").body, "<p>hello</p>");
+}
+
+TEST_F(StaticFilesTest, FoldersServeTheirIndex) {
+    site.write("index.htm", "home");
+    site.write("docs/index.html", "docs home");
+    site.write("docs/index.htm", "not this one");
+    EXPECT_EQ(fetch(port(), "/").body, "home");
+    EXPECT_EQ(fetch(port(), "/docs/").body, "docs home");
+
+    const HttpReply moved = fetch(port(), "/docs?x=1");
+    EXPECT_EQ(moved.status, 301);
+    EXPECT_EQ(moved.header("Location"), "/docs/?x=1");
+    // The back end has no folder in www/, only pages.
+    EXPECT_EQ(fetch(port(), "/admin").header("Location"), "/admin/");
+    site.write("empty/readme.txt", "x");
+    EXPECT_EQ(fetch(port(), "/empty/").status, 404);
+}
+
+TEST_F(StaticFilesTest, FilesTakeOnlyGetAndHead) {
+    site.write("hello.html", "<p>hello</p>");
+    RawClient client(port());
+    client.send("POST /hello.html HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\na=1");
+    const HttpReply reply = client.read_reply();
+    EXPECT_EQ(reply.status, 405);
+    EXPECT_EQ(reply.header("Allow"), "GET, HEAD");
+}
+
+}  // namespace
+}  // namespace testing_server
