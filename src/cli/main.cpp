@@ -5,11 +5,13 @@
 
 #include "cli/call_command.h"
 #include "cli/passwd_command.h"
+#include "cli/serve_command.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "help") {
         std::cout << "usage: orvane COMMAND ...\n"
+                     "  serve                         run the site (created on first run)\n"
                      "  call PROGID MEMBER [ARG...]   call a member of a library object in an in-memory request\n"
                      "  passwd NAME                   set an administrator's password\n"
                      "every command takes --site DIR (default ./site)\n";
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
     const std::string command = args[0];
     args.erase(args.begin());
     if (command == "call") return orvane::cli::call_command(args);
+    if (command == "serve") return orvane::cli::serve_command(args);
     if (command == "passwd") return orvane::cli::passwd_command(args);
     std::cerr << "orvane: unknown command '" << command << "' (try orvane --help)\n";
     return 2;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "host/database.h"
+
 namespace orvane::cli {
 
 bool take_site_options(std::vector<std::string>& args, SiteOptions& options) {
@@ -25,6 +27,16 @@ bool take_site_options(std::vector<std::string>& args, SiteOptions& options) {
 
 server::SiteLayout open_site(const SiteOptions& options) {
     server::SiteLayout layout{std::filesystem::absolute(options.site)};
+    if (!options.db.empty() && std::filesystem::exists(layout.settings_file())) {
+        // An existing site moves to the database named: the next start finds it there.
+        auto settings = server::SiteSettings::load(layout);
+        if (settings.connection != options.db) {
+            settings.connection = options.db;
+            settings.sql_flavour = host::engine_of(options.db) == host::DbEngine::Postgres ? 1 : 0;
+            settings.save(layout);
+            std::cerr << "site database is now " << options.db << "\n";
+        }
+    }
     server::FirstRunOptions first;
     first.connection = options.db;
     first.admin_password = options.admin_password;

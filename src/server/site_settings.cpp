@@ -27,6 +27,7 @@ void set_value(SiteSettings& s, const std::string& name, const std::string& valu
     else if (name == "trusted_proxies") s.trusted_proxies = value;
     else if (name == "listen") s.listen = value;
     else if (name == "threads") s.threads = number(s.threads);
+    else if (name == "login_code") s.login_code = number(s.login_code);
     else if (name == "max_body_kb") s.max_body_kb = static_cast<std::size_t>(number(static_cast<int>(s.max_body_kb)));
 }
 }  // namespace
@@ -65,7 +66,9 @@ void SiteSettings::save(const SiteLayout& layout) const {
         << "trusted_proxies = " << trusted_proxies << "\n"
         << "listen = " << listen << "\n"
         << "threads = " << threads << "\n"
-        << "max_body_kb = " << max_body_kb << "\n";
+        << "max_body_kb = " << max_body_kb << "\n"
+        << "# 0 = the login page asks for no check code\n"
+        << "login_code = " << login_code << "\n";
     const auto tmp = layout.settings_file().string() + ".tmp";
     std::ofstream(tmp) << out.str();
     std::filesystem::rename(tmp, layout.settings_file());
@@ -99,6 +102,7 @@ void apply_settings(const SiteLayout& layout, const SiteSettings& settings, host
     application.set(key + "isSaveLog", host::Variant(settings.save_log));
     application.set(key + "OV_TrustedProxies", host::Variant(settings.trusted_proxies));
     application.set(key + "OV_Soft_Secret", host::Variant(site_secret(layout)));
+    application.set(key + "OV_LoginCode", host::Variant(settings.login_code));
 }
 
 }  // namespace server

@@ -28,6 +28,7 @@ struct SiteSettings {
     std::string listen = "127.0.0.1:8080";
     int threads = 8;
     std::size_t max_body_kb = 65536;
+    int login_code = 1;  // 0: the login page asks for no check code
 
     static SiteSettings load(const SiteLayout& layout);  // defaults for a missing file or name
     void save(const SiteLayout& layout) const;

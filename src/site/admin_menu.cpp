@@ -18,10 +18,11 @@ struct MenuGroup {
     std::vector<const PageEntry*> pages;
 };
 
-std::vector<MenuGroup> menu_groups() {
+// Pages whose class this build has, grouped as the page table groups them.
+std::vector<MenuGroup> menu_groups(const host::Registry& registry) {
     std::vector<MenuGroup> groups;
     for (const auto& e : page_table()) {
-        if (std::string_view(e.folder) != "admin" || !*e.group) continue;
+        if (std::string_view(e.folder) != "admin" || !*e.group || !registry.contains(e.prog_id)) continue;
         auto it = std::find_if(groups.begin(), groups.end(), [&](const MenuGroup& g) { return g.title == e.group; });
         if (it == groups.end()) it = groups.insert(groups.end(), MenuGroup{e.group, {}});
         it->pages.push_back(&e);
@@ -57,7 +58,7 @@ public:
             "<tr><td class=forumRow><a href=\"" + dir + "\" target=\"_blank\">网站首页</a></td></tr>\r\n"
             "</table>\r\n";
         int n = 0;
-        for (const auto& group : menu_groups()) out += group_table(group, ++n);
+        for (const auto& group : menu_groups(context()->registry())) out += group_table(group, ++n);
         out += "</body></html>\r\n";
         Response().Write(out);
     }

@@ -44,7 +44,7 @@ private:
 
     // The refusal text; on success the page is redirected into the back end.
     std::string log_in() {
-        if (!kernel->IsValidCode()) return "验证码错误，请重新输入。";
+        if (code_required() && !kernel->IsValidCode()) return "验证码错误，请重新输入。";
         const std::string name = host::trim(Request().Form("username").text());
         const std::string password = Request().Form("password").text();
         if (name.empty() || password.empty()) return "请输入用户名和密码。";
@@ -97,12 +97,17 @@ private:
         connection()->Execute("update OV_Admin set LastLogin = ?, LastLoginIP = ? where id = ?", params);
     }
 
+    // A site may turn the check code off (host setting login_code = 0), e.g. for scripted tests.
+    bool code_required() const {
+        return Application()(kernel->app_name("OV_LoginCode")).text() != "0";
+    }
+
     void show_form(const std::string& refusal) {
         std::string site_name;
         host::ignore_errors([&] { site_name = kernel->Setting(0); });
         const std::string name = host::html_encode(host::trim(Request().Form("username").text()));
         std::string code;
-        host::ignore_errors([&] { code = kernel->GetCode().text(); });
+        if (code_required()) host::ignore_errors([&] { code = kernel->GetCode().text(); });
         std::string out =
             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html><head>\r\n"
             "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
@@ -118,8 +123,10 @@ private:
                "<input type=text name=username size=20 maxlength=50 value=\"" + name + "\"></td></tr>\r\n"
                "<tr><td class=forumRow align=right>密　码：</td><td class=forumRow>"
                "<input type=password name=password size=20 autocomplete=current-password></td></tr>\r\n"
-               "<tr><td class=forumRow align=right>验证码：</td><td class=forumRow>"
-               "<input type=text name=CodeStr size=6 maxlength=8 autocomplete=off> " + code + "</td></tr>\r\n"
+               + (code_required() ? "<tr><td class=forumRow align=right>验证码：</td><td class=forumRow>"
+                                    "<input type=text name=CodeStr size=6 maxlength=8 autocomplete=off> " + code +
+                                    "</td></tr>\r\n"
+                                  : std::string()) +
                "<tr><td colspan=2 align=center class=forumRowHighlight><input type=submit value=\" 登 录 \"></td></tr>\r\n"
                "</table></form>\r\n</body></html>\r\n";
         Response().Write(out);

@@ -35,11 +35,12 @@ TEST_P(AdminPages, MenuListsThePageTableByGroup) {
     EXPECT_TRUE(has(out, "<a href=\"/\" target=\"_blank\">网站首页</a>"));
     EXPECT_TRUE(has(out, "<a href=\"logout.asp\" target=\"_top\">退出登录</a>"));
     EXPECT_FALSE(has(out, "admin_left.asp"));  // pages without a group are not in the menu
+    // Only pages whose class this build has are listed.
+    EXPECT_FALSE(has(out, "admin_software.asp"));
     // Each group once, its pages after it and before the next group.
     std::size_t last = 0;
-    for (const char* piece : {">系统</th>", "admin_setting.asp\" target=\"main\">网站设置", ">软件</th>",
-                              "admin_software.asp\" target=\"main\">软件管理", "admin_server.asp\" target=\"main\">下载服务器",
-                              ">文章</th>", ">生成</th>", ">网站</th>", "admin_lockip.asp\" target=\"main\">IP 限制"}) {
+    for (const char* piece : {">系统</th>", "admin_main.asp\" target=\"main\">管理首页",
+                              "admin_setting.asp\" target=\"main\">网站设置", "admin_password.asp\" target=\"main\">修改密码"}) {
         const std::size_t at = out.find(piece);
         ASSERT_NE(at, std::string::npos) << piece;
         EXPECT_GT(at, last) << piece;
