@@ -162,8 +162,10 @@ private:
         return settings;
     }
 
-    // Takes the posted value of one setting; false (with a message) when it is refused.
+    // Takes the posted value of one setting; false (with a message) when it is
+    // refused. A setting the form did not send keeps its stored value.
     bool posted_setting(const SettingField& f, std::string& value) {
+        if (!Request().form_values().contains(field_name(f.index))) return true;
         value = host::replace_all(Request().Form(field_name(f.index)).text(), "|||", "");
         switch (f.input) {
             case Input::Number:
@@ -200,6 +202,7 @@ private:
         for (std::size_t i = 0; i < settings.size(); ++i) joined += (i ? "|||" : "") + settings[i];
         std::string statement = "update OV_Config set System_set = '" + kernel->checkStr(host::Variant(joined)) + "'";
         for (const auto& c : kColumns) {
+            if (!Request().form_values().contains(c.column)) continue;
             std::string value = Request().Form(c.column).text();
             if (host::iequals(c.column, "SetupDir")) value = normalised_dir(value);
             statement += std::string(", ") + c.column + " = '" + kernel->checkStr(host::Variant(value)) + "'";

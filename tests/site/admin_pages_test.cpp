@@ -123,7 +123,7 @@ TEST_P(AdminPages, SavingSettingsWritesTheRowAndReloadsTheConfiguration) {
     EXPECT_EQ(stored[0], "新的站名 'A'");
     EXPECT_EQ(stored[5], "1");
     EXPECT_EQ(stored[16], "-8");
-    EXPECT_EQ(stored[17], "0");  // an unticked choice is "no"
+    EXPECT_EQ(stored[17], "");  // a setting the form did not send keeps its value
     EXPECT_EQ(stored[8], "kept");
     EXPECT_EQ(stored[40], "also kept");
     EXPECT_EQ(value("select StopReadme from OV_Config"), "<b>维护</b>");

@@ -1,0 +1,186 @@
+// End to end: a real `orvane serve` process on 127.0.0.1, driven over HTTP.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "host/database.h"
+#include "host/text.h"
+#include "raw_client.h"
+#include "support/test_host.h"
+
+using testing_server::fetch;
+using testing_server::HttpReply;
+using testing_server::RawClient;
+using testing_server::request;
+
+namespace {
+
+// Runs `orvane serve` on a new site and stops it at the end.
+class ServeProcess {
+public:
+    explicit ServeProcess(const std::filesystem::path& site) {
+        const char* bin = std::getenv("ORVANE_BIN");
+        if (!bin) throw std::runtime_error("ORVANE_BIN not set");
+        // Create the site first, without the login check code, so the test can log in.
+        const std::string create = std::string(bin) + " passwd admin --password e2e-secret --site " + site.string() +
+                                   " >/dev/null 2>&1";
+        if (std::system(create.c_str()) != 0) throw std::runtime_error("cannot create the site");
+        std::ofstream(site / "data/site.conf", std::ios::app) << "login_code = 0\n";
+
+        int out[2];
+        if (pipe(out) != 0) throw std::runtime_error("pipe");
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            execl(bin, bin, "serve", "--site", site.c_str(), "--listen", "127.0.0.1:0", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // The first line names the address: "site:      http://127.0.0.1:PORT/".
+        FILE* f = fdopen(out[0], "r");
+        char line[256] = {};
+        if (!fgets(line, sizeof line, f)) throw std::runtime_error("orvane serve printed nothing");
+        const std::string text = line;
+        port_ = static_cast<unsigned short>(std::stoi(text.substr(text.rfind(':') + 1)));
+        output_ = f;
+    }
+    ~ServeProcess() {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        if (output_) fclose(output_);
+    }
+    unsigned short port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    unsigned short port_ = 0;
+    FILE* output_ = nullptr;
+};
+
+std::string gbk(const std::string& utf8) { return host::gbk_encode(utf8); }
+bool has(const HttpReply& r, const std::string& utf8) { return r.body.find(gbk(utf8)) != std::string::npos; }
+
+// The session cookie a reply set ("ORVANESID=...").
+std::string session_cookie(const HttpReply& r) {
+    for (const auto& c : r.all("Set-Cookie"))
+        if (c.rfind("ORVANESID=", 0) == 0) return c.substr(0, c.find(';'));
+    return {};
+}
+
+HttpReply post(unsigned short port, const std::string& target, const std::string& body, const std::string& cookie) {
+    RawClient client(port);
+    client.send(request("POST", target,
+                        "Cookie: " + cookie + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n") +
+                body);
+    return client.read_reply();
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    testing_support::TempDir dir;
+    ServeProcess serve{dir.path() / "site"};
+    unsigned short port = serve.port();
+};
+
+}  // namespace
+
+TEST_F(EndToEnd, LogInUseTheBackEndAndLogOut) {
+    // Without a session the back end refuses with the access-check message.
+    const HttpReply refused = fetch(port, "/admin/admin_main.asp");
+    EXPECT_EQ(refused.status, 302);
+    EXPECT_NE(refused.header("Location").find("showerr.asp?action=error&Message="), std::string::npos);
+    const HttpReply notice = fetch(port, "/admin/" + refused.header("Location"));
+    EXPECT_TRUE(has(notice, "本页面为[<font color=red>管理员</font>]专用"));
+
+    const HttpReply form = fetch(port, "/admin/login.asp");
+    const std::string cookie = session_cookie(form);
+    ASSERT_FALSE(cookie.empty());
+    EXPECT_NE(form.header("Set-Cookie").find("HttpOnly"), std::string::npos);
+    EXPECT_NE(form.header("Set-Cookie").find("SameSite=Strict"), std::string::npos);
+
+    const HttpReply wrong = post(port, "/admin/login.asp?action=login", "username=admin&password=nope", cookie);
+    EXPECT_TRUE(has(wrong, "用户名或密码错误"));
+    const HttpReply good = post(port, "/admin/login.asp?action=login", "username=admin&password=e2e-secret", cookie);
+    EXPECT_EQ(good.status, 302);
+
+    const HttpReply frames = fetch(port, "/admin/", "Cookie: " + cookie + "\r\n");
+    EXPECT_EQ(frames.status, 200);
+    EXPECT_NE(frames.body.find("cols=\"180,*\""), std::string::npos);
+    const HttpReply menu = fetch(port, "/admin/admin_left.asp", "Cookie: " + cookie + "\r\n");
+    EXPECT_TRUE(has(menu, "网站设置"));
+    EXPECT_EQ(menu.header("Content-Type"), "text/html; charset=gb2312");
+
+    // Change a setting: the site name shows on the next back-end page.
+    const std::string name = host::url_encode("我的下载站");
+    const HttpReply saved = post(port, "/admin/admin_setting.asp?action=save", "set0=" + name, cookie);
+    EXPECT_TRUE(has(saved, "成功"));
+    EXPECT_TRUE(has(fetch(port, "/admin/admin_main.asp", "Cookie: " + cookie + "\r\n"), "我的下载站-管理页面"));
+
+    fetch(port, "/admin/logout.asp", "Cookie: " + cookie + "\r\n");
+    EXPECT_EQ(fetch(port, "/admin/admin_main.asp", "Cookie: " + cookie + "\r\n").status, 302);
+}
+
+TEST_F(EndToEnd, StaticFilesAndRefusals) {
+    const HttpReply css = fetch(port, "/admin/style.css");
+    ASSERT_EQ(css.status, 200);
+    EXPECT_EQ(fetch(port, "/ADMIN/Style.CSS").body, css.body);  // letter case resolved
+    EXPECT_EQ(fetch(port, "/admin/style.css", "If-None-Match: " + css.header("ETag") + "\r\n").status, 304);
+    const HttpReply part = fetch(port, "/admin/style.css", "Range: bytes=0-9\r\n");
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, css.body.substr(0, 10));
+
+    for (const char* bad : {"/../data/site.conf", "/%2e%2e/data/site.conf", "/data/site.conf", "/..%2fdata/secret"})
+        EXPECT_NE(fetch(port, bad).status, 200) << bad;
+
+    RawClient garbage(port);
+    garbage.send("THIS IS NOT HTTP\r\n\r\n");
+    EXPECT_EQ(garbage.read_reply().status, 400);
+
+    RawClient big(port);
+    big.send(request("POST", "/admin/login.asp", "Content-Length: 999999999\r\n"));
+    EXPECT_EQ(big.read_reply().status, 413);
+}
+
+TEST_F(EndToEnd, ConcurrentRequestsAreAllAnswered) {
+    std::atomic<int> ok{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) {
+                if (fetch(port, i % 2 ? "/admin/style.css" : "/admin/login.asp").status == 200) ++ok;
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(ok.load(), 80);
+}
+
+TEST_F(EndToEnd, ClosedSiteAndBlockedAddress) {
+    const std::string cookie = session_cookie(fetch(port, "/admin/login.asp"));
+    post(port, "/admin/login.asp?action=login", "username=admin&password=e2e-secret", cookie);
+
+    // Close the site: visitors go to the notice, the back end keeps working.
+    post(port, "/admin/admin_setting.asp?action=save", "set7=1&StopReadme=" + host::url_encode("维护中"), cookie);
+    const HttpReply visitor = fetch(port, "/cookies.asp");
+    EXPECT_EQ(visitor.status, 302);
+    EXPECT_EQ(visitor.header("Location"), "/showerr.asp?action=stop");
+    EXPECT_TRUE(has(fetch(port, "/showerr.asp?action=stop"), "维护中"));
+    EXPECT_EQ(fetch(port, "/admin/admin_main.asp", "Cookie: " + cookie + "\r\n").status, 200);
+
+    // Block our own address; the next reload of the configuration applies it to every page.
+    host::open_session("sqlite:data/site.db", (dir.path() / "site").string())
+        ->execute("update OV_Config set LockipList = '127.0.0.*'", {});
+    post(port, "/admin/admin_setting.asp?action=save", "set7=0", cookie);
+    const HttpReply blocked = fetch(port, "/admin/admin_main.asp", "Cookie: " + cookie + "\r\n");
+    EXPECT_EQ(blocked.status, 302);
+    EXPECT_EQ(blocked.header("Location"), "/showerr.asp?action=iplock");
+    EXPECT_EQ(fetch(port, "/showerr.asp?action=iplock").status, 200);  // the notice itself still answers
+}
