@@ -23,8 +23,9 @@ std::string format_access_line(const AccessEntry& entry);
 
 class AccessLog {
 public:
-    explicit AccessLog(const std::filesystem::path& file) : file_(file) {}
+    explicit AccessLog(const std::filesystem::path& file) : file_(file, std::chrono::seconds(1)) {}
     void record(const AccessEntry& entry) { file_.append(format_access_line(entry)); }
+    void flush() { file_.flush(); }
 
 private:
     LogFile file_;

@@ -51,7 +51,7 @@ struct Connection::FileSend {
     std::uint64_t offset = 0;
     std::uint64_t remaining = 0;
     std::uint64_t sent = 0;
-    std::vector<char> buffer = std::vector<char>(file_piece);
+    std::unique_ptr<char[]> buffer;  // only for answers read from disk
     ~FileSend() {
         if (fd >= 0) ::close(fd);
     }
@@ -268,11 +268,12 @@ void Connection::send_reply(Reply reply) {
 void Connection::send_file(std::shared_ptr<FileSend> file) {
     if (file->remaining == 0) return finish_response(file->status, file->sent);
     if (env_.stopping) return close();
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(file->remaining, file->buffer.size()));
-    const ssize_t got = ::pread(file->fd, file->buffer.data(), want, static_cast<off_t>(file->offset));
+    if (!file->buffer) file->buffer.reset(new char[file_piece]);
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(file->remaining, file_piece));
+    const ssize_t got = ::pread(file->fd, file->buffer.get(), want, static_cast<off_t>(file->offset));
     if (got <= 0) return close();  // the file shrank under us: the length sent is wrong
     stream_.expires_after(env_.options.write_timeout);
-    asio::async_write(stream_, asio::buffer(file->buffer.data(), static_cast<std::size_t>(got)),
+    asio::async_write(stream_, asio::buffer(file->buffer.get(), static_cast<std::size_t>(got)),
                       [self = shared_from_this(), file](beast::error_code ec, std::size_t n) {
                           if (ec) return self->close();
                           file->offset += n;

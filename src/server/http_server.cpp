@@ -41,6 +41,19 @@ HostPort split_listen(const std::string& listen) {
 }
 }  // namespace
 
+std::vector<std::unique_ptr<asio::io_context>> make_contexts(std::size_t n) {
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (std::size_t i = 0; i < n; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+    return contexts;
+}
+
+std::vector<asio::executor_work_guard<asio::io_context::executor_type>> make_guards(
+    const std::vector<std::unique_ptr<asio::io_context>>& contexts) {
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    for (const auto& c : contexts) guards.push_back(asio::make_work_guard(*c));
+    return guards;
+}
+
 struct HttpServer::Impl {
     Impl(SiteHost& site, ServerOptions opts)
         : options(opts),
@@ -63,9 +76,13 @@ struct HttpServer::Impl {
     PageRunner pages;
     ConnectionSet connections;
     std::atomic<bool> stopping = false;
-    // Declared after what connections use, so they go before it.
-    asio::io_context ioc{static_cast<int>(options.io_threads)};
-    asio::executor_work_guard<asio::io_context::executor_type> guard = asio::make_work_guard(ioc);
+    // One I/O context per I/O thread (no locking between threads); accepted
+    // connections are dealt out in turn. Declared after what connections
+    // use, so they go before it.
+    std::vector<std::unique_ptr<asio::io_context>> iocs = make_contexts(std::max<std::size_t>(options.io_threads, 1));
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards = make_guards(iocs);
+    std::size_t next_context = 0;
+    asio::io_context& ioc = *iocs.front();
     tcp::acceptor acceptor{asio::make_strand(ioc)};
     asio::steady_timer retry{acceptor.get_executor()};
     // Declared last, so its workers end first.
@@ -95,7 +112,8 @@ void HttpServer::Impl::listen(const std::string& address) {
 }
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(ioc), [this](boost::system::error_code ec, tcp::socket socket) {
+    asio::io_context& target = *iocs[next_context++ % iocs.size()];
+    acceptor.async_accept(asio::make_strand(target), [this](boost::system::error_code ec, tcp::socket socket) {
         if (!acceptor.is_open()) return;
         if (ec) {
             retry.expires_after(accept_retry);
@@ -134,7 +152,7 @@ void HttpServer::run() {
     }
     asio::post(impl_->acceptor.get_executor(), [this] { impl_->accept(); });
     std::vector<std::thread> extra;
-    for (std::size_t i = 1; i < impl_->options.io_threads; ++i) extra.emplace_back([this] { impl_->ioc.run(); });
+    for (std::size_t i = 1; i < impl_->iocs.size(); ++i) extra.emplace_back([this, i] { impl_->iocs[i]->run(); });
     impl_->ioc.run();
     for (auto& t : extra) t.join();
     {
@@ -162,7 +180,8 @@ void HttpServer::stop() {
     if (s.workers.wait_idle(deadline)) s.connections.wait_empty(deadline);
     s.connections.for_each([](Connection& c) { c.close_now(); });
     s.workers.stop();
-    s.guard.reset();
+    for (auto& g : s.guards) g.reset();
+    s.access_log.flush();
     s.stopped = true;
 }
 

@@ -4,7 +4,7 @@
 
 namespace server {
 
-LogFile::LogFile(const std::filesystem::path& file) {
+LogFile::LogFile(const std::filesystem::path& file, std::chrono::milliseconds flush_every) : flush_every_(flush_every) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     out_.open(file, std::ios::app | std::ios::binary);
@@ -22,7 +22,19 @@ void LogFile::append(std::string_view line) {
     text += '\n';
     std::lock_guard lock(mutex_);
     out_ << text;
-    out_.flush();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_flush_ >= flush_every_) {
+        out_.flush();
+        last_flush_ = now;
+    }
 }
+
+void LogFile::flush() {
+    std::lock_guard lock(mutex_);
+    out_.flush();
+    last_flush_ = std::chrono::steady_clock::now();
+}
+
+LogFile::~LogFile() { flush(); }
 
 }  // namespace server
