@@ -1,0 +1,25 @@
+#pragma once
+// A realistic data set for newcomers and benchmarks: category trees of a few
+// levels, download server groups, software with two download addresses and
+// comments, articles, advertisements. Deterministic for a given seed.
+#include <cstdint>
+
+#include "host/database.h"
+
+namespace orvane::cli {
+
+struct DemoSize {
+    long software = 200;
+    long articles = 100;
+    std::uint32_t seed = 20261213;
+};
+
+struct DemoCounts {
+    long software = 0, articles = 0, soft_categories = 0, article_categories = 0, comments = 0;
+};
+
+// Adds the data in one transaction per table group. The site's own rows
+// (configuration, skin, administrator) are left alone.
+DemoCounts fill_demo_data(host::DbSession& db, const DemoSize& size);
+
+}  // namespace orvane::cli
