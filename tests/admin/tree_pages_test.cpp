@@ -306,6 +306,8 @@ TEST_P(Trees, SourceChoiceOfTheMoveForm) {
     const auto article = ctx->create_object("OrvaneAsp.Admin_Class")->call("ClassJumpListing").text();
     EXPECT_TRUE(has(article, "<select name=\"ArticleClassID\" size=\"1\">"));
     EXPECT_TRUE(has(article, "<option value=\"2\">　├ c2</option>"));
+    // The target choice marks the category asked for.
+    EXPECT_TRUE(has(open(kSortPage, "action=move&sortid=3"), "<option value=\"1,3,c3\" selected>"));
 }
 
 TEST_P(Trees, FoldersAndCachesFollowTheTree) {
