@@ -1,5 +1,8 @@
 #include "kernel/library.h"
 
+#include "admin/content/admin_class.h"
+#include "admin/content/admin_server.h"
+#include "admin/content/admin_sort.h"
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
 #include "kernel/md5_encode.h"
@@ -17,6 +20,9 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.DownLoad_Cls", factory<DownLoad_Cls>());
     registry.add("OrvaneAsp.Check", factory<Check>());
     registry.add("OrvaneAsp.MD5Encode", factory<MD5Encode>());
+    registry.add("OrvaneAsp.Admin_Sort", factory<Admin_Sort>());
+    registry.add("OrvaneAsp.Admin_Class", factory<Admin_Class>());
+    registry.add("OrvaneAsp.Admin_Server", factory<Admin_Server>());
 }
 
 const host::Registry& standard_registry() {
