@@ -85,7 +85,10 @@ std::string DownLoad_Cls::build_jump_list(bool articles) {
     for (; rs->is_open() && !rs->eof(); rs->MoveNext()) {
         const long depth = rs->field(Variant("depth")).to_long();
         const std::string id = rs->field(Variant(t.id)).text();
-        const std::string name = rs->field(Variant(t.name)).text();
+        // Names are stored with their quotes as character references; angle
+        // brackets are escaped here so a name cannot become markup.
+        const std::string name =
+            host::replace_all(host::replace_all(rs->field(Variant(t.name)).text(), "<", "&lt;"), ">", "&gt;");
         if (depth == 0)
             s += "<option value=\"\" ";
         else
