@@ -1,5 +1,6 @@
 #include "kernel/library.h"
 
+#include "admin/site/admin_adcolumn.h"
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
 #include "kernel/md5_encode.h"
@@ -17,6 +18,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.DownLoad_Cls", factory<DownLoad_Cls>());
     registry.add("OrvaneAsp.Check", factory<Check>());
     registry.add("OrvaneAsp.MD5Encode", factory<MD5Encode>());
+    registry.add("OrvaneAsp.Admin_Adcolumn", factory<Admin_Adcolumn>());
 }
 
 const host::Registry& standard_registry() {
