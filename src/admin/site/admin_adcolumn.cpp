@@ -121,6 +121,45 @@ std::string text_input(const char* name, const std::string& value, int size, boo
            (short_number ? " maxlength=5" : "") + " value=\"" + host::html_encode(value) + "\">";
 }
 
+// The position settings of the popup and the fixed layers, one row per kind.
+std::string settings_rows(const ads::Ad& ad) {
+    const std::string margins[][2] = {{ad.side, ad.top}, {}, {}, {}, {}, {ad.side1, ad.top1}, {ad.side2, ad.top2}, {}};
+    std::string out;
+    for (std::size_t i = 0; i < std::size(kSettingsRows); ++i) {
+        const SettingsRow& row = kSettingsRows[i];
+        const std::string row_id = "settable" + std::to_string(i);
+        if (!row.label) {
+            out += "<tr id=\"" + row_id + "\" style=\"display:none\"><td colspan=2></td></tr>\r\n";
+            continue;
+        }
+        out += form_row(row.label,
+                        std::string(row.side_label) + text_input(row.side_field, margins[i][0], 6, true) + " 上边距：" +
+                            text_input(row.top_field, margins[i][1], 6, true),
+                        row_id);
+    }
+    return out;
+}
+
+std::string link_type_radios(long checked) {
+    const char* labels[] = {"图片", "FLASH", "代码"};
+    std::string out;
+    for (long t = 0; t < 3; ++t)
+        out += "<input type=radio name=LinkType value=\"" + std::to_string(t) + "\"" + (checked == t ? " checked" : "") +
+               ">" + labels[t] + " ";
+    return out;
+}
+
+// What the form shows for a new ad.
+ads::Ad new_ad() {
+    ads::Ad ad;
+    ad.kind = 1;
+    ad.side = ad.top = "100";
+    ad.side1 = ad.side2 = "20";
+    ad.top1 = ad.top2 = "110";
+    ad.link_url = "http://";
+    return ad;
+}
+
 long clipped(const std::string& size, long limit) {
     const long n = whole_number(size).value_or(0);
     return std::min(n, limit);
@@ -409,12 +448,7 @@ void Admin_Adcolumn::list_pager(long total, long page, long pages) {
 // ---- form ----
 
 void Admin_Adcolumn::ad_form(bool edit) {
-    ads::Ad ad;
-    ad.kind = 1;
-    ad.side = ad.top = "100";
-    ad.side1 = ad.side2 = "20";
-    ad.top1 = ad.top2 = "110";
-    ad.link_url = "http://";
+    ads::Ad ad = new_ad();
     if (edit) {
         const auto id = request_number("id");
         std::shared_ptr<host::Recordset> rs;
@@ -431,19 +465,7 @@ void Admin_Adcolumn::ad_form(bool edit) {
     out += form_row("所属栏目:", "<select name=ColumnID>" + column_options(ad.column) + "</select>");
     out += form_row("广告类型:", "<select name=AdsType onchange=\"showsetting(this.form)\">" +
                                      options(kKindLabels, ad.kind) + "</select>");
-    const std::string margins[][2] = {{ad.side, ad.top}, {}, {}, {}, {}, {ad.side1, ad.top1}, {ad.side2, ad.top2}, {}};
-    for (std::size_t i = 0; i < std::size(kSettingsRows); ++i) {
-        const SettingsRow& row = kSettingsRows[i];
-        const std::string row_id = "settable" + std::to_string(i);
-        if (!row.label) {
-            out += "<tr id=\"" + row_id + "\" style=\"display:none\"><td colspan=2></td></tr>\r\n";
-            continue;
-        }
-        out += form_row(row.label,
-                        std::string(row.side_label) + text_input(row.side_field, margins[i][0], 6, true) + " 上边距：" +
-                            text_input(row.top_field, margins[i][1], 6, true),
-                        row_id);
-    }
+    out += settings_rows(ad);
     out += form_row("网站名称:", text_input("HomeName", ad.home_name, 30));
     out += form_row("网站连接URL:", text_input("LinkUrl", ad.link_url, 60));
     out += form_row("网站简介或广告代码:<br><B>注意：</B>如果你的连接类型选择了代码，请在此处输入代码，支持HTML语法。",
@@ -455,12 +477,7 @@ void Admin_Adcolumn::ad_form(bool edit) {
                         "src=\"upfile.asp?type=image&upnum=1\"></iframe>");
     out += form_row("图片大小:", "宽度：" + text_input("width", ad.width, 6, true) + "像素 高度：" +
                                      text_input("height", ad.height, 6, true) + "像素");
-    std::string link_types;
-    const char* link_labels[] = {"图片", "FLASH", "代码"};
-    for (long t = 0; t < 3; ++t)
-        link_types += "<input type=radio name=LinkType value=\"" + std::to_string(t) + "\"" +
-                      (ad.link_type == t ? " checked" : "") + ">" + link_labels[t] + " ";
-    out += form_row("连接类型:", link_types);
+    out += form_row("连接类型:", link_type_radios(ad.link_type));
     if (edit) out += form_row("", "<input type=checkbox name=UpdateTime value=\"yes\">更新成最新广告");
     out += "<tr><td colspan=2 align=center class=forumRowHighlight>"
            "<input type=button value=\"返回上一页\" onclick=\"history.go(-1)\"> "
