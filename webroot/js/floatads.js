@@ -1,5 +1,5 @@
 // Floating advertisement: adfloatbox() lets the element "adfloatbox" drift
-// across the visible part of the page, turning at its edges, and stops it
+// across the visible page area, turning at its edges, and stops it
 // while the pointer rests on it.
 function adfloatbox() {
   var box = document.getElementById("adfloatbox");
