@@ -3,6 +3,7 @@
 #include "admin/content/admin_class.h"
 #include "admin/content/admin_server.h"
 #include "admin/content/admin_sort.h"
+#include "admin/site/admin_adcolumn.h"
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
 #include "kernel/md5_encode.h"
@@ -23,6 +24,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Admin_Sort", factory<Admin_Sort>());
     registry.add("OrvaneAsp.Admin_Class", factory<Admin_Class>());
     registry.add("OrvaneAsp.Admin_Server", factory<Admin_Server>());
+    registry.add("OrvaneAsp.Admin_Adcolumn", factory<Admin_Adcolumn>());
 }
 
 const host::Registry& standard_registry() {
