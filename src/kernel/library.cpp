@@ -3,6 +3,7 @@
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
 #include "kernel/md5_encode.h"
+#include "publish/software/create_softinfo.h"
 
 namespace orvane {
 
@@ -17,6 +18,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.DownLoad_Cls", factory<DownLoad_Cls>());
     registry.add("OrvaneAsp.Check", factory<Check>());
     registry.add("OrvaneAsp.MD5Encode", factory<MD5Encode>());
+    registry.add("OrvaneAsp.Create_SoftInfo", factory<Create_SoftInfo>());
 }
 
 const host::Registry& standard_registry() {
