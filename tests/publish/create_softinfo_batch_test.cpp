@@ -28,7 +28,7 @@ TEST_P(SoftInfoBatch, RunsInSlicesOf150AndReportsTheTotal) {
         EXPECT_EQ(run.requests, c.requests) << c.records;
         EXPECT_EQ(result_count(run), std::to_string(c.records)) << c.records;
         EXPECT_EQ(pending(), "0") << c.records;
-        if (c.records) EXPECT_TRUE(std::filesystem::exists(page_file(1, c.records)));
+        EXPECT_EQ(std::filesystem::exists(page_file(1, c.records)), c.records > 0) << c.records;
     }
 }
 

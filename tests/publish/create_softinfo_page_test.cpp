@@ -101,7 +101,7 @@ TEST_P(SoftInfoPage, HeadAndFootComeFromTheSiteWhenThePageTemplateHasNone) {
         const char* starts, *ends;
     } cases[] = {
         {head49, "", "<main0><main1><main2><main3 工具 1.0>", "<main4>"},
-        {head49 + "h", "<foot>", "<headhhh", "<foot>"},
+        {head49 + "h", "<foot>", "<head>hhh", "<foot>"},
         {"页面头部" + std::string(46, 'x'), "", "页面头部xxx", "<main4>"},  // 50 characters, more bytes
     };
     for (const auto& c : cases) {

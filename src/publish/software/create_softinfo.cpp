@@ -97,10 +97,12 @@ bool Create_SoftInfo::static_mode() const {
     return mode && *mode == 0;
 }
 
+// Opened keyset and read-only, so the record count is known.
 std::shared_ptr<host::Recordset> Create_SoftInfo::query(const std::string& sql) {
     auto connection = Conn.as<host::Connection>();
     if (!connection) host::err::raise(host::err::ObjectRequired, "no database connection");
-    auto rs = connection->Execute(sql);
+    auto rs = std::make_shared<host::Recordset>();
+    rs->Open(sql, connection, host::Recordset::Keyset, host::Recordset::ReadOnly);
     kernel->SqlQueryNum = Variant(kernel->SqlQueryNum.to_double() + 1);
     return rs;
 }
