@@ -35,8 +35,9 @@ table.list td{padding:5px;border-bottom:1px dashed #e3e3e3}.Border2{padding:8px}
 .soft{display:flex;gap:12px;align-items:flex-start}.soft-main{flex:1;min-width:0}.soft-side{width:250px;flex:none}
 .soft h1{margin:4px 0 10px;font-size:18px;color:#1f4e8c}.soft h1 font,.soft h1 .tag{font-size:12px;font-weight:normal;margin-left:6px}
 .tag{padding:1px 6px;border-radius:3px;background:#fdf0d5;color:#a55c00}
-table.soft-info{width:100%;border-collapse:collapse}table.soft-info th{width:72px;padding:5px;text-align:right;font-weight:normal;color:#666;background:#fafbfc}
+table.soft-info{width:100%;border-collapse:collapse;font-size:12px}table.soft-info th{width:72px;padding:5px;text-align:right;font-weight:normal;color:#666;background:#fafbfc;white-space:nowrap}
 table.soft-info td{padding:5px;border-bottom:1px dashed #e3e3e3}table.soft-info td.soft-pic{width:130px;text-align:center;vertical-align:top;border:0}
+table.soft-info td.soft-pic:empty{display:none}
 .soft-down{line-height:2.2}.soft-down a{font-weight:bold}.readme{line-height:1.9;word-wrap:break-word}.readme img,.shot img{max-width:100%}
 .shot{text-align:center}.essay{line-height:1.9;color:#444}
 .rel{padding:3px 0;border-bottom:1px dashed #eee;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}.rel span{color:#999;margin-left:6px}

@@ -257,6 +257,28 @@ TEST_P(SoftInfoPage, GeneratedFileIsGbk) {
     EXPECT_EQ(bytes.find("工具"), std::string::npos);  // not UTF-8
 }
 
+TEST_P(SoftInfoPage, DefaultSkinFillsEverySlot) {
+    const auto& skin = site::default_skin();
+    sql("delete from OV_Template");
+    add_template(1, skin.name, skin.main_style, skin.pages.at("temp_softinfo"));
+    clear_cache();
+    add_soft(1, "工具软件", 2, "softimg, PreviewImg, isMember", "'/t.png', '/s.png', 1");
+    add_soft(2, "工具软件箱", 2);
+    sql("insert into OV_SoftEssay (softid, username, content) values (1, '访客', '好用')");
+    const std::string page = render(1);
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE HTML PUBLIC"));
+    EXPECT_TRUE(has(page, "charset=gb2312"));
+    EXPECT_TRUE(has(page, "<title>工具软件 1.0 - 软件站</title>"));
+    EXPECT_TRUE(has(page, "style=\"width:960px\""));
+    EXPECT_TRUE(has(page, "<span class=\"tag\">会员软件</span>"));
+    EXPECT_TRUE(has(page, "<img src='/t.png' width='120' height='90' border='0'>"));
+    EXPECT_TRUE(has(page, "还没有添加下载地址!"));
+    EXPECT_TRUE(has(page, "用户名：访客"));
+    EXPECT_TRUE(has(page, "<div class=\"rel\"><A HREF='/Software.asp?id=2'"));
+    EXPECT_TRUE(page.ends_with("</html>"));
+    EXPECT_FALSE(has(page, "{$"));
+}
+
 ORVANE_ON_BOTH_ENGINES(SoftInfoPage);
 
 }  // namespace
