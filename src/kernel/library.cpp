@@ -7,6 +7,7 @@
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
 #include "kernel/md5_encode.h"
+#include "publish/software/create_softinfo.h"
 
 namespace orvane {
 
@@ -25,6 +26,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Admin_Class", factory<Admin_Class>());
     registry.add("OrvaneAsp.Admin_Server", factory<Admin_Server>());
     registry.add("OrvaneAsp.Admin_Adcolumn", factory<Admin_Adcolumn>());
+    registry.add("OrvaneAsp.Create_SoftInfo", factory<Create_SoftInfo>());
 }
 
 const host::Registry& standard_registry() {

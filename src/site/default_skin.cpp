@@ -32,6 +32,15 @@ table.list{width:100%;border-collapse:collapse}table.list th{background:#e8eef6;
 table.list td{padding:5px;border-bottom:1px dashed #e3e3e3}.Border2{padding:8px}
 .foot{padding:12px 16px;border-top:3px solid #1f4e8c;text-align:center;color:#666;background:#fafbfc}
 .success{margin:40px auto;width:420px;border:1px solid #9bc39b;background:#f3fbf3;padding:18px;text-align:center}
+.soft{display:flex;gap:12px;align-items:flex-start}.soft-main{flex:1;min-width:0}.soft-side{width:250px;flex:none}
+.soft h1{margin:4px 0 10px;font-size:18px;color:#1f4e8c}.soft h1 font,.soft h1 .tag{font-size:12px;font-weight:normal;margin-left:6px}
+.tag{padding:1px 6px;border-radius:3px;background:#fdf0d5;color:#a55c00}
+table.soft-info{width:100%;border-collapse:collapse;font-size:12px}table.soft-info th{width:72px;padding:5px;text-align:right;font-weight:normal;color:#666;background:#fafbfc;white-space:nowrap}
+table.soft-info td{padding:5px;border-bottom:1px dashed #e3e3e3}table.soft-info td.soft-pic{width:130px;text-align:center;vertical-align:top;border:0}
+table.soft-info td.soft-pic:empty{display:none}
+.soft-down{line-height:2.2}.soft-down a{font-weight:bold}.readme{line-height:1.9;word-wrap:break-word}.readme img,.shot img{max-width:100%}
+.shot{text-align:center}.essay{line-height:1.9;color:#444}
+.rel{padding:3px 0;border-bottom:1px dashed #eee;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}.rel span{color:#999;margin-left:6px}
 )css";
 
 const std::vector<std::string> kMainHtml = {
@@ -78,12 +87,66 @@ std::vector<std::string> main_settings() {
     return s;
 }
 
+// The software detail page: the site-wide head and foot (slot 0 is kept
+// short and slot 4 empty, so the page takes them from Main_Style), the record
+// with its download links, and a side column of related items and ads.
+std::string softinfo_page() {
+    const std::vector<std::string> html = {
+        "",
+        // 1: title and facts
+        "<div class=\"soft\">\r\n<div class=\"soft-main\">\r\n"
+        "<h1>{$SoftName}{$Commend}{$MemberSoft}</h1>\r\n"
+        "<div class=\"box\"><h3>软件信息</h3><div class=\"body\">\r\n"
+        "<table class=\"soft-info\">\r\n"
+        "<tr><td class=\"soft-pic\" rowspan=\"7\">{$SoftPic}</td><th>软件大小：</th><td>{$SoftSize}</td>"
+        "<th>软件语言：</th><td>{$Language}</td></tr>\r\n"
+        "<tr><th>软件类别：</th><td>{$SoftType}</td><th>授权方式：</th><td>{$Impower}</td></tr>\r\n"
+        "<tr><th>运行环境：</th><td colspan=\"3\">{$RunSystem}</td></tr>\r\n"
+        "<tr><th>软件等级：</th><td>{$Grades} 星</td><th>下载次数：</th><td>{$Hits}</td></tr>\r\n"
+        "<tr><th>更新时间：</th><td>{$SoftTime}</td><th>所需点数：</th><td>{$MoneyNum}</td></tr>\r\n"
+        "<tr><th>作者主页：</th><td>{$HomePage}</td><th>联系作者：</th><td>{$Contact}</td></tr>\r\n"
+        "<tr><th>软件分类：</th><td>{$SortName}</td><th>添加者：</th><td>{$UserName}</td></tr>\r\n"
+        "</table>\r\n</div></div>\r\n"
+        "<div class=\"box\"><h3>下载地址</h3><div class=\"body soft-down\">{$DownLoadUrl}</div>"
+        "<div class=\"body\">解压密码：{$Decode}</div></div>\r\n",
+        // 2: description, screenshot, comments
+        "<div class=\"box\"><h3>软件简介</h3><div class=\"body readme\">{$SoftReadme}</div></div>\r\n"
+        "<div>{$Adcolumn(3)}</div>\r\n"
+        "<div class=\"box\"><h3>软件截图</h3><div class=\"body shot\">{$PreviewPic}</div></div>\r\n"
+        "<div class=\"box\"><h3>网友评论</h3><div class=\"body essay\">{$EssayInfo}</div></div>\r\n"
+        "</div>\r\n",
+        // 3: side column
+        "<div class=\"soft-side\">\r\n"
+        "<div class=\"box\"><h3>相关软件</h3><div class=\"body\">{$KeySoft}</div></div>\r\n"
+        "<div class=\"box\"><h3>相关文章</h3><div class=\"body\">{$KeyArticle}</div></div>\r\n"
+        "<div>{$Adcolumn(2)}</div>\r\n<div>{$Adcolumn(6)}</div>\r\n"
+        "</div>\r\n</div>\r\n{$Adcolumn(0)}\r\n",
+        "",
+    };
+    std::vector<std::string> set(18);
+    set[3] = "<span class=\"tag\">会员软件</span>";
+    set[4] = "暂无";
+    set[5] = "8";   // comments shown
+    set[6] = "80";  // width of each comment
+    set[8] = "8";   // related software and articles
+    set[9] = "30";  // width of a related title
+    set[10] = "<div class=\"rel\">{$SoftName}<span>{$SoftTime}</span></div>";
+    set[11] = "<div class=\"rel\">{$Topic}<span>{$InfoTime}</span></div>";
+    set[13] = "120";
+    set[14] = "90";
+    set[15] = "<a href=\"{$PageUrl}\" target=\"_blank\">访问主页</a>";
+    set[16] = "暂无";
+    set[17] = "{$ContactSite}";
+    return template_text({html, set, {""}});
+}
+
 Skin build_default_skin() {
     Skin skin;
     skin.name = "默认风格";
     skin.temp_dir = "/skin/default/";
     skin.style_css = kStyle;
     skin.main_style = template_text({kMainHtml, main_settings(), {"logo.gif"}});
+    skin.pages["temp_softinfo"] = softinfo_page();
     return skin;
 }
 

@@ -1,0 +1,367 @@
+// Create_SoftInfo: set-up, the generator page and the dynamic page. The
+// rendering of one page and its value builders are in
+// create_softinfo_page.cpp.
+#include "publish/software/create_softinfo.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "host/connection.h"
+#include "host/recordset.h"
+#include "host/text.h"
+
+namespace orvane {
+
+using host::ignore_errors;
+using host::Variant;
+
+namespace {
+
+std::string fixed2(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+// Seconds from a timer value to now; a run that passed midnight still
+// gets its true time.
+double seconds_since(double start) {
+    double elapsed = seconds_since_midnight() - start;
+    if (elapsed < 0) elapsed += 86400;
+    return elapsed;
+}
+
+std::string options(int from, int to, int selected) {
+    std::string html;
+    for (int i = from; i <= to; ++i) {
+        const std::string n = std::to_string(i);
+        html += "<option value=\"" + n + "\"" + (i == selected ? " selected" : "") + ">" + n + "</option>";
+    }
+    return html;
+}
+
+std::string form_row(const std::string& action, const std::string& label, const std::string& fields) {
+    return "<form method=\"post\" action=\"" + action + "\"><tr><td class=forumRow width=\"25%\" align=right><b>" +
+           label + "</b></td><td class=forumRow>" + fields + "</td></tr></form>\r\n";
+}
+
+const char* const kSubmit = " <input type=\"submit\" name=\"Submit\" value=\"生成HTML页\" class=button>";
+
+}  // namespace
+
+Create_SoftInfo::Create_SoftInfo(std::shared_ptr<host::Context> context)
+    : PageClass(std::move(context), Resources::Database) {
+    if (!bound()) return;
+    ignore_errors([&] { kernel->LoadTemplates("softinfo"); });
+    // Until the advertisement class is there the ads are simply left empty.
+    ignore_errors([&] { Adcolumn = Variant(Server().CreateObject("OrvaneAsp.Admin_Adcolumn")); });
+}
+
+const host::Members<Create_SoftInfo>& Create_SoftInfo::members() {
+    using Self = Create_SoftInfo;
+    using Args = std::span<Variant>;
+    static const host::Members<Self> table = [] {
+        host::Members<Self> m;
+        m.method("Init_CreateSoftInfo", [](Self& s, Args) { s.Init_CreateSoftInfo(); return Variant(); })
+            .method("CreateSoftInfo", [](Self& s, Args a) { return s.CreateSoftInfo(host::arg(a, 0)); })
+            .method("GetSoftInfo", [](Self& s, Args) { s.GetSoftInfo(); return Variant(); })
+            .property("Written", [](Self& s, Args) { return Variant(s.Written()); });
+        return m;
+    }();
+    return table;
+}
+
+std::optional<long> Create_SoftInfo::whole_number(const Variant& value) {
+    const std::string text = host::trim(value.text());
+    std::string_view digits = text;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    long long n = 0;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < INT32_MIN || n > INT32_MAX) return std::nullopt;
+    return static_cast<long>(n);
+}
+
+std::string Create_SoftInfo::setting(std::int16_t i) const {
+    std::string value;
+    ignore_errors([&] { value = kernel->Setting(i); });
+    return value;
+}
+
+// Static mode is setting 5 = 0; anything else (dynamic mode, a missing or
+// broken setting) counts as dynamic, where nothing is written to disk.
+bool Create_SoftInfo::static_mode() const {
+    const auto mode = whole_number(Variant(setting(5)));
+    return mode && *mode == 0;
+}
+
+// Opened keyset and read-only, so the record count is known.
+std::shared_ptr<host::Recordset> Create_SoftInfo::query(const std::string& sql) {
+    auto connection = Conn.as<host::Connection>();
+    if (!connection) host::err::raise(host::err::ObjectRequired, "no database connection");
+    auto rs = std::make_shared<host::Recordset>();
+    rs->Open(sql, connection, host::Recordset::Keyset, host::Recordset::ReadOnly);
+    kernel->SqlQueryNum = Variant(kernel->SqlQueryNum.to_double() + 1);
+    return rs;
+}
+
+// ---- the generator page ----------------------------------------------------
+
+void Create_SoftInfo::Init_CreateSoftInfo() {
+    check->set_AdminChk(Variant("32"));
+    check->Check_();
+    Response().Buffer = true;
+    Server().ScriptTimeout = 99999;
+    if (!static_mode()) {
+        check->Error_Msg("对不起!你选择动态ASP程序,不能生成HTML文件,请在基本设置修改成静态HTML方能生成THML文件。");
+        return;
+    }
+    kernel->admin_header();
+    const std::string action = host::trim(Request()("action").text());
+    if (action == "Create") CreateBatch();
+    else if (action == "update") MarkAllForUpdate();
+    else CreateMenu();
+    kernel->admin_footer();
+}
+
+void Create_SoftInfo::CreateMenu() {
+    std::string message;
+    if (Request()("type").text() == "ok") {
+        double D = 0;
+        const Variant d = Request()("D");
+        if (d.is_numeric()) ignore_errors([&] { D = d.to_double(); });
+        message = "操作成功:共生成页面<font color=\"#FF0000\">" + host::html_encode(Request()("num").text()) +
+                  "</font>个,总费时<font color=\"#FF0000\">" + fixed2(seconds_since(D)) +
+                  "</font>秒,完成时间" + host::Date::now().full_text();
+    }
+    std::string total;
+    ignore_errors([&] { total = query("select count(*) from OV_softinfo")->field(Variant(0)).text(); });
+    const auto today = host::Date::now().parts();
+
+    std::string html = "<table width=\"98%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
+                       "<tr><th colspan=2>批量生成软件下载HTML页</th></tr>\r\n"
+                       "<tr><td class=forumRowHighlight colspan=2 align=center>" + message + "</td></tr>\r\n";
+    html += form_row("?action=Create&type=date", "按日期生成下载Html页",
+                     "<select name=\"datYear\">" + options(2001, today.year, today.year) + "</select>年 " +
+                         "<select name=\"datMonth\">" + options(1, 12, today.month) + "</select>月 " +
+                         "<select name=\"datDay\">" + options(1, 31, today.day) + "</select>日" + kSubmit);
+    html += form_row("?action=Create&type=new", "按个数生成下载Html页",
+                     std::string("<input type=\"text\" name=\"newnum\" size=10 value=\"1\">") + kSubmit +
+                         " *将按最近更新的顺序生成");
+    html += form_row("?action=Create&type=seid", "按软件ID生成下载Html页",
+                     std::string("开始ID：<input type=\"text\" name=\"StartID\" size=6 value=\"1\"> "
+                                 "结束ID：<input type=\"text\" name=\"EndID\" size=6 value=\"10\">") + kSubmit);
+    html += form_row("?action=Create", "生成全部下载HTML页",
+                     std::string(kSubmit) +
+                         " <input type=\"radio\" name=\"type\" value=\"update\" checked>生成已更新"
+                         " <input type=\"radio\" name=\"type\" value=\"all\">生成全部");
+    html += form_row("?action=update", "更新全部软件",
+                     "<input type=\"submit\" name=\"Submit\" value=\"更新全部软件\" class=button>");
+    html += "<tr><td class=forumRow colspan=2 align=center>";
+    const std::pair<const char*, const char*> others[] = {
+        {"生成下载首页", "Create_Index.Asp"},   {"生成更新软件", "Create_LateNew.Asp"},
+        {"生成推荐软件", "Create_Commend.Asp"}, {"生成热门软件", "Create_HotSoft.Asp"},
+        {"生成排行JS", "Create_HotTopJs.asp"},
+    };
+    for (const auto& [label, page] : others)
+        html += std::string("<input type=\"button\" value=\"") + label + "\" onclick=\"location.href='" + page +
+                "'\" class=button> ";
+    html += "</td></tr>\r\n<tr><td class=forumRow colspan=2> (共有软件 <font color=\"#FF3300\"><B>" + total +
+            "</B></font> 个)</td></tr>\r\n</table>\r\n";
+    Response().Write(html);
+}
+
+void Create_SoftInfo::MarkAllForUpdate() {
+    kernel->Execute("update OV_SoftInfo set isUpdate=1");
+    const std::string back = Request().ServerVariables("HTTP_REFERER");
+    Response().Redirect(back.empty() ? "Create_SoftInfo.asp" : back);
+}
+
+void Create_SoftInfo::refuse_batch(const std::string& message) {
+    Response().Write("<script>alert('" + message + "');history.go(-1)</script>");
+    Response().End();
+}
+
+void Create_SoftInfo::write_progress_head() {
+    Response().Write(
+        "<b><font color=\"RED\">正在生成软件下载页的HTML文件,请稍候......</font></b><BR>\r\n"
+        "<table width=400 border=0 cellspacing=1 cellpadding=1><tr><td style=\"border:1px solid #999\">"
+        "<img src=\"images/bar9.gif\" width=0 height=16 id=img2 name=img2 align=absmiddle></td></tr>"
+        "<tr><td><span id=txt2 name=txt2>0</span>%<span id=txt3 name=txt3>0</span></td></tr></table>\r\n");
+    Response().Flush();
+}
+
+// The selection of this request. A value that would go into the statement
+// and is not a whole number (or a day that does not exist) ends the request.
+Create_SoftInfo::Selection Create_SoftInfo::select_records() {
+    Selection sel;
+    auto req = [&](const char* name) { return Request()(name).text(); };
+    sel.type = req("type");
+    sel.seid = req("seid");
+    sel.StartID = req("StartID");
+    sel.EndID = req("EndID");
+    sel.update = req("update");
+    sel.newnum = req("newnum");
+    sel.datYear = req("datYear");
+    sel.datMonth = req("datMonth");
+    sel.datDay = req("datDay");
+    const std::string columns = "select softid,SoftName,SoftVer from ";
+
+    if (sel.type == "date") {
+        const auto y = whole_number(Variant(sel.datYear)), m = whole_number(Variant(sel.datMonth)),
+                   d = whole_number(Variant(sel.datDay));
+        const bool valid = y && m && d && *y >= 1900 && *y <= 9999 && *m >= 1 && *m <= 12 && *d >= 1 && *d <= 31 &&
+                           host::Date::from_parts(*y, *m, *d).parts().day == *d;
+        if (!valid) refuse_batch("对不起!你选择的日期不正确，请重新选择。");
+        if (kernel->isSqlDataBase == 1) {
+            const double today = std::floor(host::Date::now().serial);
+            const long days = static_cast<long>(today - host::Date::from_parts(*y, *m, *d).serial);
+            sel.sql = columns + "[OV_softinfo] where datediff(d,SoftTime,getdate())=" + std::to_string(days) +
+                      " order by softid desc";
+        } else {
+            sel.sql = columns + "[OV_softinfo] where softTime like '%" + std::to_string(*y) + "-" +
+                      std::to_string(*m) + "-" + std::to_string(*d) + "%' order by softid desc";
+        }
+    } else if (sel.type == "new") {
+        const auto n = whole_number(Variant(sel.newnum));
+        if (!n || *n <= 0 || *n > INT16_MAX) {
+            // Nothing to take: back to where the form was.
+            Response().Write("<meta http-equiv=\"refresh\" content=\"0;URL=" +
+                             host::html_encode(Request().ServerVariables("HTTP_REFERER")) + "\">");
+            Response().End();
+        }
+        sel.sql = "select top " + std::to_string(*n) +
+                  " softid,SoftName,SoftVer from OV_softinfo order by softTime desc,softid desc";
+    } else if (sel.type == "all") {
+        sel.sql = columns + "OV_softinfo order by softid desc";
+    } else if (sel.type == "update") {
+        sel.by_last_id = true;
+        sel.sql = columns + "OV_softinfo where isUpdate=1";
+        if (const auto last = whole_number(Request()("lastid"))) sel.sql += " and softid < " + std::to_string(*last);
+        sel.sql += " order by softid desc";
+    } else if (sel.type == "seid") {
+        const auto from = whole_number(Variant(sel.StartID)), to = whole_number(Variant(sel.EndID));
+        if (!from || !to) refuse_batch("对不起!开始ID和结束ID必须是数字，请重新输入。");
+        sel.sql = columns + "OV_SoftInfo where softid >= " + std::to_string(*from) + " and softid <= " +
+                  std::to_string(*to) + " order by softid desc";
+    }
+    return sel;
+}
+
+void Create_SoftInfo::CreateBatch() {
+    kernel->CheckFso();
+    // The id form's two fields; a field the form did not send counts as 0.
+    auto posted = [&](const char* name) {
+        const Variant v = Request().Form(name);
+        if (v.is_empty()) return std::optional<long>(0);
+        return whole_number(v);
+    };
+    const auto start_id = posted("StartID"), end_id = posted("EndID");
+    if (!start_id || !end_id) refuse_batch("对不起!开始ID和结束ID必须是数字，请重新输入。");
+    if (*end_id < *start_id) refuse_batch("对不起!你输入的开始ID比结束ID大，请重新输入。");
+
+    write_progress_head();
+    const double T0 = seconds_since_midnight();
+    const auto sel = select_records();
+
+    long p = 1;
+    double D = T0;
+    if (const auto given = whole_number(Request()("p")); given && *given >= 1) {
+        p = *given;
+        const Variant d = Request()("D");
+        if (d.is_numeric() && !host::trim(d.text()).empty()) ignore_errors([&] { D = d.to_double(); });
+    }
+    long num = 0;
+    if (const auto given = whole_number(Request()("num")); given && *given >= 0) num = *given;
+
+    // The "update" selection shrinks as pages are written, so it starts at its
+    // first row every time (below the last id done); the others stay the same
+    // and are positioned by row number.
+    const long skip = sel.by_last_id ? 0 : kSliceSize * (p - 1);
+    std::shared_ptr<host::Recordset> rs;
+    ignore_errors([&] { if (!sel.sql.empty()) rs = query(sel.sql); });
+    const bool has_rows = rs && rs->is_open() && !rs->eof();
+    const long N = has_rows ? rs->RecordCount() : 0;
+    long done = 0, written = 0, last_id = 0;
+    if (has_rows) {
+        for (long i = 0; i < skip && !rs->eof(); ++i) rs->MoveNext();
+        long k = kSliceSize * (p - 1) + 1;
+        while (!rs->eof()) {
+            if (!Response().IsClientConnected()) Response().End();
+            Response().Flush();
+            const Variant softid = rs->field(Variant("softid"));
+            const std::string name = rs->field(Variant("SoftName")).text(), ver = rs->field(Variant("SoftVer")).text();
+            CreateSoftInfo(softid);
+            if (written_) {
+                ignore_errors([&] { kernel->Execute("update OV_Softinfo set isUpdate = 0 where softid=" + softid.text()); });
+                ++written;
+            }
+            ++done;
+            ignore_errors([&] { last_id = softid.to_long(); });
+            Response().Write("<script>img2.width=" + std::to_string(done * 400 / kSliceSize) +
+                             ";txt2.innerHTML=\"完成进度：" + fixed2(done * 100.0 / kSliceSize) +
+                             "\";txt3.innerHTML=\"　　共有软件 <B><font color=RED>" + std::to_string(N) +
+                             "</font></B> 个 　正在生成第 " + std::to_string(k) + " 个\";img2.title=\"(" +
+                             std::to_string(written) + ")\";</script>\r\n");
+            Response().Flush();
+            const std::string item = host::html_encode(name) + "  " + host::html_encode(ver);
+            Response().Write("<table cellpadding=0 cellspacing=0 border=0 width='90%' align=center><tr><td "
+                             "class=forumrow>　  " +
+                             (written_ ? "生成软件 [" + item + "] 完成。"
+                                       : "<font color=red>软件 [" + item + "] 没有生成页面。</font>") +
+                             "</td></tr></table>\r\n");
+            Response().Flush();
+            if (done == kSliceSize) break;
+            rs->MoveNext();
+            ++k;
+        }
+    }
+    if (rs) ignore_errors([&] { rs->Close(); });
+    Response().Write("<script>img2.width=400;txt2.innerHTML=\"100\";</script>\r\n");
+    const bool more = sel.by_last_id ? has_rows : kSliceSize * (p - 1) + 1 <= N;
+    finish_slice(sel, more, p, D, num + written, last_id);
+}
+
+// Either the next request of the run or the start page with the result.
+void Create_SoftInfo::finish_slice(const Selection& sel, bool more, long p, double D, long total, long last_id) {
+    auto enc = [&](const std::string& v) { return Server().URLEncode(v); };
+    std::string url;
+    if (more) {
+        url = "?action=Create&type=" + enc(sel.type) + "&seid=" + enc(sel.seid) + "&StartID=" + enc(sel.StartID) +
+              "&EndID=" + enc(sel.EndID) + "&update=" + enc(sel.update) + "&newnum=" + enc(sel.newnum) +
+              "&datYear=" + enc(sel.datYear) + "&datMonth=" + enc(sel.datMonth) + "&datDay=" + enc(sel.datDay) +
+              "&num=" + std::to_string(total) + "&D=" + host::number_text(D) + "&p=" + std::to_string(p + 1);
+        if (sel.by_last_id && last_id) url += "&lastid=" + std::to_string(last_id);
+    } else {
+        url = "?type=ok&num=" + std::to_string(total) + "&D=" + host::number_text(D) + "&p=" + std::to_string(p + 1);
+    }
+    // Every value in the address is URL-encoded or a number, so it needs no
+    // further escaping inside the attribute.
+    Response().Write("<meta http-equiv=\"refresh\" content=\"" + std::string(more ? "1" : "2") + ";url=" + url +
+                     "\">\r\n");
+}
+
+// ---- the dynamic page ------------------------------------------------------
+
+void Create_SoftInfo::GetSoftInfo() {
+    if (!static_mode()) {
+        const Variant id = Request()("id");
+        const std::string text = host::trim(id.text());
+        if (!text.empty() && !id.is_numeric()) {
+            Response().Write("错误的系统参数!ID必须是数字");
+            Response().End();
+        }
+        const auto softid = whole_number(id);
+        if (text.empty() || !softid || *softid == 0) {
+            Response().Write("<BR><BR><BR>Sorry！错误的系统参数,请选择正确的连接方式。");
+            Response().End();
+        }
+        Response().Write(CreateSoftInfo(Variant(*softid)).text());
+        return;
+    }
+    Response().Redirect(kernel->SetupDir + setting(6));
+}
+
+}  // namespace orvane

@@ -1,0 +1,100 @@
+#pragma once
+// Create_SoftInfo: the software detail pages. The administrator's generator
+// page writes them as static files in slices of 150 per request; in dynamic
+// mode "Software.asp" renders the same page per request.
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "kernel/page_class.h"
+
+namespace orvane {
+
+class Create_SoftInfo : public PageClass<Create_SoftInfo> {
+public:
+    using Variant = host::Variant;
+
+    explicit Create_SoftInfo(std::shared_ptr<host::Context> context);
+    std::string_view class_name() const override { return "Create_SoftInfo"; }
+    static const host::Members<Create_SoftInfo>& members();
+
+    // The generator page (purview "32").
+    void Init_CreateSoftInfo();
+    // Renders the page of one record: in static mode writes its file and
+    // returns Empty, in dynamic mode returns the page text.
+    Variant CreateSoftInfo(const Variant& softid);
+    // Whether the last CreateSoftInfo produced its page (static mode: the
+    // file was written).
+    bool Written() const { return written_; }
+    // "Software.asp?id=": the dynamic page.
+    void GetSoftInfo();
+
+    // How many pages one request of a run writes at most.
+    static constexpr long kSliceSize = 150;
+    // How many of the newest records the related boxes look through.
+    static constexpr long kRelatedWindow = 5000;
+
+private:
+    // The values of the record being rendered, in their page form.
+    struct Record {
+        long softid = 0, sortid = 0;
+        std::string title, sortname, breadcrumb;
+        std::string members_mark, commend_mark, size_text, points, description, thumbnail;
+        std::string preview_link, preview_pic, decode, contact, homepage, username;
+        std::string soft_type, language, soft_time, hits, grades, impower, run_system;
+    };
+    struct Category {
+        long sortid = 0, depth = 0, ParentID = 0;
+        std::string sortname, strParent;
+    };
+    // One run's selection and the request values it carries along.
+    struct Selection {
+        std::string type, sql;
+        bool by_last_id = false;  // "update": continues below the last id done
+        std::string seid, StartID, EndID, update, newnum, datYear, datMonth, datDay;
+    };
+    struct Placeholder;
+    static std::span<const Placeholder> placeholders();
+
+    // A value as a whole number (32 bits), or nothing when it is not one.
+    static std::optional<long> whole_number(const Variant& value);
+    std::string setting(std::int16_t i) const;
+    bool static_mode() const;
+    // Runs one statement on the page's connection, counted like the kernel's.
+    std::shared_ptr<host::Recordset> query(const std::string& sql);
+
+    // Generator.
+    void CreateMenu();
+    void CreateBatch();
+    void MarkAllForUpdate();
+    Selection select_records();
+    [[noreturn]] void refuse_batch(const std::string& message);
+    void write_progress_head();
+    void finish_slice(const Selection& sel, bool more, long p, double D, long total, long last_id);
+
+    // One page.
+    std::optional<Category> read_category(long sortid);
+    std::string assemble_template() const;
+    std::string fill_placeholders(std::string page, const Record& rec);
+    std::string transform_description(const std::string& content) const;
+    void CreateCatalogFolder(long sortid);
+    bool WriteSoftFile(long sortid, long softid, const std::string& page);
+
+    // Value builders.
+    std::string ad(const char* member, std::initializer_list<int> args);
+    std::string GetDownLoadUrl(long softid);
+    std::string GetSoftUrl(long softid);
+    std::string SoftEssayList(long softid);
+    std::string SortPathLinks(long sortid, const std::string& sortname, long ParentID, const std::string& strParent);
+    std::string KeySoftBox(const std::string& keyword, long softid);
+    std::string KeyArticleBox(const std::string& keyword);
+    std::string soft_target(long sortid, long softid) const;
+    std::string sort_target(long sortid) const;
+    std::string article_target(long classid, long id) const;
+
+    Variant Adcolumn;  // OrvaneAsp.Admin_Adcolumn, Empty when it cannot be created
+    bool written_ = false;
+};
+
+}  // namespace orvane

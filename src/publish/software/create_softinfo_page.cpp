@@ -1,0 +1,451 @@
+// Create_SoftInfo: rendering one detail page and its value builders.
+#include <functional>
+
+#include "host/recordset.h"
+#include "host/regexp.h"
+#include "host/text.h"
+#include "publish/software/create_softinfo.h"
+
+namespace orvane {
+
+using host::ignore_errors;
+using host::Variant;
+
+namespace {
+
+// The advertisement column of the detail pages.
+constexpr int kAdColumn = 3;
+
+std::string field(const host::Recordset& rs, const char* name) {
+    std::string value;
+    ignore_errors([&] { value = rs.field(Variant(name)).text(); });
+    return value;
+}
+
+Variant raw_field(const host::Recordset& rs, const char* name) {
+    Variant value;
+    ignore_errors([&] { value = rs.field(Variant(name)); });
+    return value;
+}
+
+long long_field(const host::Recordset& rs, const char* name) {
+    long value = 0;
+    ignore_errors([&] { value = rs.field(Variant(name)).to_long(); });
+    return value;
+}
+
+// Not Null and, trimmed, not empty.
+bool present(const Variant& v) { return !v.is_null() && !host::trim(v.text()).empty(); }
+
+bool nonzero(const Variant& v) {
+    bool yes = false;
+    ignore_errors([&] { yes = !v.is_null() && !v.is_empty() && v.to_double() != 0; });
+    return yes;
+}
+
+// Month and day without leading zeros, as "m/d".
+std::string month_day(const Variant& v) {
+    std::string text;
+    ignore_errors([&] {
+        const auto p = v.to_date().parts();
+        text = std::to_string(p.month) + "/" + std::to_string(p.day);
+    });
+    return text;
+}
+
+// A comma-separated list of ids, rebuilt from its whole numbers; empty when
+// any item is not one.
+std::string id_list(const std::string& list) {
+    std::string out;
+    for (const auto& item : host::split(list, ",")) {
+        const std::string t = host::trim(item);
+        if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos || t.size() > 9) return {};
+        out += (out.empty() ? "" : ",") + t;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The placeholders in the order they are replaced; each value is built only
+// when its placeholder is in the page.
+struct Create_SoftInfo::Placeholder {
+    const char* name;
+    std::string (*value)(Create_SoftInfo& self, const Record& rec);
+};
+
+std::span<const Create_SoftInfo::Placeholder> Create_SoftInfo::placeholders() {
+    using Self = Create_SoftInfo;
+    static const Placeholder table[] = {
+        {"{$NavMenu}", [](Self& s, const Record&) { return s.kernel->SortingMenu.text(); }},
+        {"{$Width}", [](Self& s, const Record&) { return s.kernel->mainset(0); }},
+        {"{$Style_CSS}",
+         [](Self& s, const Record&) {
+             return host::replace_all(host::replace_all(s.kernel->Style_CSS.text(), "{$SetupDir}", s.kernel->SetupDir),
+                                      "{$PicUrl}", s.kernel->TempDir);
+         }},
+        {"{$TopMeun}", [](Self& s, const Record&) { return s.kernel->mainset(s.static_mode() ? 9 : 10); }},
+        {"{$FootMeun}", [](Self& s, const Record&) { return s.kernel->mainset(11); }},
+        {"{$NowStats}", [](Self&, const Record& r) { return r.breadcrumb; }},
+        {"{$Title}", [](Self&, const Record& r) { return r.title; }},
+        {"{$SoftName}", [](Self&, const Record& r) { return r.title; }},
+        {"{$SoftID}", [](Self&, const Record& r) { return std::to_string(r.softid); }},
+        {"{$SortID}", [](Self&, const Record& r) { return std::to_string(r.sortid); }},
+        {"{$SortName}", [](Self&, const Record& r) { return r.sortname; }},
+        {"{$SoftReadme}", [](Self&, const Record& r) { return r.description; }},
+        {"{$SoftTime}", [](Self&, const Record& r) { return r.soft_time; }},
+        {"{$SoftSize}", [](Self&, const Record& r) { return r.size_text; }},
+        {"{$Hits}", [](Self&, const Record& r) { return r.hits; }},
+        {"{$RunSystem}", [](Self&, const Record& r) { return r.run_system; }},
+        {"{$Impower}", [](Self&, const Record& r) { return r.impower; }},
+        {"{$Grades}", [](Self&, const Record& r) { return r.grades; }},
+        {"{$SoftPic}", [](Self&, const Record& r) { return r.thumbnail; }},
+        {"{$MoneyNum}", [](Self&, const Record& r) { return r.points; }},
+        {"{$MemberSoft}", [](Self&, const Record& r) { return r.members_mark; }},
+        {"{$Commend}", [](Self&, const Record& r) { return r.commend_mark; }},
+        {"{$Decode}", [](Self&, const Record& r) { return r.decode; }},
+        {"{$PreviewImg}", [](Self&, const Record& r) { return r.preview_link; }},
+        {"{$PreviewPic}", [](Self&, const Record& r) { return r.preview_pic; }},
+        {"{$SoftType}", [](Self&, const Record& r) { return r.soft_type; }},
+        {"{$Language}", [](Self&, const Record& r) { return r.language; }},
+        {"{$Contact}", [](Self&, const Record& r) { return r.contact; }},
+        {"{$HomePage}", [](Self&, const Record& r) { return r.homepage; }},
+        {"{$UserName}", [](Self&, const Record& r) { return r.username; }},
+        {"{$DownLoadUrl}", [](Self& s, const Record& r) { return s.GetDownLoadUrl(r.softid); }},
+        {"{$SoftUrl}", [](Self& s, const Record& r) { return s.GetSoftUrl(r.softid); }},
+        {"{$EssayInfo}", [](Self& s, const Record& r) { return s.SoftEssayList(r.softid); }},
+        {"{$KeySoft}", [](Self& s, const Record& r) { return s.KeySoftBox(r.title, r.softid); }},
+        {"{$KeyArticle}", [](Self& s, const Record& r) { return s.KeyArticleBox(r.title); }},
+        {"{$Adcolumn(0)}", [](Self& s, const Record&) { return s.ad("RunScriptAds", {kAdColumn}); }},
+        {"{$Adcolumn(1)}", [](Self& s, const Record&) { return s.ad("BannerAds", {kAdColumn}); }},
+        {"{$Adcolumn(2)}", [](Self& s, const Record&) { return s.ad("AdsColumn", {kAdColumn, 2}); }},
+        {"{$Adcolumn(3)}", [](Self& s, const Record&) { return s.ad("AdsColumn", {kAdColumn, 3}); }},
+        {"{$Adcolumn(6)}", [](Self& s, const Record&) { return s.ad("AdsColumn", {kAdColumn, 7}); }},
+        {"{$Adcolumn(4)}", [](Self& s, const Record&) { return s.ad("ScriptFloatAds", {kAdColumn}); }},
+        {"{$Adcolumn(5)}", [](Self& s, const Record&) { return s.ad("ScriptFixedAds", {kAdColumn}); }},
+    };
+    return table;
+}
+
+Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
+    written_ = false;
+    if (!host::trim(softid.text()).empty() && !softid.is_numeric()) {
+        Response().Write("错误的系统参数!ID必须是数字");
+        Response().End();
+    }
+    const auto id = whole_number(softid);
+    if (!id) return {};  // empty or a fraction: there is no such record
+
+    std::shared_ptr<host::Recordset> rs;
+    ignore_errors([&] { rs = query("select * from [OV_SoftInfo] where isLock = 0 and softid = " + std::to_string(*id)); });
+    if (!rs || !rs->is_open() || rs->eof()) {
+        Response().Write("<p align=center>还没有找到任何软件！</p>");
+        return {};
+    }
+
+    Record rec;
+    rec.softid = *id;
+    rec.title = host::trim(field(*rs, "SoftName")) + " " + host::trim(field(*rs, "SoftVer"));
+    if (nonzero(raw_field(*rs, "isMember"))) ignore_errors([&] { rec.members_mark = kernel->TempSet(3); });
+    if (nonzero(raw_field(*rs, "isCommend"))) rec.commend_mark = "<font color=red>推荐</font>";
+    rec.size_text = kernel->ReadSoftsize(raw_field(*rs, "SoftSize"));
+    if (nonzero(raw_field(*rs, "MoneyNum"))) rec.points = field(*rs, "MoneyNum");
+    rec.description = transform_description(field(*rs, "content"));
+
+    const Variant softimg = raw_field(*rs, "softimg");
+    if (present(softimg)) {
+        ignore_errors([&] {
+            rec.thumbnail = "<img src='" + softimg.text() + "' width='" + kernel->TempSet(13) + "' height='" +
+                            kernel->TempSet(14) + "' border='0'>";
+        });
+    } else {
+        rec.thumbnail = ad("AdsColumn", {kAdColumn, 7});
+    }
+    const Variant preview = raw_field(*rs, "PreviewImg");
+    if (present(preview)) {
+        rec.preview_link = "<a href='" + kernel->SetupDir + "PreviewImg.asp?SoftID=" + std::to_string(*id) +
+                           "' target='_blank'><img src='" + kernel->SetupDir +
+                           "images/screen.gif' border='0' align='absmiddle' title='查看预览图'>";
+        rec.preview_pic = "<img src='" + host::trim(preview.text()) + "' border='0'>";
+    } else {
+        rec.preview_link = rec.preview_pic = "没有预览图片";
+    }
+    const Variant decode = raw_field(*rs, "Decode");
+    rec.decode = present(decode) ? "<font color=red>" + host::trim(decode.text()) + "</font>"
+                                 : "本站默认解压密码:<font color=red>" + setting(37) + "</font>";
+    // Emptiness of contact and home page is judged before trimming.
+    const std::string contact = field(*rs, "Contact"), homepage = field(*rs, "Homepage");
+    ignore_errors([&] {
+        rec.contact = contact.empty() ? kernel->TempSet(16)
+                                      : host::replace_all(kernel->TempSet(17), "{$ContactSite}", host::trim(contact));
+    });
+    ignore_errors([&] {
+        rec.homepage = homepage.empty() ? kernel->TempSet(4)
+                                        : host::replace_all(kernel->TempSet(15), "{$PageUrl}", host::trim(homepage));
+    });
+    rec.username = field(*rs, "UserName");
+    if (rec.username.empty()) rec.username = "未知";
+    rec.soft_type = host::trim(field(*rs, "softType"));
+    rec.language = host::trim(field(*rs, "Language"));
+    rec.soft_time = field(*rs, "SoftTime");
+    rec.hits = field(*rs, "Hits");
+    rec.grades = field(*rs, "Grades");
+    rec.impower = field(*rs, "impower");
+    rec.run_system = field(*rs, "RunSystem");
+    const long record_sortid = long_field(*rs, "sortid");
+    ignore_errors([&] { rs->Close(); });
+
+    const auto category = read_category(record_sortid);
+    if (!category) {
+        Response().Write("Sorry！没有找到任何软件信息。或者您选择了错误的系统参数!");
+        return {};
+    }
+    rec.sortid = category->sortid;
+    rec.sortname = category->sortname;
+    CreateCatalogFolder(category->sortid);
+    rec.breadcrumb = SortPathLinks(category->sortid, category->sortname, category->ParentID, category->strParent) +
+                     "→" + rec.title;
+
+    const std::string page = fill_placeholders(assemble_template(), rec);
+    if (static_mode()) {
+        written_ = WriteSoftFile(rec.sortid, rec.softid, page);
+        return {};
+    }
+    written_ = true;
+    return Variant(page);
+}
+
+std::optional<Create_SoftInfo::Category> Create_SoftInfo::read_category(long sortid) {
+    std::optional<Category> category;
+    ignore_errors([&] {
+        auto rs = query("select sortid,rootid,sortname,depth,ParentID,strParent from [OV_SoftSort] where sortid = " +
+                        std::to_string(sortid));
+        if (rs->eof()) return;
+        category = Category{long_field(*rs, "sortid"), long_field(*rs, "depth"), long_field(*rs, "ParentID"),
+                            field(*rs, "sortname"), field(*rs, "strParent")};
+    });
+    return category;
+}
+
+// Head (the page template's own when it has 50 characters or more, else the
+// site-wide one), the three body slots, and the foot.
+std::string Create_SoftInfo::assemble_template() const {
+    auto slot = [](const std::function<std::string()>& read) {
+        std::string text;
+        ignore_errors([&] { text = read(); });
+        return text;
+    };
+    std::string head = slot([&] { return kernel->temphtml(0); });
+    if (host::char_count(head) < 50) {
+        head.clear();
+        for (std::int16_t i = 0; i <= 3; ++i) head += slot([&] { return kernel->mainhtml(i); });
+    }
+    std::string foot = slot([&] { return kernel->temphtml(4); });
+    if (foot.empty()) foot = slot([&] { return kernel->mainhtml(4); });
+    return head + slot([&] { return kernel->temphtml(1); }) + slot([&] { return kernel->temphtml(2); }) +
+           slot([&] { return kernel->temphtml(3); }) + foot;
+}
+
+std::string Create_SoftInfo::fill_placeholders(std::string page, const Record& rec) {
+    for (const auto& p : placeholders()) {
+        if (page.find(p.name) == std::string::npos) continue;
+        std::string value;
+        ignore_errors([&] { value = p.value(*this, rec); });
+        page = host::replace_all(page, p.name, value);
+    }
+    return page;
+}
+
+// Edit notes in a description: shown as a right-aligned block when setting
+// 44 is 1, removed whole otherwise.
+std::string Create_SoftInfo::transform_description(const std::string& content) const {
+    host::RegExp re;
+    re.IgnoreCase = true;
+    re.Global = true;
+    const bool show_notes = setting(44) == "1";
+    using Step = std::pair<const char*, const char*>;
+    static const Step shown[] = {
+        {"\\[br\\]", "<BR>"}, {"\\[align=right\\]", "<div align=right>"}, {"\\[\\/align\\]", "</div>"}};
+    static const Step hidden[] = {{"\\[br\\]", ""}, {"\\[align=right\\](.*)\\[\\/align\\]", ""}};
+    std::string text = content;
+    for (const auto& [pattern, replacement] : show_notes ? std::span<const Step>(shown) : std::span<const Step>(hidden)) {
+        re.Pattern = pattern;
+        ignore_errors([&] { text = re.Replace(text, replacement); });
+    }
+    return text;
+}
+
+void Create_SoftInfo::CreateCatalogFolder(long sortid) {
+    if (!static_mode()) return;
+    kernel->CheckFso();
+    ignore_errors([&] {
+        auto fso = Server().CreateObject(kernel->Script_FSO);
+        const Variant path(Server().MapPath(kernel->SetupDir + "Software/Catalog" + std::to_string(sortid)));
+        if (!fso->call("FolderExists", {path}).to_bool()) fso->call("CreateFolder", {path});
+    });
+}
+
+// Whether the whole page reached its file.
+bool Create_SoftInfo::WriteSoftFile(long sortid, long softid, const std::string& page) {
+    kernel->CheckFso();
+    return ignore_errors([&] {
+               auto fso = Server().CreateObject(kernel->Script_FSO);
+               const Variant stream = fso->call(
+                   "CreateTextFile", {Variant(Server().MapPath(kernel->SetupDir + "Software/Catalog" +
+                                                               std::to_string(sortid) + "/" +
+                                                               std::to_string(softid) + ".html"))});
+               stream.object()->call("WriteLine", {Variant(page)});
+               stream.object()->call("Close");
+           }) == 0;
+}
+
+// ---- value builders --------------------------------------------------------
+
+std::string Create_SoftInfo::ad(const char* member, std::initializer_list<int> args) {
+    if (!Adcolumn.is_object()) return {};
+    std::string html;
+    ignore_errors([&] {
+        std::vector<Variant> values(args.begin(), args.end());
+        html = Adcolumn.object()->call(member, std::move(values)).text();
+    });
+    return html;
+}
+
+std::string Create_SoftInfo::soft_target(long sortid, long softid) const {
+    if (static_mode())
+        return kernel->SetupDir + "Software/Catalog" + std::to_string(sortid) + "/" + std::to_string(softid) + ".html";
+    return kernel->SetupDir + "Software.asp?id=" + std::to_string(softid);
+}
+
+std::string Create_SoftInfo::sort_target(long sortid) const {
+    if (static_mode()) return kernel->SetupDir + "Sorting/Catalog" + std::to_string(sortid) + "/Sorting_Indate_Desc_1.html";
+    return kernel->SetupDir + "Sorting.asp?sortid=" + std::to_string(sortid);
+}
+
+std::string Create_SoftInfo::article_target(long classid, long id) const {
+    if (static_mode())
+        return kernel->SetupDir + "Article/Catalog" + std::to_string(classid) + "/" + std::to_string(id) + ".html";
+    return kernel->SetupDir + "Article.asp?id=" + std::to_string(id);
+}
+
+std::string Create_SoftInfo::SortPathLinks(long sortid, const std::string& sortname, long ParentID,
+                                           const std::string& strParent) {
+    std::string links;
+    const std::string ancestors = id_list(strParent);
+    if (ParentID != 0 && !ancestors.empty()) {
+        ignore_errors([&] {
+            auto rs = query("select sortid,sortname from [OV_SoftSort] where sortid in(" + ancestors + ")");
+            for (; !rs->eof(); rs->MoveNext())
+                links += "<a href='" + sort_target(long_field(*rs, "sortid")) + "'>" + field(*rs, "sortname") + "</a>→";
+        });
+    }
+    return links + "<a href='" + sort_target(sortid) + "'>" + sortname + "</a>";
+}
+
+std::string Create_SoftInfo::GetDownLoadUrl(long softid) {
+    const std::string id = std::to_string(softid);
+    auto line = [&](const std::string& address_id, const std::string& server_id, const std::string& text) {
+        return "&nbsp;&nbsp;<img src='" + kernel->SetupDir + "images/download.gif' border=0> <a href='" +
+               kernel->SetupDir + "download.asp?id=" + address_id + "&downid=" + server_id + "'>" + text + "</a><BR>";
+    };
+    auto rs = query("select  * from  OV_SoftSite where SoftID=" + id);
+    if (rs->eof()) return "还没有添加下载地址!";
+    std::string html;
+    for (; !rs->eof(); rs->MoveNext()) {
+        const std::string address_id = field(*rs, "id");
+        const long group = long_field(*rs, "serverid");
+        if (group == 0) {
+            html += line(address_id, "0", host::trim(field(*rs, "SiteName")));
+            continue;
+        }
+        ignore_errors([&] {
+            auto servers = query("select  * from OV_ServerSite where depth = 1 And rootid = " + std::to_string(group) +
+                                 " order by orders");
+            if (servers->eof()) html += "还没有添加下载服务器!";
+            for (; !servers->eof(); servers->MoveNext())
+                html += line(address_id, field(*servers, "serverid"), host::trim(field(*servers, "ServerName")));
+        });
+    }
+    return html;
+}
+
+std::string Create_SoftInfo::GetSoftUrl(long softid) {
+    std::string url = "#";
+    ignore_errors([&] {
+        auto rs = query("select  top 1 * from  OV_SoftSite where SoftID=" + std::to_string(softid) + " order by id Desc");
+        if (rs->eof()) return;
+        url = long_field(*rs, "serverid") == 0 ? host::trim(field(*rs, "DownSite")) : "";
+    });
+    return url;
+}
+
+// The newest comments; the visitors' names and texts are escaped.
+std::string Create_SoftInfo::SoftEssayList(long softid) {
+    const long count = Variant(kernel->TempSet(5)).to_int16();
+    const long length = Variant(kernel->TempSet(6)).to_long();
+    if (count <= 0) return {};
+    auto rs = query("select top " + std::to_string(count) + " * from OV_SoftEssay where softid=" +
+                    std::to_string(softid) + " order by ID desc");
+    std::string html;
+    for (; !rs->eof(); rs->MoveNext())
+        html += "用户名：" + host::html_encode(field(*rs, "username")) + " 　参与时间：" + field(*rs, "postime") +
+                "<BR>" + "　 · " + host::html_encode(kernel->gotTopic(raw_field(*rs, "content"), length)) + "<BR>";
+    return html;
+}
+
+// Related software: names that contain the first four characters of the
+// cleaned title. Only the newest records are looked through, so a page
+// costs a bounded scan however large the site is; the recycle bin is left out.
+std::string Create_SoftInfo::KeySoftBox(const std::string& keyword, long softid) {
+    const long count = Variant(kernel->TempSet(8)).to_int16();
+    const long length = Variant(kernel->TempSet(9)).to_long();
+    const std::string row = kernel->TempSet(10);
+    if (count <= 0) return {};
+    const std::string key = kernel->checkStr(Variant(host::left_chars(kernel->ChkKeyWord(Variant(keyword)), 4)));
+    auto rs = query("select top " + std::to_string(count) +
+                    " SoftID,sortid,SoftName,SoftVer,Hits,SoftTime from OV_SoftInfo where SoftName like '%" + key +
+                    "%' And  SoftID <> " + std::to_string(softid) + " And isLock = 0 And SoftID > " +
+                    "(select max(SoftID) from OV_SoftInfo) - " + std::to_string(kRelatedWindow) +
+                    " order by SoftID desc");
+    std::string html;
+    for (; !rs->eof(); rs->MoveNext()) {
+        const std::string name = field(*rs, "SoftName") + field(*rs, "SoftVer");
+        html += row;
+        html = host::replace_all(html, "{$SoftHits}", field(*rs, "Hits"));
+        html = host::replace_all(html, "{$SoftTime}", month_day(raw_field(*rs, "SoftTime")));
+        html = host::replace_all(
+            html, "{$SoftName}",
+            "<A HREF='" + soft_target(long_field(*rs, "sortid"), long_field(*rs, "SoftID")) + "' title='软件名称: " +
+                name + "<BR>更新时间: " + field(*rs, "SoftTime") + "<BR>下载次数: " + field(*rs, "Hits") +
+                "' target=_blank>" + kernel->gotTopic(Variant(name), length) + "</A>");
+    }
+    return html;
+}
+
+// Related articles, the same way.
+std::string Create_SoftInfo::KeyArticleBox(const std::string& keyword) {
+    const long count = Variant(kernel->TempSet(8)).to_int16();
+    const long length = Variant(kernel->TempSet(9)).to_long();
+    const std::string row = kernel->TempSet(11);
+    if (count <= 0) return {};
+    const std::string key = kernel->checkStr(Variant(host::left_chars(kernel->ChkKeyWord(Variant(keyword)), 4)));
+    auto rs = query("select top " + std::to_string(count) +
+                    " id,classid,title,Hits,InfoTime from OV_Article where title like '%" + key +
+                    "%'  And isLock = 0 And id > (select max(id) from OV_Article) - " +
+                    std::to_string(kRelatedWindow) + " order by id desc");
+    std::string html;
+    for (; !rs->eof(); rs->MoveNext()) {
+        const std::string title = field(*rs, "title");
+        html += row;
+        html = host::replace_all(html, "{$Hits}", field(*rs, "Hits"));
+        html = host::replace_all(html, "{$InfoTime}", month_day(raw_field(*rs, "InfoTime")));
+        html = host::replace_all(
+            html, "{$Topic}",
+            "<A HREF='" + article_target(long_field(*rs, "classid"), long_field(*rs, "id")) + "' title='文章标题: " +
+                title + "<BR>更新时间: " + field(*rs, "InfoTime") + "<BR>浏览次数: " + field(*rs, "Hits") +
+                "' target=_blank>" + kernel->gotTopic(Variant(title), length) + "</A>");
+    }
+    return html;
+}
+
+}  // namespace orvane

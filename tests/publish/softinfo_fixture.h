@@ -1,0 +1,163 @@
+#pragma once
+// A site for the software detail pages: a probe template that prints every
+// placeholder as "Name=[value]" on its own line, three nested categories,
+// and helpers to add records and to run the generator and the dynamic page.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/text.h"
+#include "site/default_skin.h"
+#include "site/page_test_fixture.h"
+
+namespace testing_support {
+
+class SoftInfoTest : public SitePageTest {
+protected:
+    static inline const std::vector<std::string> kNames = {
+        "NavMenu",    "Width",     "Style_CSS",   "TopMeun",   "FootMeun",   "NowStats",   "Title",
+        "SoftName",   "SoftID",    "SortID",      "SortName",  "SoftReadme", "SoftTime",   "SoftSize",
+        "Hits",       "RunSystem", "Impower",     "Grades",    "SoftPic",    "MoneyNum",   "MemberSoft",
+        "Commend",    "Decode",    "PreviewImg",  "PreviewPic", "SoftType",  "Language",   "Contact",
+        "HomePage",   "UserName",  "DownLoadUrl", "SoftUrl",   "EssayInfo",  "KeySoft",    "KeyArticle",
+        "Adcolumn(0)", "Adcolumn(1)", "Adcolumn(2)", "Adcolumn(3)", "Adcolumn(6)", "Adcolumn(4)", "Adcolumn(5)"};
+
+    void SetUp() override {
+        SitePageTest::SetUp();
+        if (IsSkipped()) return;
+        std::filesystem::create_directories(host.www() / "Software");
+        set_settings({{37, "site-pass"}, {44, "1"}});
+        use_template("", "");
+        sql("insert into OV_SoftSort (sortid, sortname, rootid, ParentID, depth, strParent) values (1, '工具', 1, 0, 0, '0')");
+        sql("insert into OV_SoftSort (sortid, sortname, rootid, ParentID, depth, strParent) values (2, '网络', 1, 1, 1, '1')");
+        sql("insert into OV_SoftSort (sortid, sortname, rootid, ParentID, depth, strParent) values (3, '下载', 1, 2, 2, '1,2')");
+    }
+
+    // The probe template with the given head (slot 0) and foot (slot 4).
+    void use_template(const std::string& head, const std::string& foot, const std::string& body = probe_body()) {
+        sql("delete from OV_Template");
+        const std::string main = site::template_text(
+            {{"<main0>", "<main1>", "<main2>", "<main3 {$Title}>", "<main4>"},
+             {"900", "", "", "", "", "", "", "", "", "TOP-STATIC", "TOP-DYNAMIC", "FOOT"},
+             {""}});
+        std::vector<std::string> set(18);
+        set[3] = "MEMBER";
+        set[4] = "NOHOME";
+        set[5] = "2";
+        set[6] = "10";
+        set[8] = "5";
+        set[9] = "20";
+        set[10] = "<r>{$SoftName}|{$SoftTime}|{$SoftHits}</r>";
+        set[11] = "<a>{$Topic}|{$InfoTime}|{$Hits}</a>";
+        set[13] = "100";
+        set[14] = "80";
+        set[15] = "HOME:{$PageUrl}";
+        set[16] = "NOCONTACT";
+        set[17] = "CONTACT:{$ContactSite}";
+        add_template(1, "probe", main, site::template_text({{head, body, "", "", foot}, set, {""}}));
+        clear_cache();
+    }
+    static std::string probe_body() {
+        std::string body = "\n";
+        for (const auto& n : kNames) body += n + "=[{$" + n + "}]\n";
+        return body;
+    }
+    // The value the probe printed for a placeholder.
+    static std::string value_of(const std::string& page, const std::string& name) {
+        const std::string open = "\n" + name + "=[";
+        const auto at = page.find(open);
+        if (at == std::string::npos) return "<missing>";
+        const auto start = at + open.size();
+        return page.substr(start, page.find("]\n", start) - start);
+    }
+
+    void add_soft(int id, const std::string& name, int sortid = 1, const std::string& columns = "",
+                  const std::string& values = "") {
+        sql("insert into OV_SoftInfo (softid, SoftName, SoftVer, sortid" + (columns.empty() ? "" : ", " + columns) +
+            ") values (" + std::to_string(id) + ", '" + name + "', '1.0', " + std::to_string(sortid) +
+            (values.empty() ? "" : ", " + values) + ")");
+    }
+    void dynamic_mode() { set_settings({{5, "1"}}); }
+
+    // Renders one record through CreateSoftInfo (the page text in dynamic mode).
+    std::string render(long id) {
+        ctx = host.context(RequestSpec("/Software.asp"));
+        std::string out;
+        host::run_page(*ctx, [&] {
+            out = ctx->create_object("OrvaneAsp.Create_SoftInfo")->call("CreateSoftInfo", {host::Variant(id)}).text();
+        });
+        return out;
+    }
+    // The dynamic page for a query string.
+    std::string software_page(const std::string& query) {
+        ctx = host.context(RequestSpec("/Software.asp").query(query));
+        host::run_page(*ctx, [&] { ctx->create_object("OrvaneAsp.Create_SoftInfo")->call("GetSoftInfo"); });
+        return host.output().text;
+    }
+    // One request of the generator page by a super administrator.
+    std::string generator(const std::string& query, const std::string& form = "",
+                          std::shared_ptr<host::Session> session = nullptr) {
+        RequestSpec spec = RequestSpec("/admin/Create_SoftInfo.asp").query(query);
+        if (!form.empty()) spec.form(form);
+        ctx = host.context(spec, session ? session : admin_session("admin", 1));
+        host::run_page(*ctx, [&] { ctx->create_object("OrvaneAsp.Create_SoftInfo")->call("Init_CreateSoftInfo"); });
+        return host.output().text;
+    }
+    // The address of the page's meta refresh ("" when there is none).
+    static std::string refresh_url(const std::string& page) {
+        const std::string mark = "http-equiv=\"refresh\" content=\"";
+        const auto at = page.find(mark);
+        if (at == std::string::npos) return {};
+        const auto url = page.find("url=", at);
+        return page.substr(url + 4, page.find('"', url) - url - 4);
+    }
+    struct Run {
+        int requests = 0;
+        std::string result;  // the start page with the result message
+    };
+    // A whole run: the first request and every continuation up to the result page.
+    Run run_all(const std::string& query, const std::string& form = "") {
+        Run run;
+        std::string page = generator(query, form);
+        for (++run.requests; run.requests < 50; ++run.requests) {
+            const std::string url = refresh_url(page);
+            if (url.rfind("?type=ok", 0) == 0) {
+                run.result = generator(url.substr(1));
+                break;
+            }
+            if (url.rfind("?action=Create", 0) != 0) break;
+            page = generator(url.substr(1));
+        }
+        return run;
+    }
+    static std::string result_count(const Run& run) {
+        const std::string mark = "共生成页面<font color=\"#FF0000\">";
+        const auto at = run.result.find(mark);
+        if (at == std::string::npos) return "<none>";
+        const auto start = at + mark.size();
+        return run.result.substr(start, run.result.find('<', start) - start);
+    }
+
+    std::filesystem::path page_file(int sortid, int softid) const {
+        return host.www() / "Software" / ("Catalog" + std::to_string(sortid)) / (std::to_string(softid) + ".html");
+    }
+    // A generated file as text ("" when it is not there).
+    std::string file_text(int sortid, int softid) const {
+        std::ifstream in(page_file(sortid, softid), std::ios::binary);
+        if (!in) return {};
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return host::gbk_decode(bytes.str());
+    }
+    // Ids of the records whose pages exist, from the highest.
+    std::string written_ids(int sortid, int up_to) const {
+        std::string ids;
+        for (int id = up_to; id >= 1; --id)
+            if (std::filesystem::exists(page_file(sortid, id))) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+        return ids;
+    }
+};
+
+}  // namespace testing_support
