@@ -28,6 +28,11 @@ std::shared_ptr<Context> MemoryHost::context(RawRequest request, std::shared_ptr
         std::lock_guard lock(mutex_);
         last_sink_ = sink;
     }
+    return context(std::move(request), std::move(session), sink);
+}
+
+std::shared_ptr<Context> MemoryHost::context(RawRequest request, std::shared_ptr<Session> session,
+                                             std::shared_ptr<ResponseSink> sink) {
     Context::Parts parts;
     parts.request = std::move(request);
     parts.limits = limits;

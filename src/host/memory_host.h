@@ -33,6 +33,9 @@ public:
 
     // A context for one request; the sink captures its output.
     std::shared_ptr<Context> context(RawRequest request, std::shared_ptr<Session> session = nullptr);
+    // The same with output going to a sink of the caller's.
+    std::shared_ptr<Context> context(RawRequest request, std::shared_ptr<Session> session,
+                                     std::shared_ptr<ResponseSink> sink);
     // The sink of the latest context (tests that run one request at a time).
     std::shared_ptr<MemorySink> last_sink() const;
 

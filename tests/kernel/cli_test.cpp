@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <filesystem>
 #include <string>
 
 #include "support/test_host.h"
@@ -31,4 +32,20 @@ TEST(OrvaneCall, CallsAMemberInAnInMemoryRequest) {
     EXPECT_EQ(run(site, "call OrvaneAsp.DownLoad_Cls checkStr \"it's\""), "it''s\n");
     EXPECT_EQ(run(site, "call OrvaneAsp.MD5Encode MD5 abc"), "3cd24fb0d6963f7d\n");
     EXPECT_NE(run(site, "call OrvaneAsp.Missing X", true).find("error 429"), std::string::npos);
+}
+
+TEST(OrvaneGenerate, WritesTheDetailPagesInSlices) {
+    testing_support::TempDir site;
+    EXPECT_NE(run(site, "demo --software 160 --articles 5").find("added 160 software records"), std::string::npos);
+    // 160 records take two slices; the demo puts every 50th record in the recycle bin.
+    const std::string out = run(site, "generate softinfo --all");
+    EXPECT_NE(out.find("156 pages written"), std::string::npos) << out;
+    EXPECT_NE(out.find("4 records got no page"), std::string::npos) << out;
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(site.path() / "site/www/Software"))
+        files += e.path().extension() == ".html";
+    EXPECT_EQ(files, 156u);
+    EXPECT_NE(run(site, "generate softinfo --ids 5-1", true).find("0 pages written"), std::string::npos);
+    EXPECT_NE(run(site, "generate softinfo --date 2026-13-40", true).find("你选择的日期不正确"), std::string::npos);
+    EXPECT_NE(run(site, "generate softinfo --date yesterday", true).find("usage"), std::string::npos);
 }
