@@ -26,9 +26,9 @@ struct TreeShape {
     int grandchildren = 2;
 };
 
-std::vector<TreeRow> build_tree(const TreeShape& shape, long first_id) {
+std::vector<TreeRow> build_tree(const TreeShape& shape, long first_id, long first_root) {
     std::vector<TreeRow> rows;
-    long id = first_id, root_number = 0;
+    long id = first_id, root_number = first_root - 1;
     for (const auto& root_name : shape.roots) {
         ++root_number;
         const long root_id = id++;
@@ -150,10 +150,12 @@ DemoCounts fill_demo_data(host::DbSession& db, const DemoSize& size) {
     const TreeShape soft_shape{{"系统工具", "网络软件", "媒体工具", "办公软件", "安全相关", "编程开发"},
                                {"常用", "增强", "辅助"},
                                2};
-    const auto soft_tree = build_tree(soft_shape, next_id(db, "OV_SoftSort", "sortid"));
+    const auto soft_tree =
+        build_tree(soft_shape, next_id(db, "OV_SoftSort", "sortid"), next_id(db, "OV_SoftSort", "rootid"));
     insert_tree(db, "OV_SoftSort", "sortid", "SortName", soft_tree);
     const TreeShape article_shape{{"软件教程", "行业资讯", "安全知识"}, {"入门", "进阶"}, 1};
-    const auto article_tree = build_tree(article_shape, next_id(db, "OV_Class", "classid"));
+    const auto article_tree =
+        build_tree(article_shape, next_id(db, "OV_Class", "classid"), next_id(db, "OV_Class", "rootid"));
     insert_tree(db, "OV_Class", "classid", "ClassName", article_tree);
     fill_servers(db);
     fill_ads(db);

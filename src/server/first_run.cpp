@@ -93,6 +93,44 @@ void insert_defaults(host::DbSession& db) {
     }
 }
 
+// A small starting tree per section and one download server group, so a new
+// site can take records at once. Laid out as the back end keeps trees.
+void insert_default_trees(host::DbSession& db) {
+    struct Row {
+        long id, rootid, parent, depth, orders, child;
+        const char* name;
+        const char* str_parent;
+    };
+    const Row categories[] = {
+        {1, 1, 0, 0, 0, 2, "系统工具", "0"}, {2, 1, 1, 1, 1, 0, "系统优化", "1"}, {3, 1, 1, 1, 2, 0, "文件管理", "1"},
+        {4, 2, 0, 0, 0, 1, "网络软件", "0"}, {5, 2, 4, 1, 1, 0, "浏览器", "4"},
+    };
+    const Row classes[] = {{1, 1, 0, 0, 0, 1, "软件教程", "0"}, {2, 1, 1, 1, 1, 0, "入门指南", "1"},
+                           {3, 2, 0, 0, 0, 0, "站内公告", "0"}};
+    auto insert = [&](const char* table, const char* id_col, const char* name_col, const auto& rows) {
+        if (!empty_table(db, table)) return;
+        for (const auto& r : rows) {
+            const Variant values[] = {Variant(r.id),     Variant(r.name),  Variant(r.rootid), Variant(r.parent),
+                                      Variant(r.depth),  Variant(r.orders), Variant(r.str_parent), Variant(r.child)};
+            db.execute(std::string("insert into ") + table + " (" + id_col + ", " + name_col +
+                           ", rootid, ParentID, depth, orders, strParent, child) values (?,?,?,?,?,?,?,?)",
+                       values);
+        }
+    };
+    insert("OV_SoftSort", "sortid", "SortName", categories);
+    insert("OV_Class", "classid", "ClassName", classes);
+    if (empty_table(db, "OV_ServerSite")) {
+        const char* sql = "insert into OV_ServerSite (serverid, ServerName, ServerUrl, rootid, ParentID, depth, orders, "
+                          "strParent, child, isLock) values (?,?,?,?,?,?,?,?,?,0)";
+        const Variant group[] = {Variant(1), Variant("本站下载"), Variant(""), Variant(1), Variant(0), Variant(0),
+                                 Variant(0), Variant("0"), Variant(1)};
+        const Variant path[] = {Variant(2), Variant("本站服务器"), Variant("/UploadFile/"), Variant(1), Variant(1),
+                                Variant(1), Variant(1), Variant("1"), Variant(0)};
+        db.execute(sql, group);
+        db.execute(sql, path);
+    }
+}
+
 std::string make_admin(host::DbSession& db, const FirstRunOptions& options) {
     if (!empty_table(db, "OV_Admin")) return {};
     std::string password = options.admin_password;
@@ -144,6 +182,7 @@ FirstRunResult ensure_site(const SiteLayout& layout, const FirstRunOptions& opti
     auto db = host::open_session(settings.connection, layout.root.string());
     host::install_schema(*db);
     insert_defaults(*db);
+    if (result.created) insert_default_trees(*db);
     result.admin_password = make_admin(*db, options);
     return result;
 }

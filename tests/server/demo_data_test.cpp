@@ -16,7 +16,11 @@ long count(host::DbSession& db, const std::string& sql) { return db.execute(sql,
 TEST_P(DemoData, FillsConsistentTreesAndRecords) {
     auto c = connect();
     auto& db = c->session();
+    // A category already there (as a new site has) keeps its tree number to itself.
+    db.execute("insert into OV_SoftSort (sortid, SortName, rootid, ParentID, depth, orders, strParent, child) "
+               "values (1, 'existing', 1, 0, 0, 0, '0', 0)", {});
     const auto counts = orvane::cli::fill_demo_data(db, {120, 40, 7});
+    EXPECT_EQ(count(db, "select count(*) from OV_SoftSort where rootid = 1"), 1);
     EXPECT_EQ(counts.software, 120);
     EXPECT_EQ(count(db, "select count(*) from OV_SoftInfo"), 120);
     EXPECT_EQ(count(db, "select count(*) from OV_SoftSite"), 240);

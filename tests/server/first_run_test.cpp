@@ -37,6 +37,9 @@ TEST(FirstRun, CreatesAWorkingSiteOnceAndKeepsItAfterwards) {
     for (const char* script : {"asp", "php", "jsp", "exe", "cgi"})
         EXPECT_EQ(("|" + settings[25] + "|").find(std::string("|") + script + "|"), std::string::npos) << script;
     EXPECT_EQ(one_value(*db, "select count(*) from OV_Template"), "1");
+    EXPECT_EQ(one_value(*db, "select count(*) from OV_SoftSort where depth = 1"), "3");
+    EXPECT_EQ(one_value(*db, "select count(*) from OV_Class"), "3");
+    EXPECT_EQ(one_value(*db, "select ServerUrl from OV_ServerSite where depth = 1"), "/UploadFile/");
     EXPECT_NE(one_value(*db, "select Main_Style from OV_Template").find("{$Sucmsg}"), std::string::npos);
     const std::string hash = one_value(*db, "select password from OV_Admin where username = 'admin'");
     EXPECT_TRUE(site::verify_password(first.admin_password, hash));
