@@ -17,7 +17,7 @@ for n in ${SIZES:-5000 20000}; do
   ./build-bench/orvane demo --software "$n" --articles 20000 --site "$site" 2>/dev/null
   /usr/bin/time -f "%e %M" -o "$WORK/time$n" ./build-bench/orvane generate softinfo --all --site "$site" \
     >"$WORK/out$n" 2>/dev/null || true
-  read -r seconds kb < "$WORK/time$n"
+  read -r seconds kb < <(tail -1 "$WORK/time$n")
   pages=$(grep -o '^[0-9]* pages written' "$WORK/out$n" | cut -d' ' -f1)
   rate=$(python3 -c "print('%.0f' % ($pages / $seconds))")
   PER_PAGE[$n]=$(python3 -c "print('%.3f' % (1000.0 * $seconds / $pages))")
