@@ -234,6 +234,9 @@ DemoCounts fill_demo_data(host::DbSession& db, const DemoSize& size) {
                "OV_Class.classid), isUpdate = 1",
                {});
     db.commit();
+    // Statistics for the query planner after a bulk load (without them SQLite
+    // takes a flag index for a scan of the whole table).
+    db.execute_script("analyze");
     return counts;
 }
 

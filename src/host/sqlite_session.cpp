@@ -28,6 +28,12 @@ public:
         execute_script("pragma journal_mode=WAL; pragma synchronous=NORMAL; pragma foreign_keys=OFF;");
     }
 
+    ~SqliteSession() override {
+        // Keeps the planner's statistics current, as SQLite advises at close.
+        statements_.clear();
+        if (db_) sqlite3_exec(db_.get(), "pragma optimize", nullptr, nullptr, nullptr);
+    }
+
     DbEngine engine() const override { return DbEngine::Sqlite; }
 
     DbResult execute(std::string_view sql, std::span<const Variant> params) override {
