@@ -18,10 +18,10 @@ std::optional<std::uint64_t> number(std::string_view s) {
 ByteRange parse_byte_range(std::string_view header, std::uint64_t size) {
     constexpr std::string_view unit = "bytes=";
     if (header.substr(0, unit.size()) != unit) return {};
-    const std::string_view spec = header.substr(unit.size());
-    const auto dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return {};
-    const std::string_view a = spec.substr(0, dash), b = spec.substr(dash + 1);
+    const std::string_view bytes = header.substr(unit.size());
+    const auto dash = bytes.find('-');
+    if (dash == std::string_view::npos || bytes.find(',') != std::string_view::npos) return {};
+    const std::string_view a = bytes.substr(0, dash), b = bytes.substr(dash + 1);
     constexpr ByteRange unsatisfiable{ByteRange::Kind::Unsatisfiable};
 
     if (a.empty()) {  // the last n bytes

@@ -21,16 +21,7 @@ public:
     void Run() {
         check->set_AdminChk(host::Variant(""));
         check->Check_();
-        const bool saving = host::iequals(Request().ServerVariables("REQUEST_METHOD"), "POST") &&
-                            host::iequals(host::trim(Request()("action").text()), "save");
-        if (saving) save();
-        finish_dispatch();
-        kernel->admin_header();
-        if (saving)
-            check->Succeed_Msg("<li>密码修改成功，下次登录请使用新密码。</li>");
-        else
-            form();
-        kernel->admin_footer();
+        run_form_page([&] { save(); }, [&] { form(); }, "<li>密码修改成功，下次登录请使用新密码。</li>");
     }
 
 private:

@@ -133,16 +133,7 @@ public:
         check->Check_();
         if (check->Flag != 1) add_error("本页面为[<font color=red>超级管理员</font>]专用，您没有修改网站设置的权限。");
         finish_dispatch();
-        const bool saving = host::iequals(Request().ServerVariables("REQUEST_METHOD"), "POST") &&
-                            host::iequals(host::trim(Request()("action").text()), "save");
-        if (saving) save();
-        finish_dispatch();
-        kernel->admin_header();
-        if (saving)
-            check->Succeed_Msg("<li>网站设置已保存。</li>");
-        else
-            form();
-        kernel->admin_footer();
+        run_form_page([&] { save(); }, [&] { form(); }, "<li>网站设置已保存。</li>");
     }
 
 private:

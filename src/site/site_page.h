@@ -8,6 +8,7 @@
 #include <span>
 
 #include "host/dispatch.h"
+#include "host/text.h"
 #include "host/registry.h"
 #include "kernel/bound.h"
 #include "kernel/page_class.h"
@@ -32,6 +33,24 @@ class SitePage : public orvane::PageClass<T> {
 public:
     using orvane::PageClass<T>::PageClass;
     static const host::Members<T>& members() { return run_member<T>(); }
+
+protected:
+    // A back-end form page: after the access check, a POST with action=save
+    // runs `save` (which collects errors); errors go to the error page,
+    // otherwise the frame shows the success box, or the form when not saving.
+    template <class Save, class Form>
+    void run_form_page(Save&& save, Form&& form, const std::string& saved_message) {
+        const bool saving = host::iequals(this->Request().ServerVariables("REQUEST_METHOD"), "POST") &&
+                            host::iequals(host::trim(this->Request()("action").text()), "save");
+        if (saving) save();
+        this->finish_dispatch();
+        this->kernel->admin_header();
+        if (saving)
+            this->check->Succeed_Msg(saved_message);
+        else
+            form();
+        this->kernel->admin_footer();
+    }
 };
 
 template <class T>

@@ -7,7 +7,7 @@
 #include "admin/ads_fixture.h"
 
 using testing_support::AdRow;
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 
 namespace {
 

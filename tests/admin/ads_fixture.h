@@ -37,7 +37,7 @@ protected:
     // Calls a placement function the way a page generator does.
     std::string call(const std::string& member, std::vector<host::Variant> args) {
         std::string result;
-        ctx = host.context(RequestSpec("/admin/Create_Index.asp"));
+        ctx = host.context(RequestBuilder("/admin/Create_Index.asp"));
         host::run_page(*ctx, [&] {
             result = ctx->create_object("OrvaneAsp.Admin_Adcolumn")->call(member, std::move(args)).text();
         });
@@ -45,14 +45,14 @@ protected:
     }
 
     // Runs admin_adcolumn.asp for an administrator with the ad right.
-    std::string admin(RequestSpec spec, const std::string& purview = "01") {
-        ctx = host.context(spec, admin_session("ed", 0, purview));
+    std::string admin(RequestBuilder req, const std::string& purview = "01") {
+        ctx = host.context(req, admin_session("ed", 0, purview));
         host::run_page(*ctx, [&] { ctx->create_object("OrvaneAsp.Admin_Adcolumn")->call("Init_Adcolumn"); });
         return host.output().text;
     }
     // A request of the page, coming from the list of placement 1.
-    static RequestSpec page(const std::string& query = "") {
-        return RequestSpec("/admin/admin_adcolumn.asp").query(query).header("Referer", "admin_adcolumn.asp?ColumnID=1");
+    static RequestBuilder page(const std::string& query = "") {
+        return RequestBuilder("/admin/admin_adcolumn.asp").query(query).header("Referer", "admin_adcolumn.asp?ColumnID=1");
     }
 
     // The image markup of an ad added with `add`.

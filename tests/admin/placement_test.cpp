@@ -3,7 +3,7 @@
 #include "admin/ads_fixture.h"
 
 using host::Variant;
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 
 namespace {
 using Placement = testing_support::AdsTest;
@@ -121,10 +121,10 @@ TEST_P(Placement, CodeInsideAScriptStringCannotEndIt) {
 TEST_P(Placement, PopupPageShowsTheAdAndCountsIt) {
     add({110, 0, 0, 2, "2024-01-01 00:00:00", "<p>弹出</p>"});
     add({111, 0, 0, 0, "2024-01-01 00:00:00", "说明", 1});
-    std::string out = run_page("OrvaneSite.RunAds", RequestSpec("/runads.asp").query("id=110"));
+    std::string out = run_page("OrvaneSite.RunAds", RequestBuilder("/runads.asp").query("id=110"));
     EXPECT_TRUE(has(out, "<title>站110</title>")) << out;
     EXPECT_TRUE(has(out, "<body>\r\n<p>弹出</p>\r\n</body>")) << out;
-    run_page("OrvaneSite.RunAds", RequestSpec("/runads.asp").query("id=110"));
+    run_page("OrvaneSite.RunAds", RequestBuilder("/runads.asp").query("id=110"));
     EXPECT_EQ(value("select AdsHits from OV_AdColumn where id = 110"), "2");
 
     struct Case {
@@ -133,7 +133,7 @@ TEST_P(Placement, PopupPageShowsTheAdAndCountsIt) {
     } cases[] = {{"id=111", "这个广告不存在或已被锁定"}, {"id=999", "这个广告不存在或已被锁定"},
                  {"id=110%20or%201=1", "没有指定要显示的广告"}, {"", "没有指定要显示的广告"}};
     for (const auto& c : cases)
-        EXPECT_TRUE(has(run_page("OrvaneSite.RunAds", RequestSpec("/runads.asp").query(c.query)), c.message)) << c.query;
+        EXPECT_TRUE(has(run_page("OrvaneSite.RunAds", RequestBuilder("/runads.asp").query(c.query)), c.message)) << c.query;
     EXPECT_EQ(value("select AdsHits from OV_AdColumn where id = 111"), "0");
 }
 

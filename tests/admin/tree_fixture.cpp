@@ -17,10 +17,10 @@ const TreePage kServerPage{"OrvaneAsp.Admin_Server", "Init_Server", "admin_serve
                            "服务器添加成功", "服务器修改成功", "服务器删除成功"};
 
 std::string TreeTest::open(const TreePage& p, const std::string& query, const std::string& form) {
-    RequestSpec spec(std::string("/admin/") + p.page);
-    spec.query(query).header("Referer", std::string("http://site/admin/") + p.page);
-    if (!form.empty()) spec.form(form);
-    ctx = host.context(spec, admin_session("root", 1));
+    RequestBuilder req(std::string("/admin/") + p.page);
+    req.query(query).header("Referer", std::string("http://site/admin/") + p.page);
+    if (!form.empty()) req.form(form);
+    ctx = host.context(req, admin_session("root", 1));
     host::run_page(*ctx, [&] { ctx->create_object(p.prog)->call(p.entry); });
     return host.output().text;
 }
@@ -139,7 +139,7 @@ std::string TreeTest::violation(const TreePage& p) {
 
     // The kernel's jump list, built again: one option per row, in tree order,
     // indented by depth.
-    auto k = kernel(RequestSpec("/admin/admin_main.asp"));
+    auto k = kernel(RequestBuilder("/admin/admin_main.asp"));
     k->DelCahe(p.jump_list);
     const std::string list = std::string(p.jump_list) == "SortingJumpList" ? k->SortingJumpList() : k->ClassJumpList();
     std::size_t at = 0;

@@ -8,7 +8,7 @@
 using testing_support::kClassPage;
 using testing_support::kServerPage;
 using testing_support::kSortPage;
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 using testing_support::TreePage;
 
 namespace {
@@ -297,7 +297,7 @@ TEST_P(Trees, NamesAndDescriptionsAreEscapedWhereShown) {
 TEST_P(Trees, SourceChoiceOfTheMoveForm) {
     build(kSortPage, {{1, 0}, {2, 1}, {3, 2}, {4, 3}});
     build(kClassPage, {{1, 0}, {2, 1}});
-    ctx = host.context(RequestSpec("/admin/admin_sorting.asp"), admin_session("root", 1));
+    ctx = host.context(RequestBuilder("/admin/admin_sorting.asp"), admin_session("root", 1));
     const auto sort = ctx->create_object("OrvaneAsp.Admin_Sort")->call("SortJumpList").text();
     EXPECT_EQ(sort,
               "<br><select name='SortingID' size='1'>\r\n<option value=''>c1</option>\r\n"
@@ -333,7 +333,7 @@ TEST_P(Trees, EachPageAsksForItsRight) {
         bool let_in;
     } cases[] = {{kSortPage, "22", true}, {kClassPage, "22", true}, {kServerPage, "22", false}, {kServerPage, "13", true}};
     for (const auto& c : cases) {
-        ctx = host.context(RequestSpec(std::string("/admin/") + c.page.page), admin_session("ed", 0, c.purview));
+        ctx = host.context(RequestBuilder(std::string("/admin/") + c.page.page), admin_session("ed", 0, c.purview));
         host::run_page(*ctx, [&] { ctx->create_object(c.page.prog)->call(c.page.entry); });
         EXPECT_EQ(redirect().empty(), c.let_in) << c.page.page << " " << c.purview;
     }

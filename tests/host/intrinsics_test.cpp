@@ -5,12 +5,12 @@
 #include "host/com_error.h"
 #include "support/test_host.h"
 
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 using testing_support::TestHost;
 
 TEST(Request, DefaultLookupOrderAndJoinedValues) {
     TestHost t;
-    auto ctx = t.context(RequestSpec("/x.asp")
+    auto ctx = t.context(RequestBuilder("/x.asp")
                              .query("id=1&id=2&name=q")
                              .form("name=f&only=%D6%D0")
                              .cookie("name", "c")
@@ -27,7 +27,7 @@ TEST(Request, DefaultLookupOrderAndJoinedValues) {
 
 TEST(Request, CookieKeysAndRawBody) {
     TestHost t;
-    auto ctx = t.context(RequestSpec().cookie("site", "username=%D5%C5&userid=7").form("abc"));
+    auto ctx = t.context(RequestBuilder().cookie("site", "username=%D5%C5&userid=7").form("abc"));
     auto& r = ctx->request();
     EXPECT_EQ(r.Cookies("SITE", "username"), "张");
     EXPECT_EQ(r.Cookies("site", "userid"), "7");
@@ -41,9 +41,9 @@ TEST(Request, RefusesBodiesAndHeadersBeyondTheLimits) {
     TestHost t;
     t.host().limits.max_body = 10;
     t.host().limits.max_header = 100;
-    EXPECT_THROW(t.context(RequestSpec().form(std::string(11, 'x'))), host::ComError);
-    EXPECT_THROW(t.context(RequestSpec().header("X-Big", std::string(200, 'y'))), host::ComError);
-    EXPECT_NO_THROW(t.context(RequestSpec().form("ok")));
+    EXPECT_THROW(t.context(RequestBuilder().form(std::string(11, 'x'))), host::ComError);
+    EXPECT_THROW(t.context(RequestBuilder().header("X-Big", std::string(200, 'y'))), host::ComError);
+    EXPECT_NO_THROW(t.context(RequestBuilder().form("ok")));
 }
 
 TEST(Response, RedirectAndEndStopThePage) {
@@ -101,7 +101,7 @@ TEST(Response, CookiesWithKeysExpiryAndPath) {
 
 TEST(Server, MapPathResolvesInsideTheSiteAndRefusesTheRest) {
     TestHost t;
-    auto ctx = t.context(RequestSpec("/soft/admin/admin_x.asp"));
+    auto ctx = t.context(RequestBuilder("/soft/admin/admin_x.asp"));
     auto& s = ctx->server();
     const std::string root = t.www().string();
     EXPECT_EQ(s.MapPath("index.asp"), root + "/soft/admin/index.asp");

@@ -4,7 +4,7 @@
 #include "support/site_fixture.h"
 
 using host::Variant;
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 using testing_support::SiteTest;
 
 namespace {
@@ -21,7 +21,7 @@ protected:
     }
     // Runs Check for a page requiring `code`; returns the error-page address ("" when let in).
     std::string check(const std::shared_ptr<host::Session>& session, const std::string& code) {
-        ctx = host.context(RequestSpec("/admin/admin_x.asp"), session);
+        ctx = host.context(RequestBuilder("/admin/admin_x.asp"), session);
         orvane::Check c(ctx);
         c.set_AdminChk(Variant(code));
         bool reached = false;
@@ -79,13 +79,13 @@ TEST_P(Access, RightTestsForFeaturesAndSitePages) {
         bool expected;
     } cases[] = {{Variant(0), "11", true}, {Variant(0), "", false}, {Variant(1), "", true}, {Variant(0), "21,11 ", true}};
     for (const auto& c : cases) {
-        ctx = host.context(RequestSpec("/index.asp"), admin("x", c.flag, c.purview));
+        ctx = host.context(RequestBuilder("/index.asp"), admin("x", c.flag, c.purview));
         EXPECT_EQ(orvane::DownLoad_Cls(ctx).AdminFlag(Variant("11")), c.expected) << c.purview;
     }
 }
 
 TEST_P(Access, MessageBoxes) {
-    ctx = host.context(RequestSpec().header("Referer", "http://site/a.asp?x='><b>"));
+    ctx = host.context(RequestBuilder().header("Referer", "http://site/a.asp?x='><b>"));
     orvane::Check c(ctx);
     c.Error_Msg("<li>名称不能为空</li>");
     c.Succeed_Msg("已保存");
@@ -100,7 +100,7 @@ TEST_P(Access, FooterShowsStatisticsAndLogsTheRequest) {
     set_settings({{18, "1"}});
     host.host().application().set(cache_name() + "isSaveLog", Variant(1));
     auto session = admin("ed", Variant(0), "11");
-    ctx = host.context(RequestSpec("/admin/admin_software.asp").query("action=save&id=3").form("name=O'Neil&x=1"),
+    ctx = host.context(RequestBuilder("/admin/admin_software.asp").query("action=save&id=3").form("name=O'Neil&x=1"),
                        session);
     orvane::DownLoad_Cls k(ctx);
     k.System_Config();
@@ -120,7 +120,7 @@ TEST_P(Access, FooterShowsStatisticsAndLogsTheRequest) {
 
 TEST_P(Access, LogKeepsAtMost250CharactersEvenInsideDoubledQuotes) {
     host.host().application().set(cache_name() + "isSaveLog", Variant(1));
-    ctx = host.context(RequestSpec("/admin/admin_x.asp").query(std::string(249, 'a') + "'''"), admin("ed", Variant(1), ""));
+    ctx = host.context(RequestBuilder("/admin/admin_x.asp").query(std::string(249, 'a') + "'''"), admin("ed", Variant(1), ""));
     orvane::DownLoad_Cls k(ctx);
     k.System_Config();
     k.SaveLogInfo("ed");

@@ -6,7 +6,7 @@
 #include "support/site_fixture.h"
 
 using host::Variant;
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 using testing_support::SiteTest;
 
 namespace {
@@ -24,7 +24,7 @@ std::string message_of(const std::function<void()>& f) {
 
 TEST_P(Config, LoadsTheRowIntoMembersAndSettings) {
     set_config("SetupDir", "/soft/");
-    auto k = kernel(RequestSpec("/index.asp"));
+    auto k = kernel(RequestBuilder("/index.asp"));
     EXPECT_EQ(k->Setting(0), "软件站");
     EXPECT_EQ(k->Setting(6), "index.html");
     EXPECT_EQ(k->StopReadme, "维护中");
@@ -40,7 +40,7 @@ TEST_P(Config, LoadsTheRowIntoMembersAndSettings) {
 
 TEST_P(Config, TimeOffsetShiftsNowTime) {
     set_settings({{16, "-8"}});
-    auto k = kernel(RequestSpec());
+    auto k = kernel(RequestBuilder());
     const double hours = (host::Date::now().serial - k->NowTime.to_date().serial) * 24;
     EXPECT_NEAR(hours, 8.0, 0.01);
 }
@@ -53,7 +53,7 @@ TEST_P(Config, ClosedSiteSendsVisitorsButNotAdminPagesToTheNotice) {
     } cases[] = {{"/index.asp", true},       {"/Software.asp", true}, {"/admin/admin_index.asp", false},
                  {"/login.asp", false},      {"/showerr.asp", false}, {"/admin/Create_SoftInfo.asp", false}};
     for (const auto& c : cases) {
-        kernel(RequestSpec(c.page));
+        kernel(RequestBuilder(c.page));
         EXPECT_EQ(ctx->response().redirect_url(), c.redirected ? "/showerr.asp?action=stop" : "") << c.page;
     }
 }
@@ -75,7 +75,7 @@ TEST_P(Config, BlockedAddressPatterns) {
     };
     for (const auto& c : cases) {
         set_config("LockipList", c.list);
-        kernel(RequestSpec().remote(c.address));
+        kernel(RequestBuilder().remote(c.address));
         EXPECT_EQ(ctx->response().redirect_url(), c.blocked ? "/showerr.asp?action=iplock" : "")
             << c.list << " / " << c.address;
         if (*c.list && host::split(c.address, ".").size() == 4) {
@@ -94,38 +94,38 @@ TEST_P(Config, KillCookieVerdictHoldsOnlyWhenSignedByTheSite) {
     };
 
     set_config("LockipList", "6.6.6.6");
-    kernel(RequestSpec().remote("6.6.6.6"));
+    kernel(RequestBuilder().remote("6.6.6.6"));
     ASSERT_EQ(ctx->response().redirect_url(), "/showerr.asp?action=iplock");
     const auto blocked = issued();
 
     // The signed verdict "1" sends him away without a test (even with the list emptied).
     set_config("LockipList", "");
-    kernel(RequestSpec().remote("6.6.6.6").cookie(blocked.first, blocked.second));
+    kernel(RequestBuilder().remote("6.6.6.6").cookie(blocked.first, blocked.second));
     EXPECT_EQ(ctx->response().redirect_url(), "/showerr.asp?action=iplock");
     EXPECT_TRUE(ctx->response().cookies().empty());
 
     // A forged "0" does not clear the block: the address is tested again.
     set_config("LockipList", "6.6.6.6");
-    kernel(RequestSpec().remote("6.6.6.6").cookie(blocked.first, "kill=0&t=99999999999&sig=00"));
+    kernel(RequestBuilder().remote("6.6.6.6").cookie(blocked.first, "kill=0&t=99999999999&sig=00"));
     EXPECT_EQ(ctx->response().redirect_url(), "/showerr.asp?action=iplock");
 
     // A signed "0" spares the visitor the test for its hour...
     set_config("LockipList", "1.1.1.1");
-    kernel(RequestSpec().remote("7.7.7.7"));
+    kernel(RequestBuilder().remote("7.7.7.7"));
     const auto cleared = issued();
     set_config("LockipList", "7.7.7.7");
-    kernel(RequestSpec().remote("7.7.7.7").cookie(cleared.first, cleared.second));
+    kernel(RequestBuilder().remote("7.7.7.7").cookie(cleared.first, cleared.second));
     EXPECT_EQ(ctx->response().redirect_url(), "");
     EXPECT_TRUE(ctx->response().cookies().empty());
     // ...and is worth nothing from another address.
-    kernel(RequestSpec().remote("7.7.7.7").cookie(cleared.first, cleared.second));
+    kernel(RequestBuilder().remote("7.7.7.7").cookie(cleared.first, cleared.second));
     set_config("LockipList", "8.8.8.8");
-    kernel(RequestSpec().remote("8.8.8.8").cookie(cleared.first, cleared.second));
+    kernel(RequestBuilder().remote("8.8.8.8").cookie(cleared.first, cleared.second));
     EXPECT_EQ(ctx->response().redirect_url(), "/showerr.asp?action=iplock");
 }
 
 TEST_P(Config, CacheItemsAgeAndErrors) {
-    auto k = kernel(RequestSpec(), false);
+    auto k = kernel(RequestBuilder(), false);
     EXPECT_EQ(message_of([&] { k->Value(); }), "-2147221503 VelloxCacheServer: please change the CacheName.");
     k->set_Name(Variant("Probe"));
     EXPECT_TRUE(k->ObjIsEmpty());
@@ -150,34 +150,34 @@ TEST_P(Config, CacheItemsAgeAndErrors) {
 }
 
 TEST_P(Config, ConfigurationIsReloadedOnANewDay) {
-    auto k = kernel(RequestSpec());
+    auto k = kernel(RequestBuilder());
     EXPECT_EQ(k->Setting(0), "软件站");
     // Change the row behind the cache's back: the cached copy is used...
     sql("update OV_Config set StopReadme = 'changed'");
-    EXPECT_EQ(kernel(RequestSpec())->StopReadme, "维护中");
+    EXPECT_EQ(kernel(RequestBuilder())->StopReadme, "维护中");
     // ...until the stored date is an earlier day.
     auto& app = host.host().application();
     app.set(k->CacheName + "_date",
             Variant(host::SafeArray::make({Variant(host::Date{host::Date::now().serial - 1}), Variant(host::Date::now())})));
-    EXPECT_EQ(kernel(RequestSpec())->StopReadme, "changed");
+    EXPECT_EQ(kernel(RequestBuilder())->StopReadme, "changed");
 }
 
 TEST_P(Config, ReloadConfigCacheChangesOnlyTheCache) {
-    auto k = kernel(RequestSpec());
+    auto k = kernel(RequestBuilder());
     k->ReloadConfigCache(Variant("/moved/"), 9);
     EXPECT_EQ(k->SetupDir, "/");  // this page keeps what it loaded
-    EXPECT_EQ(kernel(RequestSpec())->SetupDir, "/moved/");
+    EXPECT_EQ(kernel(RequestBuilder())->SetupDir, "/moved/");
     EXPECT_EQ(connect()->Execute("select SetupDir from OV_Config")->field(Variant(0)).text(), "/");
 }
 
 TEST_P(Config, ConcurrentRequestsShareTheCache) {
-    kernel(RequestSpec());  // load once
+    kernel(RequestBuilder());  // load once
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int n = 0; n < 50; ++n) {
-                auto c = host.context(RequestSpec());
+                auto c = host.context(RequestBuilder());
                 orvane::DownLoad_Cls k(c);
                 k.System_Config();
                 if (k.Setting(0) != "软件站") ++failures;

@@ -15,7 +15,7 @@
 
 using host::Variant;
 using orvane::DownLoad_Cls;
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 using testing_support::TempDir;
 using testing_support::TestHost;
 
@@ -35,9 +35,9 @@ constexpr long kComponentStartFailed = -2147352567L;
 class SparseHost {
 public:
     SparseHost() : host_(dir_.path(), registry()) {}
-    std::shared_ptr<host::Context> context(const RequestSpec& spec = RequestSpec("/soft/index.asp"),
+    std::shared_ptr<host::Context> context(const RequestBuilder& req = RequestBuilder("/soft/index.asp"),
                                            std::shared_ptr<host::Session> session = nullptr) {
-        return host_.context(spec, std::move(session));
+        return host_.context(req, std::move(session));
     }
 
 private:
@@ -69,7 +69,7 @@ protected:
         fs::create_directories(t.www() / "soft");
     }
     TestHost t;
-    std::shared_ptr<host::Context> ctx = t.context(RequestSpec("/soft/index.asp"));
+    std::shared_ptr<host::Context> ctx = t.context(RequestBuilder("/soft/index.asp"));
     std::shared_ptr<DownLoad_Cls> k = std::make_shared<DownLoad_Cls>(ctx);
 };
 
@@ -106,13 +106,13 @@ TEST_F(KernelFiles, GetCodeIsTheImageWhenTheStreamObjectExists) {
 TEST(KernelFilesSparse, GetCodeFallsBackToASessionCode) {
     SparseHost h;
     auto session = std::make_shared<host::Session>();
-    const Variant code = std::make_shared<DownLoad_Cls>(h.context(RequestSpec("/soft/index.asp"), session))->GetCode();
+    const Variant code = std::make_shared<DownLoad_Cls>(h.context(RequestBuilder("/soft/index.asp"), session))->GetCode();
     EXPECT_GE(code.to_long(), 1000);
     EXPECT_LE(code.to_long(), 9999);
     EXPECT_EQ((*session)("GetCode").text(), code.text());
 
     auto check = std::make_shared<DownLoad_Cls>(
-        h.context(RequestSpec("/soft/check.asp").form("CodeStr=" + code.text()), session));
+        h.context(RequestBuilder("/soft/check.asp").form("CodeStr=" + code.text()), session));
     EXPECT_TRUE(check->IsValidCode());
 }
 
@@ -129,7 +129,7 @@ TEST_F(KernelFiles, IsValidCodeIsGoodForOneCheck) {
     for (const auto& c : cases) {
         auto session = std::make_shared<host::Session>();
         session->set("GetCode", Variant(c.stored));
-        auto kernel = std::make_shared<DownLoad_Cls>(t.context(RequestSpec("/soft/check.asp").form(c.posted), session));
+        auto kernel = std::make_shared<DownLoad_Cls>(t.context(RequestBuilder("/soft/check.asp").form(c.posted), session));
         EXPECT_EQ(kernel->IsValidCode(), c.first) << c.posted;
         EXPECT_EQ(kernel->IsValidCode(), c.second) << c.posted;
         EXPECT_TRUE((*session)("GetCode").is_empty());

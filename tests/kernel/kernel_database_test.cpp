@@ -7,7 +7,7 @@
 using host::Variant;
 using orvane::DownLoad_Cls;
 using testing_support::DbTest;
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 
 namespace {
 class KernelDatabase : public DbTest {
@@ -18,7 +18,7 @@ protected:
         configure_site(GetParam() == host::DbEngine::Postgres ? 1 : 0);
     }
     std::shared_ptr<DownLoad_Cls> kernel(const char* page) {
-        ctx = host.context(RequestSpec(page));
+        ctx = host.context(RequestBuilder(page));
         return std::make_shared<DownLoad_Cls>(ctx);
     }
     std::shared_ptr<host::Context> ctx;

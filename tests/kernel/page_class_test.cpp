@@ -3,7 +3,7 @@
 #include "kernel/page_class.h"
 #include "support/test_host.h"
 
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 using testing_support::TestHost;
 
 namespace {
@@ -35,7 +35,7 @@ public:
 
 TEST(PageClass, ErrorFlagSendsTheVisitorToTheErrorPageAfterDispatch) {
     TestHost t;
-    auto ctx = t.context(RequestSpec("/admin/admin_sample.asp"));
+    auto ctx = t.context(RequestBuilder("/admin/admin_sample.asp"));
     host::run_page(*ctx, [&] {
         auto page = std::make_shared<SamplePage>(ctx, orvane::PageBase::Resources::Database);
         EXPECT_TRUE(page->has_kernel());
@@ -48,7 +48,7 @@ TEST(PageClass, ErrorFlagSendsTheVisitorToTheErrorPageAfterDispatch) {
 
 TEST(PageClass, CleanDispatchWritesThePage) {
     TestHost t;
-    auto ctx = t.context(RequestSpec("/admin/admin_sample.asp").query("name=x"));
+    auto ctx = t.context(RequestBuilder("/admin/admin_sample.asp").query("name=x"));
     host::run_page(*ctx, [&] { SamplePage(ctx, orvane::PageBase::Resources::NoDatabase).Init_Sample(); });
     EXPECT_EQ(t.output().text, "ok");
     EXPECT_TRUE(ctx->response().redirect_url().empty());

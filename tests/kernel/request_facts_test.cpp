@@ -4,19 +4,19 @@
 #include "support/test_host.h"
 
 using orvane::DownLoad_Cls;
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 using testing_support::TestHost;
 
 namespace {
-std::shared_ptr<DownLoad_Cls> kernel_for(TestHost& t, const RequestSpec& spec) {
-    return std::make_shared<DownLoad_Cls>(t.context(spec));
+std::shared_ptr<DownLoad_Cls> kernel_for(TestHost& t, const RequestBuilder& req) {
+    return std::make_shared<DownLoad_Cls>(t.context(req));
 }
 }  // namespace
 
 TEST(RequestFacts, AdminFolderAndRootShareTheInstallationKeys) {
     TestHost t;
-    auto admin = kernel_for(t, RequestSpec("/soft/admin/admin_soft.asp").server("Example.COM"));
-    auto index = kernel_for(t, RequestSpec("/soft/index.asp").server("Example.COM"));
+    auto admin = kernel_for(t, RequestBuilder("/soft/admin/admin_soft.asp").server("Example.COM"));
+    auto index = kernel_for(t, RequestBuilder("/soft/index.asp").server("Example.COM"));
     EXPECT_EQ(admin->CacheName, index->CacheName);
     EXPECT_EQ(admin->DownLoad_sn, "example.com/soft/");
     EXPECT_EQ(index->DownLoad_sn, "example.com/soft/");
@@ -41,7 +41,7 @@ TEST(RequestFacts, AdminAndUnlockPagesByLowerCasedName) {
     };
     TestHost t;
     for (const auto& c : cases) {
-        auto k = kernel_for(t, RequestSpec(c.path));
+        auto k = kernel_for(t, RequestBuilder(c.path));
         EXPECT_EQ(k->ScriptName, c.script);
         EXPECT_EQ(k->Admin_Page, c.admin) << c.path;
         EXPECT_EQ(k->Unlock_Page, c.unlock) << c.path;
@@ -62,21 +62,21 @@ TEST(RequestFacts, VisitorAddress) {
     };
     TestHost t;
     for (const auto& c : cases) {
-        RequestSpec spec;
-        spec.remote(c.remote);
-        if (*c.forwarded) spec.header("X-Forwarded-For", c.forwarded);
-        EXPECT_EQ(kernel_for(t, spec)->GetUserip, c.expected) << c.remote << " / " << c.forwarded;
+        RequestBuilder req;
+        req.remote(c.remote);
+        if (*c.forwarded) req.header("X-Forwarded-For", c.forwarded);
+        EXPECT_EQ(kernel_for(t, req)->GetUserip, c.expected) << c.remote << " / " << c.forwarded;
     }
 }
 
 TEST(RequestFacts, MemberCookie) {
     TestHost t;
-    auto none = kernel_for(t, RequestSpec("/soft/index.asp"));
+    auto none = kernel_for(t, RequestBuilder("/soft/index.asp"));
     EXPECT_EQ(none->membername, "");
     EXPECT_EQ(none->membertype, "");
     EXPECT_TRUE(none->memberid.is_empty());
 
-    auto k = kernel_for(t, RequestSpec("/soft/index.asp")
+    auto k = kernel_for(t, RequestBuilder("/soft/index.asp")
                                .cookie("localhost/soft/", "username=O%27Neil&password=p&grade=3&userid=9%27"));
     EXPECT_EQ(k->membername, "O''Neil");
     EXPECT_EQ(k->memberpass, "p");
@@ -86,21 +86,21 @@ TEST(RequestFacts, MemberCookie) {
 
 TEST(RequestFacts, ScriptUrlAndDatabaseFlavour) {
     TestHost t;
-    auto k80 = kernel_for(t, RequestSpec("/Soft/Index.asp").server("example.com", "80"));
+    auto k80 = kernel_for(t, RequestBuilder("/Soft/Index.asp").server("example.com", "80"));
     EXPECT_EQ(k80->Get_ScriptNameUrl(), "http://example.com/soft/");
-    auto k8080 = kernel_for(t, RequestSpec("/soft/admin/x.asp").server("example.com", "8080"));
+    auto k8080 = kernel_for(t, RequestBuilder("/soft/admin/x.asp").server("example.com", "8080"));
     EXPECT_EQ(k8080->Get_ScriptNameUrl(), "http://example.com:8080/soft/admin/");
 
     EXPECT_EQ(k80->isSqlDataBase, 0);
     t.host().application().set(k80->CacheName + "OV_Soft_isSqlDataBase", host::Variant("1"));
-    EXPECT_EQ(kernel_for(t, RequestSpec("/Soft/Index.asp"))->isSqlDataBase, 1);
+    EXPECT_EQ(kernel_for(t, RequestBuilder("/Soft/Index.asp"))->isSqlDataBase, 1);
     t.host().application().set(k80->CacheName + "OV_Soft_isSqlDataBase", host::Variant("junk"));
-    EXPECT_EQ(kernel_for(t, RequestSpec("/Soft/Index.asp"))->isSqlDataBase, 0);  // error ignored
+    EXPECT_EQ(kernel_for(t, RequestBuilder("/Soft/Index.asp"))->isSqlDataBase, 0);  // error ignored
 }
 
 TEST(RequestFacts, MembersAreReachableByName) {
     TestHost t;
-    auto ctx = t.context(RequestSpec("/x/Admin_Main.asp"));
+    auto ctx = t.context(RequestBuilder("/x/Admin_Main.asp"));
     auto k = ctx->create_object("orvaneasp.download_cls");
     EXPECT_EQ(k->get("scriptname").text(), "admin_main.asp");
     EXPECT_EQ(k->call("checkStr", {host::Variant("it's")}).text(), "it''s");

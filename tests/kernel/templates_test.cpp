@@ -4,7 +4,7 @@
 #include "support/site_fixture.h"
 
 using host::Variant;
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 using testing_support::SiteTest;
 
 namespace {
@@ -18,8 +18,8 @@ protected:
                      "<table width={$Width}>{$WebName}|||{$Version}x@@@5|||s@@@p.gif");
         add_template(2, "蓝色", "blue0|||blue1@@@600@@@b.gif", "page2@@@1@@@x");
     }
-    std::shared_ptr<orvane::DownLoad_Cls> loaded(const RequestSpec& spec, const std::string& page = "softinfo") {
-        auto k = kernel(spec);
+    std::shared_ptr<orvane::DownLoad_Cls> loaded(const RequestBuilder& req, const std::string& page = "softinfo") {
+        auto k = kernel(req);
         run([&] { k->LoadTemplates(page); });
         return k;
     }
@@ -27,7 +27,7 @@ protected:
 }  // namespace
 
 TEST_P(Templates, SlotsOfTheDefaultTemplate) {
-    auto k = loaded(RequestSpec());
+    auto k = loaded(RequestBuilder());
     EXPECT_EQ(k->skinid.to_long(), 1);
     EXPECT_EQ(k->TempName, "默认");
     EXPECT_EQ(k->TempDir, "/skin1/");
@@ -44,50 +44,50 @@ TEST_P(Templates, SlotsOfTheDefaultTemplate) {
 }
 
 TEST_P(Templates, SkinCookieChoosesTheTemplate) {
-    auto two = loaded(RequestSpec().cookie("skin", "skinid=2"));
+    auto two = loaded(RequestBuilder().cookie("skin", "skinid=2"));
     EXPECT_EQ(two->skinid.to_long(), 2);
     EXPECT_EQ(two->mainhtml(0), "blue0");
     EXPECT_EQ(two->temphtml(0), "page2");
 
-    auto junk = loaded(RequestSpec().cookie("skin", "skinid=abc"));
+    auto junk = loaded(RequestBuilder().cookie("skin", "skinid=abc"));
     EXPECT_EQ(junk->skinid.to_long(), 1);
 
-    loaded(RequestSpec().cookie("skin", "skinid=9"));
+    loaded(RequestBuilder().cookie("skin", "skinid=9"));
     EXPECT_EQ(ctx->response().redirect_url(), "/cookies.asp?action=stylemod&skinid=0");
 }
 
 TEST_P(Templates, MissingDefaultTemplateMovesTheDefaultToTheLowestId) {
     sql("update OV_Config set tempid = 9");
     clear_cache();
-    loaded(RequestSpec());
+    loaded(RequestBuilder());
     EXPECT_EQ(ctx->response().redirect_url(), "/cookies.asp?action=stylemod&skinid=0");
     EXPECT_EQ(connect()->Execute("select tempid from OV_Config")->field(Variant(0)).to_long(), 1);
-    EXPECT_EQ(kernel(RequestSpec())->tempid.to_long(), 1);  // the cached row moved too
+    EXPECT_EQ(kernel(RequestBuilder())->tempid.to_long(), 1);  // the cached row moved too
 
     sql("delete from OV_Template");
     sql("update OV_Config set tempid = 9");
     clear_cache();
-    loaded(RequestSpec());
+    loaded(RequestBuilder());
     EXPECT_EQ(page_text(), "模板数据是空的，请添加。");
 }
 
 TEST_P(Templates, PlaceholdersAreFilledInSequence) {
     set_settings({{0, "站{$IndexPage}"}, {6, "home.html"}});
     sql("update OV_Template set Main_Style = '{$WebName}|{$Width}|{$SetupDir}|{$PicUrl}|{$Version}@@@1@@@1' where ID = 1");
-    auto k = loaded(RequestSpec(), "");
+    auto k = loaded(RequestBuilder(), "");
     EXPECT_EQ(k->mainhtml(0), "站home.html|{$Width}|/|/skin1/|");
     EXPECT_TRUE(k->temp_html.is_empty());  // no page template asked for
 }
 
 TEST_P(Templates, TemplateListAndSuccessPage) {
-    auto k = loaded(RequestSpec());
+    auto k = loaded(RequestBuilder());
     k->set_Name(Variant("Templateslist"));
     k->ReloadTemplateslist();
     EXPECT_EQ(k->Value().text(), "1|||默认@@@2|||蓝色");
 
     sql("update OV_Template set Main_Style = '0|||1|||2|||3|||4|||5|||6|||7|||8|||9|||10|||11|||12|||"
         "<b>{$Sucmsg}</b><a href=\"{$Returnurl}\">@@@1@@@1' where ID = 1");
-    auto page = loaded(RequestSpec().header("Referer", "http://x/\"><script>"));
+    auto page = loaded(RequestBuilder().header("Referer", "http://x/\"><script>"));
     run([&] { page->Vellox_Suc("保存成功"); });
     EXPECT_NE(page_text().find("<b>保存成功</b><a href=\"http://x/&quot;&gt;&lt;script&gt;\">"),
               std::string::npos);
@@ -115,11 +115,11 @@ TEST_P(Templates, CategoryMenus) {
                 std::to_string(i) + ", 0, 0, 0, '0', 0)");
         sql(std::string("update OV_Template set Main_Style = 'h@@@760|||") + c.per_line +
             "|||2|||<div>|||[{$SoftMeun}]|||</div>|||<p>|||({$InfoMeun})|||</p>@@@a.gif' where ID = 1");
-        EXPECT_EQ(loaded(RequestSpec(), "")->SortingMenu.text(), c.expected) << c.categories << " / " << c.per_line;
+        EXPECT_EQ(loaded(RequestBuilder(), "")->SortingMenu.text(), c.expected) << c.categories << " / " << c.per_line;
     }
     set_settings({{5, "1"}});  // dynamic mode links to the list page
-    EXPECT_NE(loaded(RequestSpec(), "")->SortingMenu.text().find("href='/Sorting.asp?sortid=1'"), std::string::npos);
-    EXPECT_EQ(loaded(RequestSpec(), "")->ClassMenu.text(), "<p></p>");
+    EXPECT_NE(loaded(RequestBuilder(), "")->SortingMenu.text().find("href='/Sorting.asp?sortid=1'"), std::string::npos);
+    EXPECT_EQ(loaded(RequestBuilder(), "")->ClassMenu.text(), "<p></p>");
 }
 
 TEST_P(Templates, JumpListIndentsByDepthAndIsCached) {
@@ -128,7 +128,7 @@ TEST_P(Templates, JumpListIndentsByDepthAndIsCached) {
     };
     for (const char* r : rows)
         sql(std::string("insert into OV_SoftSort (sortid, SortName, rootid, ParentID, depth, orders) values ") + r);
-    auto k = kernel(RequestSpec());
+    auto k = kernel(RequestBuilder());
     const std::string list = k->SortingJumpList();
     EXPECT_EQ(list,
               "<select name=\"sortid\" size=\"1\">\r\n"
@@ -138,10 +138,10 @@ TEST_P(Templates, JumpListIndentsByDepthAndIsCached) {
               "<option value=\"1,4,三\" {SortID=4}>　　　├ 三</option>\r\n"
               "</select>");
     sql("update OV_SoftSort set SortName = '改' where sortid = 2");
-    EXPECT_EQ(kernel(RequestSpec())->SortingJumpList(), list);  // cached
+    EXPECT_EQ(kernel(RequestBuilder())->SortingJumpList(), list);  // cached
     k->DelCahe("SortingJumpList");
-    EXPECT_NE(kernel(RequestSpec())->SortingJumpList().find("1,2,改"), std::string::npos);
-    EXPECT_EQ(kernel(RequestSpec())->ClassJumpList(), "<select name=\"classid\" size=\"1\">\r\n</select>");
+    EXPECT_NE(kernel(RequestBuilder())->SortingJumpList().find("1,2,改"), std::string::npos);
+    EXPECT_EQ(kernel(RequestBuilder())->ClassJumpList(), "<select name=\"classid\" size=\"1\">\r\n</select>");
 }
 
 ORVANE_ON_BOTH_ENGINES(Templates);

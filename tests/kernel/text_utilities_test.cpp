@@ -9,7 +9,7 @@
 
 using host::Variant;
 using orvane::DownLoad_Cls;
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 using testing_support::TestHost;
 
 namespace {
@@ -225,10 +225,10 @@ TEST(TextReferrer, CheckPostAndCheckOuterUrl) {
     };
     TestHost t;
     for (const auto& c : cases) {
-        RequestSpec spec("/soft/index.asp");
-        spec.server("example.com");
-        if (*c.referrer) spec.header("Referer", c.referrer);
-        auto k = std::make_shared<DownLoad_Cls>(t.context(spec));
+        RequestBuilder req("/soft/index.asp");
+        req.server("example.com");
+        if (*c.referrer) req.header("Referer", c.referrer);
+        auto k = std::make_shared<DownLoad_Cls>(t.context(req));
         EXPECT_EQ(k->CheckPost(), c.post) << c.referrer;
         EXPECT_EQ(k->CheckOuterUrl(), c.outer) << c.referrer;
     }

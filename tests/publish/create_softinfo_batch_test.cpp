@@ -4,7 +4,7 @@
 
 #include "publish/softinfo_fixture.h"
 
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 
 namespace {
 
@@ -151,9 +151,9 @@ TEST_P(SoftInfoBatch, RefusesRequestValuesThatAreNoWholeNumbers) {
         {"action=Create&type=new", "newnum=1;delete", "http-equiv=\"refresh\" content=\"0;URL=/admin/x.asp\""},
     };
     for (const auto& c : cases) {
-        RequestSpec spec = RequestSpec("/admin/Create_SoftInfo.asp").query(c.query).header("Referer", "/admin/x.asp");
-        if (*c.form) spec.form(c.form);
-        ctx = host.context(spec, admin_session("admin", 1));
+        RequestBuilder req = RequestBuilder("/admin/Create_SoftInfo.asp").query(c.query).header("Referer", "/admin/x.asp");
+        if (*c.form) req.form(c.form);
+        ctx = host.context(req, admin_session("admin", 1));
         host::run_page(*ctx, [&] { ctx->create_object("OrvaneAsp.Create_SoftInfo")->call("Init_CreateSoftInfo"); });
         const std::string page = host.output().text;
         EXPECT_TRUE(has(page, c.answer)) << c.query << " " << c.form;
@@ -185,7 +185,7 @@ TEST_P(SoftInfoBatch, StartPageAndMarkingAll) {
                               " (共有软件 <font color=\"#FF3300\"><B>2</B></font> 个)"})
         EXPECT_TRUE(has(menu, piece)) << piece;
 
-    ctx = host.context(RequestSpec("/admin/Create_SoftInfo.asp").query("action=update").header("Referer", "/admin/back.asp"),
+    ctx = host.context(RequestBuilder("/admin/Create_SoftInfo.asp").query("action=update").header("Referer", "/admin/back.asp"),
                        admin_session("admin", 1));
     host::run_page(*ctx, [&] { ctx->create_object("OrvaneAsp.Create_SoftInfo")->call("Init_CreateSoftInfo"); });
     EXPECT_EQ(redirect(), "/admin/back.asp");

@@ -4,7 +4,7 @@
 
 #include "publish/softinfo_fixture.h"
 
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 
 namespace {
 

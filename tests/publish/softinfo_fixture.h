@@ -83,7 +83,7 @@ protected:
 
     // Renders one record through CreateSoftInfo (the page text in dynamic mode).
     std::string render(long id) {
-        ctx = host.context(RequestSpec("/Software.asp"));
+        ctx = host.context(RequestBuilder("/Software.asp"));
         std::string out;
         host::run_page(*ctx, [&] {
             out = ctx->create_object("OrvaneAsp.Create_SoftInfo")->call("CreateSoftInfo", {host::Variant(id)}).text();
@@ -92,16 +92,16 @@ protected:
     }
     // The dynamic page for a query string.
     std::string software_page(const std::string& query) {
-        ctx = host.context(RequestSpec("/Software.asp").query(query));
+        ctx = host.context(RequestBuilder("/Software.asp").query(query));
         host::run_page(*ctx, [&] { ctx->create_object("OrvaneAsp.Create_SoftInfo")->call("GetSoftInfo"); });
         return host.output().text;
     }
     // One request of the generator page by a super administrator.
     std::string generator(const std::string& query, const std::string& form = "",
                           std::shared_ptr<host::Session> session = nullptr) {
-        RequestSpec spec = RequestSpec("/admin/Create_SoftInfo.asp").query(query);
-        if (!form.empty()) spec.form(form);
-        ctx = host.context(spec, session ? session : admin_session("admin", 1));
+        RequestBuilder req = RequestBuilder("/admin/Create_SoftInfo.asp").query(query);
+        if (!form.empty()) req.form(form);
+        ctx = host.context(req, session ? session : admin_session("admin", 1));
         host::run_page(*ctx, [&] { ctx->create_object("OrvaneAsp.Create_SoftInfo")->call("Init_CreateSoftInfo"); });
         return host.output().text;
     }

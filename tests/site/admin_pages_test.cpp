@@ -3,7 +3,7 @@
 #include "site/page_test_fixture.h"
 #include "site/password.h"
 
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 
 namespace {
 class AdminPages : public testing_support::SitePageTest {};
@@ -15,10 +15,10 @@ const std::string kNobody =
 // The frame set reads no configuration: it opens on a closed site too.
 TEST_P(AdminPages, FrameSetNeedsAnAdministrator) {
     set_settings({{7, "1"}});
-    run_page("OrvaneSite.AdminFrame", RequestSpec("/admin/index.asp"));
+    run_page("OrvaneSite.AdminFrame", RequestBuilder("/admin/index.asp"));
     EXPECT_EQ(redirect(), "showerr.asp?action=error&Message=" + host::url_encode(kNobody));
 
-    const std::string out = run_page("OrvaneSite.AdminFrame", RequestSpec("/admin/index.asp"), admin_session("ed", 0));
+    const std::string out = run_page("OrvaneSite.AdminFrame", RequestBuilder("/admin/index.asp"), admin_session("ed", 0));
     EXPECT_TRUE(redirect().empty());
     EXPECT_TRUE(has(out, "<frameset name=\"frame\" id=\"frame\" cols=\"180,*\"")) << out;
     EXPECT_TRUE(has(out, "src=\"admin_left.asp\""));
@@ -26,10 +26,10 @@ TEST_P(AdminPages, FrameSetNeedsAnAdministrator) {
 }
 
 TEST_P(AdminPages, MenuListsThePageTableByGroup) {
-    run_page("OrvaneSite.AdminMenu", RequestSpec("/admin/admin_left.asp"));
+    run_page("OrvaneSite.AdminMenu", RequestBuilder("/admin/admin_left.asp"));
     EXPECT_TRUE(redirect().starts_with("showerr.asp?action=error"));
 
-    const std::string out = run_page("OrvaneSite.AdminMenu", RequestSpec("/admin/admin_left.asp"),
+    const std::string out = run_page("OrvaneSite.AdminMenu", RequestBuilder("/admin/admin_left.asp"),
                                      admin_session("<b>ed</b>", 0, "11"));
     EXPECT_TRUE(has(out, "管理员：&lt;b&gt;ed&lt;/b&gt;"));
     EXPECT_TRUE(has(out, "<a href=\"/\" target=\"_blank\">网站首页</a>"));
@@ -53,7 +53,7 @@ TEST_P(AdminPages, WelcomePageCountsTheContent) {
     sql("insert into OV_SoftInfo (SoftName) values ('b')");
     sql("insert into OV_Class (classid, ClassName) values (1, 'c')");
     const std::string out =
-        run_page("OrvaneSite.AdminMain", RequestSpec("/admin/admin_main.asp"), admin_session("ed", 1));
+        run_page("OrvaneSite.AdminMain", RequestBuilder("/admin/admin_main.asp"), admin_session("ed", 1));
     EXPECT_TRUE(has(out, "<title>软件站-管理页面</title>"));  // inside the back-end frame
     EXPECT_TRUE(has(out, "软件数量：</td><td class=forumRow>2</td>")) << out;
     EXPECT_TRUE(has(out, "文章分类：</td><td class=forumRow>1</td>"));
@@ -78,7 +78,7 @@ TEST_P(AdminPages, PasswordChangeChecksTheOldPasswordAndTheNewOne) {
     };
     auto post = [&](const Case& c) {
         return run_page("OrvaneSite.AdminPassword",
-                        RequestSpec("/admin/admin_password.asp")
+                        RequestBuilder("/admin/admin_password.asp")
                             .query("action=save")
                             .form(std::string("oldpassword=") + host::url_encode(c.old_password) +
                                   "&newpassword=" + host::url_encode(c.password) +
@@ -100,7 +100,7 @@ TEST_P(AdminPages, PasswordChangeChecksTheOldPasswordAndTheNewOne) {
 
 TEST_P(AdminPages, SettingsAreForSuperAdministratorsOnly) {
     run_page("OrvaneSite.AdminSetting",
-             RequestSpec("/admin/admin_setting.asp").query("action=save").form("set0=x"), admin_session("ed", 0, "11"));
+             RequestBuilder("/admin/admin_setting.asp").query("action=save").form("set0=x"), admin_session("ed", 0, "11"));
     EXPECT_TRUE(has(error_message(), "[<font color=red>超级管理员</font>]专用")) << redirect();
     EXPECT_TRUE(value("select System_set from OV_Config").starts_with("软件站|||"));
 }
@@ -108,14 +108,14 @@ TEST_P(AdminPages, SettingsAreForSuperAdministratorsOnly) {
 TEST_P(AdminPages, SavingSettingsWritesTheRowAndReloadsTheConfiguration) {
     set_settings({{8, "kept"}, {40, "also kept"}});
     const std::string form_page =
-        run_page("OrvaneSite.AdminSetting", RequestSpec("/admin/admin_setting.asp"), admin_session("root", 1));
+        run_page("OrvaneSite.AdminSetting", RequestBuilder("/admin/admin_setting.asp"), admin_session("root", 1));
     EXPECT_TRUE(has(form_page, "网站名称：</td><td class=forumRow><input type=text name=\"set0\" size=50 value=\"软件站\">"))
         << form_page;
 
     const std::string fields = "set0=" + host::url_encode("新的站名 'A'") + "&set5=1&set7=1&set16=-8&set22=200&set23=2048"
                                "&set28=999&set30=5&StopReadme=" + host::url_encode("<b>维护</b>") + "&SetupDir=soft";
     const std::string out = run_page("OrvaneSite.AdminSetting",
-                                     RequestSpec("/admin/admin_setting.asp").query("action=save").form(fields),
+                                     RequestBuilder("/admin/admin_setting.asp").query("action=save").form(fields),
                                      admin_session("root", 1));
     EXPECT_TRUE(has(out, "网站设置已保存")) << out;
     const auto stored = host::split(value("select System_set from OV_Config"), "|||");
@@ -129,7 +129,7 @@ TEST_P(AdminPages, SavingSettingsWritesTheRowAndReloadsTheConfiguration) {
     EXPECT_EQ(value("select StopReadme from OV_Config"), "<b>维护</b>");
 
     // The cached configuration was reloaded: the next page sees the new values.
-    auto k = kernel(RequestSpec("/admin/admin_main.asp"));
+    auto k = kernel(RequestBuilder("/admin/admin_main.asp"));
     EXPECT_EQ(k->Setting(0), "新的站名 'A'");
     EXPECT_EQ(k->StopReadme, "<b>维护</b>");
     EXPECT_EQ(k->SetupDir, "/soft/");
@@ -137,7 +137,7 @@ TEST_P(AdminPages, SavingSettingsWritesTheRowAndReloadsTheConfiguration) {
 
 TEST_P(AdminPages, SettingsRefuseAFieldThatIsNotANumber) {
     run_page("OrvaneSite.AdminSetting",
-             RequestSpec("/admin/admin_setting.asp").query("action=save").form("set0=x&set5=0&set16=abc&set28=0"),
+             RequestBuilder("/admin/admin_setting.asp").query("action=save").form("set0=x&set5=0&set16=abc&set28=0"),
              admin_session("root", 1));
     EXPECT_EQ(error_message(), "<li>服务器时差必须填写数字。</li>");
     EXPECT_TRUE(value("select System_set from OV_Config").starts_with("软件站|||"));

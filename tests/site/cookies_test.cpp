@@ -2,7 +2,7 @@
 
 #include "site/page_test_fixture.h"
 
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 
 namespace {
 class CookiesPage : public testing_support::SitePageTest {
@@ -31,9 +31,9 @@ TEST_P(CookiesPage, StoresOrRemovesTheSkinAndGoesBack) {
         {"2", "javascript:alert(1)", "2", "/"},
     };
     for (const auto& c : cases) {
-        RequestSpec spec = RequestSpec("/cookies.asp").query(std::string("action=stylemod&skinid=") + c.skinid);
-        if (*c.referrer) spec.header("Referer", c.referrer);
-        run_page("OrvaneSite.Cookies", spec);
+        RequestBuilder req = RequestBuilder("/cookies.asp").query(std::string("action=stylemod&skinid=") + c.skinid);
+        if (*c.referrer) req.header("Referer", c.referrer);
+        run_page("OrvaneSite.Cookies", req);
         EXPECT_EQ(redirect(), c.back) << c.skinid;
         ASSERT_EQ(ctx->response().cookies().size(), 1u);
         const auto& cookie = ctx->response().cookies().front();
@@ -50,7 +50,7 @@ TEST_P(CookiesPage, StoresOrRemovesTheSkinAndGoesBack) {
 }
 
 TEST_P(CookiesPage, ListsTheTemplatesToChooseFrom) {
-    const std::string out = run_page("OrvaneSite.Cookies", RequestSpec("/cookies.asp").cookie("skin", "skinid=2"));
+    const std::string out = run_page("OrvaneSite.Cookies", RequestBuilder("/cookies.asp").cookie("skin", "skinid=2"));
     EXPECT_TRUE(has(out, "<a href=\"/cookies.asp?action=stylemod&amp;skinid=1\">默认风格</a>")) << out;
     EXPECT_TRUE(has(out, "<a href=\"/cookies.asp?action=stylemod&amp;skinid=2\">&lt;i&gt;蓝色&lt;/i&gt;</a>（当前使用）"));
     EXPECT_TRUE(has(out, "skinid=0\">恢复默认风格"));

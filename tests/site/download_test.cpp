@@ -2,7 +2,7 @@
 
 #include "site/page_test_fixture.h"
 
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 
 namespace {
 class DownloadPage : public testing_support::SitePageTest {
@@ -31,7 +31,7 @@ protected:
             std::to_string(softid) + ", " + std::to_string(serverid) + ", '下载地址', '" + address + "')");
     }
     std::string download(const std::string& query) {
-        return run_page("OrvaneSite.Download", RequestSpec("/download.asp").query(query));
+        return run_page("OrvaneSite.Download", RequestBuilder("/download.asp").query(query));
     }
     std::string counters() {
         auto rs = connect()->Execute("select Hits, DayHits, WeekHits, MonthHits from OV_SoftInfo where softid = 1");
@@ -99,11 +99,11 @@ TEST_P(DownloadPage, ScreenshotPageShowsTheEscapedImage) {
         {"SoftID=x", "没有指定要查看的软件"},
     };
     for (const auto& c : cases) {
-        const std::string out = run_page("OrvaneSite.PreviewImg", RequestSpec("/PreviewImg.asp").query(c.query));
+        const std::string out = run_page("OrvaneSite.PreviewImg", RequestBuilder("/PreviewImg.asp").query(c.query));
         EXPECT_TRUE(has(out, c.expected)) << c.query << "\n" << out;
     }
     sql("update OV_SoftInfo set PreviewImg = 'javascript:alert(1)' where softid = 1");
-    const std::string out = run_page("OrvaneSite.PreviewImg", RequestSpec("/PreviewImg.asp").query("SoftID=1"));
+    const std::string out = run_page("OrvaneSite.PreviewImg", RequestBuilder("/PreviewImg.asp").query("SoftID=1"));
     EXPECT_TRUE(has(out, "这个软件还没有预览图片")) << out;
 }
 

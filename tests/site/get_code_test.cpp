@@ -5,7 +5,7 @@
 
 #include "site/page_test_fixture.h"
 
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 
 namespace {
 class GetCodePage : public testing_support::SitePageTest {};
@@ -15,7 +15,7 @@ class GetCodePage : public testing_support::SitePageTest {};
 TEST_P(GetCodePage, DrawsAPngAndKeepsTheCodeInTheSession) {
     set_settings({{7, "1"}});
     auto session = std::make_shared<host::Session>("s");
-    const std::string png = run_page("OrvaneSite.GetCode", RequestSpec("/Getcode.asp"), session);
+    const std::string png = run_page("OrvaneSite.GetCode", RequestBuilder("/Getcode.asp"), session);
     EXPECT_TRUE(redirect().empty());
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
@@ -29,7 +29,7 @@ TEST_P(GetCodePage, DrawsAPngAndKeepsTheCodeInTheSession) {
     EXPECT_TRUE(std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isdigit(c); }));
 
     // The code is the one the kernel's check accepts, once.
-    ctx = host.context(RequestSpec("/login.asp").form("CodeStr=" + code), session);
+    ctx = host.context(RequestBuilder("/login.asp").form("CodeStr=" + code), session);
     orvane::DownLoad_Cls kernel(ctx);
     EXPECT_TRUE(kernel.IsValidCode());
     EXPECT_FALSE(kernel.IsValidCode());

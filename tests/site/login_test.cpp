@@ -4,7 +4,7 @@
 #include "site/page_test_fixture.h"
 #include "site/password.h"
 
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 
 namespace {
 class LoginPage : public testing_support::SitePageTest {
@@ -14,7 +14,7 @@ protected:
                            const std::string& password, const std::string& typed_code = "4321") {
         session->set("GetCode", host::Variant("4321"));
         return run_page("OrvaneSite.Login",
-                        RequestSpec("/admin/login.asp")
+                        RequestBuilder("/admin/login.asp")
                             .query("action=login")
                             .form("username=" + host::url_encode(name) + "&password=" + host::url_encode(password) +
                                   "&CodeStr=" + typed_code),
@@ -25,7 +25,7 @@ protected:
 }  // namespace
 
 TEST_P(LoginPage, FormCarriesTheCheckCodeImage) {
-    const std::string out = run_page("OrvaneSite.Login", RequestSpec("/admin/login.asp"));
+    const std::string out = run_page("OrvaneSite.Login", RequestBuilder("/admin/login.asp"));
     EXPECT_TRUE(has(out, "<img src=\"/Getcode.asp\">")) << out;
     EXPECT_TRUE(has(out, "name=CodeStr"));
     EXPECT_TRUE(has(out, "action=\"login.asp?action=login\""));
@@ -87,7 +87,7 @@ TEST_P(LoginPage, LegacyDigestIsAcceptedOnceAndReplacedByAHash) {
 TEST_P(LoginPage, LogoutClearsTheRightsAndReturnsToTheLoginPage) {
     auto session = admin_session("admin", 1, "03");
     session->set("other", host::Variant("kept"));
-    run_page("OrvaneSite.Logout", RequestSpec("/admin/logout.asp"), session);
+    run_page("OrvaneSite.Logout", RequestBuilder("/admin/logout.asp"), session);
     EXPECT_EQ(redirect(), "login.asp");
     for (const char* name : {"AdminName", "Flag", "Purview"}) EXPECT_TRUE((*session)(cache_name() + name).is_empty());
     EXPECT_EQ((*session)("other").text(), "kept");

@@ -13,9 +13,9 @@ class SitePageTest : public SiteTest {
 protected:
     // Runs page `prog_id` ("OrvaneSite.Login") for the request; returns what
     // the browser receives.
-    std::string run_page(const std::string& prog_id, const RequestSpec& spec,
+    std::string run_page(const std::string& prog_id, const RequestBuilder& req,
                          std::shared_ptr<host::Session> session = nullptr) {
-        ctx = host.context(spec, std::move(session));
+        ctx = host.context(req, std::move(session));
         host::run_page(*ctx, [&] { ctx->create_object(prog_id)->call("Run"); });
         return host.output().text;
     }

@@ -2,7 +2,7 @@
 
 #include "site/page_test_fixture.h"
 
-using testing_support::RequestSpec;
+using testing_support::RequestBuilder;
 
 namespace {
 class ShowErrPage : public testing_support::SitePageTest {};
@@ -13,7 +13,7 @@ TEST_P(ShowErrPage, ErrorMessageKeepsTheLibraryMarkupAndEscapesTheRest) {
         "<BR><li>您没有进入本页面的权限!<li>本页面为[<font color=red>管理员</font>]专用,请先<a href=login.asp "
         "class=meun target=_top>登陆</a>后进入.<br>";
     const std::string crafted = "<script>alert(1)</script><a href=javascript:alert(2)>x</a><img src=x onerror=y>";
-    const std::string out = run_page("OrvaneSite.ShowErr", RequestSpec("/admin/showerr.asp")
+    const std::string out = run_page("OrvaneSite.ShowErr", RequestBuilder("/admin/showerr.asp")
                                                                .query("action=error&Message=" + host::url_encode(library + crafted)));
     EXPECT_TRUE(has(out, library)) << out;
     EXPECT_TRUE(has(out, "&lt;script&gt;alert(1)&lt;/script&gt;&lt;a href=javascript:alert(2)&gt;x</a>&lt;img"));
@@ -35,7 +35,7 @@ TEST_P(ShowErrPage, NoticesRunEvenOnAClosedSite) {
         {"Message=" + host::url_encode(fso), fso},  // the file-component test sends no action
     };
     for (const auto& c : cases) {
-        const std::string out = run_page("OrvaneSite.ShowErr", RequestSpec("/showerr.asp").query(c.query));
+        const std::string out = run_page("OrvaneSite.ShowErr", RequestBuilder("/showerr.asp").query(c.query));
         EXPECT_TRUE(redirect().empty()) << c.query;
         EXPECT_TRUE(has(out, c.expected)) << c.query << "\n" << out;
     }

@@ -38,8 +38,8 @@ void DbTest::TearDown() {
     host::open_postgres(std::getenv("ORVANE_TEST_PG"))->execute_script("drop database if exists " + pg_database_ + " with (force)");
 }
 
-std::shared_ptr<host::Connection> DbTest::connect(const RequestSpec& spec) {
-    context_ = host.context(spec);
+std::shared_ptr<host::Connection> DbTest::connect(const RequestBuilder& req) {
+    context_ = host.context(req);
     auto c = std::dynamic_pointer_cast<host::Connection>(context_->create_object("ADODB.Connection"));
     c->Open(connection_string);
     return c;

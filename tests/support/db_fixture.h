@@ -17,13 +17,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A connection of this test's database, opened in a context of `spec`.
-    std::shared_ptr<host::Connection> connect(const RequestSpec& spec = RequestSpec());
+    // A connection of this test's database, opened in a context of `req`.
+    std::shared_ptr<host::Connection> connect(const RequestBuilder& req = RequestBuilder());
     // Sets the application variables a site's pages read: the connection
     // string and the statement flavour (1 = SQL Server flavour).
     void configure_site(int sql_server_flavour);
     std::string cache_name();
-    std::shared_ptr<host::Context> context(const RequestSpec& spec = RequestSpec()) { return host.context(spec); }
+    std::shared_ptr<host::Context> context(const RequestBuilder& req = RequestBuilder()) { return host.context(req); }
 
     TestHost host;
     std::string connection_string;

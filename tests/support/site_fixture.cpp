@@ -43,8 +43,8 @@ void SiteTest::add_template(int id, const std::string& name, const std::string& 
         q("body{background:url({$PicUrl}bg.gif)} /* {$SetupDir} */") + ", " + q(main_style) + ", " + q(softinfo) + ")");
 }
 
-std::shared_ptr<orvane::DownLoad_Cls> SiteTest::kernel(const RequestSpec& spec, bool load_config) {
-    ctx = host.context(spec);
+std::shared_ptr<orvane::DownLoad_Cls> SiteTest::kernel(const RequestBuilder& req, bool load_config) {
+    ctx = host.context(req);
     auto k = std::make_shared<orvane::DownLoad_Cls>(ctx);
     if (load_config) run([&] { k->System_Config(); });  // a redirect shows in the response
     return k;

@@ -26,7 +26,7 @@ protected:
     void clear_cache();
 
     // A kernel of a page, created like a page class creates it (configuration loaded).
-    std::shared_ptr<orvane::DownLoad_Cls> kernel(const RequestSpec& spec, bool load_config = true);
+    std::shared_ptr<orvane::DownLoad_Cls> kernel(const RequestBuilder& req, bool load_config = true);
     // Runs `body` as part of the current page; reports whether it ran to the
     // end (Response.End and Redirect stop it). The page is not finished, so
     // several steps can run on one context.

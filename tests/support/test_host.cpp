@@ -17,35 +17,35 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-RequestSpec& RequestSpec::form(std::string body) {
+RequestBuilder& RequestBuilder::form(std::string body) {
     raw_.method = "POST";
     raw_.body = std::move(body);
     raw_.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     return *this;
 }
 
-RequestSpec& RequestSpec::cookie(const std::string& name, const std::string& value) {
+RequestBuilder& RequestBuilder::cookie(const std::string& name, const std::string& value) {
     cookies_ += (cookies_.empty() ? "" : "; ") + name + "=" + value;
     return *this;
 }
 
-RequestSpec& RequestSpec::header(std::string name, std::string value) {
+RequestBuilder& RequestBuilder::header(std::string name, std::string value) {
     raw_.headers.emplace_back(std::move(name), std::move(value));
     return *this;
 }
 
-RequestSpec& RequestSpec::server_var(std::string name, std::string value) {
+RequestBuilder& RequestBuilder::server_var(std::string name, std::string value) {
     raw_.server_variables.emplace_back(std::move(name), std::move(value));
     return *this;
 }
 
-RequestSpec& RequestSpec::server(std::string name, std::string port) {
+RequestBuilder& RequestBuilder::server(std::string name, std::string port) {
     raw_.server_name = std::move(name);
     raw_.server_port = std::move(port);
     return *this;
 }
 
-RequestSpec::operator host::RawRequest() const {
+RequestBuilder::operator host::RawRequest() const {
     host::RawRequest r = raw_;
     if (!cookies_.empty()) r.headers.emplace_back("Cookie", cookies_);
     return r;
@@ -55,8 +55,8 @@ TestHost::TestHost() : host_(dir_.path() / "www", site::full_registry()) {
     std::filesystem::create_directories(www());
 }
 
-std::shared_ptr<host::Context> TestHost::context(const RequestSpec& spec, std::shared_ptr<host::Session> session) {
-    return host_.context(spec, std::move(session));
+std::shared_ptr<host::Context> TestHost::context(const RequestBuilder& req, std::shared_ptr<host::Session> session) {
+    return host_.context(req, std::move(session));
 }
 
 }  // namespace testing_support

@@ -23,16 +23,16 @@ private:
 };
 
 // Builds a RawRequest step by step.
-class RequestSpec {
+class RequestBuilder {
 public:
-    explicit RequestSpec(std::string path = "/index.asp") { raw_.path = std::move(path); }
-    RequestSpec& query(std::string q) { raw_.query = std::move(q); return *this; }
-    RequestSpec& form(std::string body);
-    RequestSpec& cookie(const std::string& name, const std::string& value);
-    RequestSpec& header(std::string name, std::string value);
-    RequestSpec& server_var(std::string name, std::string value);
-    RequestSpec& remote(std::string addr) { raw_.remote_addr = std::move(addr); return *this; }
-    RequestSpec& server(std::string name, std::string port = "80");
+    explicit RequestBuilder(std::string path = "/index.asp") { raw_.path = std::move(path); }
+    RequestBuilder& query(std::string q) { raw_.query = std::move(q); return *this; }
+    RequestBuilder& form(std::string body);
+    RequestBuilder& cookie(const std::string& name, const std::string& value);
+    RequestBuilder& header(std::string name, std::string value);
+    RequestBuilder& server_var(std::string name, std::string value);
+    RequestBuilder& remote(std::string addr) { raw_.remote_addr = std::move(addr); return *this; }
+    RequestBuilder& server(std::string name, std::string port = "80");
     operator host::RawRequest() const;
 
 private:
@@ -45,7 +45,7 @@ public:
     TestHost();
     // The web root of the test site.
     std::filesystem::path www() const { return dir_.path() / "www"; }
-    std::shared_ptr<host::Context> context(const RequestSpec& spec = RequestSpec(),
+    std::shared_ptr<host::Context> context(const RequestBuilder& req = RequestBuilder(),
                                            std::shared_ptr<host::Session> session = nullptr);
     host::MemoryHost& host() { return host_; }
     const host::MemorySink& output() const { return *host_.last_sink(); }

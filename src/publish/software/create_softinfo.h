@@ -2,6 +2,7 @@
 // Create_SoftInfo: the software detail pages. The administrator's generator
 // page writes them as static files in slices of 150 per request; in dynamic
 // mode "Software.asp" renders the same page per request.
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -87,6 +88,8 @@ private:
     std::string GetSoftUrl(long softid);
     std::string SoftEssayList(long softid);
     std::string SortPathLinks(long sortid, const std::string& sortname, long ParentID, const std::string& strParent);
+    struct RelatedBox;
+    RelatedBox related_box(const std::string& keyword);
     std::string KeySoftBox(const std::string& keyword, long softid);
     std::string KeyArticleBox(const std::string& keyword);
     std::string soft_target(long sortid, long softid) const;
@@ -94,6 +97,7 @@ private:
     std::string article_target(long classid, long id) const;
 
     Variant Adcolumn;  // OrvaneAsp.Admin_Adcolumn, Empty when it cannot be created
+    std::map<std::string, std::string> ad_cache_;  // ad markup of this run, by member and arguments
     bool written_ = false;
 };
 

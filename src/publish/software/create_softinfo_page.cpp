@@ -301,14 +301,19 @@ bool Create_SoftInfo::WriteSoftFile(long sortid, long softid, const std::string&
 
 // ---- value builders --------------------------------------------------------
 
+// An ad's markup depends only on its placement, so each is built once per
+// run and reused for every page the run writes.
 std::string Create_SoftInfo::ad(const char* member, std::initializer_list<int> args) {
     if (!Adcolumn.is_object()) return {};
+    std::string key = member;
+    for (int a : args) key += "," + std::to_string(a);
+    if (auto it = ad_cache_.find(key); it != ad_cache_.end()) return it->second;
     std::string html;
     ignore_errors([&] {
         std::vector<Variant> values(args.begin(), args.end());
         html = Adcolumn.object()->call(member, std::move(values)).text();
     });
-    return html;
+    return ad_cache_[key] = html;
 }
 
 std::string Create_SoftInfo::soft_target(long sortid, long softid) const {
@@ -396,12 +401,22 @@ std::string Create_SoftInfo::SoftEssayList(long softid) {
 // Related software: names that contain the first four characters of the
 // cleaned title. Only the newest records are looked through, so a page
 // costs a bounded scan however large the site is; the recycle bin is left out.
+// What both related boxes take from the template: how many rows, how long a
+// title, and the search key (the first four characters of the cleaned title).
+struct Create_SoftInfo::RelatedBox {
+    long count, length;
+    std::string key;
+};
+
+Create_SoftInfo::RelatedBox Create_SoftInfo::related_box(const std::string& keyword) {
+    return {Variant(kernel->TempSet(8)).to_int16(), Variant(kernel->TempSet(9)).to_long(),
+            kernel->checkStr(Variant(host::left_chars(kernel->ChkKeyWord(Variant(keyword)), 4)))};
+}
+
 std::string Create_SoftInfo::KeySoftBox(const std::string& keyword, long softid) {
-    const long count = Variant(kernel->TempSet(8)).to_int16();
-    const long length = Variant(kernel->TempSet(9)).to_long();
+    const auto [count, length, key] = related_box(keyword);
     const std::string row = kernel->TempSet(10);
     if (count <= 0) return {};
-    const std::string key = kernel->checkStr(Variant(host::left_chars(kernel->ChkKeyWord(Variant(keyword)), 4)));
     auto rs = query("select top " + std::to_string(count) +
                     " SoftID,sortid,SoftName,SoftVer,Hits,SoftTime from OV_SoftInfo where SoftName like '%" + key +
                     "%' And  SoftID <> " + std::to_string(softid) + " And isLock = 0 And SoftID > " +
@@ -424,11 +439,9 @@ std::string Create_SoftInfo::KeySoftBox(const std::string& keyword, long softid)
 
 // Related articles, the same way.
 std::string Create_SoftInfo::KeyArticleBox(const std::string& keyword) {
-    const long count = Variant(kernel->TempSet(8)).to_int16();
-    const long length = Variant(kernel->TempSet(9)).to_long();
+    const auto [count, length, key] = related_box(keyword);
     const std::string row = kernel->TempSet(11);
     if (count <= 0) return {};
-    const std::string key = kernel->checkStr(Variant(host::left_chars(kernel->ChkKeyWord(Variant(keyword)), 4)));
     auto rs = query("select top " + std::to_string(count) +
                     " id,classid,title,Hits,InfoTime from OV_Article where title like '%" + key +
                     "%'  And isLock = 0 And id > (select max(id) from OV_Article) - " +
