@@ -15,6 +15,7 @@ namespace orvane {
 
 using host::ignore_errors;
 using host::Variant;
+using publish::whole_number;
 
 namespace {
 
@@ -54,8 +55,7 @@ Create_SoftInfo::Create_SoftInfo(std::shared_ptr<host::Context> context)
     : PageClass(std::move(context), Resources::Database) {
     if (!bound()) return;
     ignore_errors([&] { kernel->LoadTemplates("softinfo"); });
-    // Until the advertisement class is there the ads are simply left empty.
-    ignore_errors([&] { Adcolumn = Variant(Server().CreateObject("OrvaneAsp.Admin_Adcolumn")); });
+    ads_.emplace(Server(), kAdColumn);
 }
 
 const host::Members<Create_SoftInfo>& Create_SoftInfo::members() {
@@ -72,30 +72,13 @@ const host::Members<Create_SoftInfo>& Create_SoftInfo::members() {
     return table;
 }
 
-std::optional<long> Create_SoftInfo::whole_number(const Variant& value) {
-    const std::string text = host::trim(value.text());
-    std::string_view digits = text;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    long long n = 0;
-    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), n);
-    if (ec != std::errc() || end != text.data() + text.size() || n < INT32_MIN || n > INT32_MAX) return std::nullopt;
-    return static_cast<long>(n);
-}
-
 std::string Create_SoftInfo::setting(std::int16_t i) const {
     std::string value;
     ignore_errors([&] { value = kernel->Setting(i); });
     return value;
 }
 
-// Static mode is setting 5 = 0; anything else (dynamic mode, a missing or
-// broken setting) counts as dynamic, where nothing is written to disk.
-bool Create_SoftInfo::static_mode() const {
-    const auto mode = whole_number(Variant(setting(5)));
-    return mode && *mode == 0;
-}
+bool Create_SoftInfo::static_mode() const { return publish::static_mode(*kernel); }
 
 // Opened keyset and read-only, so the record count is known.
 std::shared_ptr<host::Recordset> Create_SoftInfo::query(const std::string& sql) {

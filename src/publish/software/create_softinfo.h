@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kernel/page_class.h"
+#include "publish/page_frame.h"
 
 namespace orvane {
 
@@ -31,6 +32,8 @@ public:
     // "Software.asp?id=": the dynamic page.
     void GetSoftInfo();
 
+    // The advertisement column of the detail pages.
+    static constexpr int kAdColumn = 3;
     // How many pages one request of a run writes at most.
     static constexpr long kSliceSize = 150;
     // How many of the newest records the related boxes look through.
@@ -58,8 +61,6 @@ private:
     struct Placeholder;
     static std::span<const Placeholder> placeholders();
 
-    // A value as a whole number (32 bits), or nothing when it is not one.
-    static std::optional<long> whole_number(const Variant& value);
     std::string setting(std::int16_t i) const;
     bool static_mode() const;
     // Runs one statement on the page's connection, counted like the kernel's.
@@ -76,14 +77,12 @@ private:
 
     // One page.
     std::optional<Category> read_category(long sortid);
-    std::string assemble_template() const;
     std::string fill_placeholders(std::string page, const Record& rec);
     std::string transform_description(const std::string& content) const;
     void CreateCatalogFolder(long sortid);
     bool WriteSoftFile(long sortid, long softid, const std::string& page);
 
     // Value builders.
-    std::string ad(const char* member, std::initializer_list<int> args);
     std::string GetDownLoadUrl(long softid);
     std::string GetSoftUrl(long softid);
     std::string SoftEssayList(long softid);
@@ -92,12 +91,8 @@ private:
     RelatedBox related_box(const std::string& keyword);
     std::string KeySoftBox(const std::string& keyword, long softid);
     std::string KeyArticleBox(const std::string& keyword);
-    std::string soft_target(long sortid, long softid) const;
-    std::string sort_target(long sortid) const;
-    std::string article_target(long classid, long id) const;
 
-    Variant Adcolumn;  // OrvaneAsp.Admin_Adcolumn, Empty when it cannot be created
-    std::map<std::string, std::string> ad_cache_;  // ad markup of this run, by member and arguments
+    std::optional<publish::AdColumn> ads_;  // the detail pages' column, built once per run
     bool written_ = false;
 };
 

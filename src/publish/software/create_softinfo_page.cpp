@@ -1,6 +1,4 @@
 // Create_SoftInfo: rendering one detail page and its value builders.
-#include <functional>
-
 #include "host/recordset.h"
 #include "host/regexp.h"
 #include "host/text.h"
@@ -10,11 +8,10 @@ namespace orvane {
 
 using host::ignore_errors;
 using host::Variant;
+using publish::month_day;
+using publish::whole_number;
 
 namespace {
-
-// The advertisement column of the detail pages.
-constexpr int kAdColumn = 3;
 
 std::string field(const host::Recordset& rs, const char* name) {
     std::string value;
@@ -43,16 +40,6 @@ bool nonzero(const Variant& v) {
     return yes;
 }
 
-// Month and day without leading zeros, as "m/d".
-std::string month_day(const Variant& v) {
-    std::string text;
-    ignore_errors([&] {
-        const auto p = v.to_date().parts();
-        text = std::to_string(p.month) + "/" + std::to_string(p.day);
-    });
-    return text;
-}
-
 // A comma-separated list of ids, rebuilt from its whole numbers; empty when
 // any item is not one.
 std::string id_list(const std::string& list) {
@@ -79,11 +66,7 @@ std::span<const Create_SoftInfo::Placeholder> Create_SoftInfo::placeholders() {
     static const Placeholder table[] = {
         {"{$NavMenu}", [](Self& s, const Record&) { return s.kernel->SortingMenu.text(); }},
         {"{$Width}", [](Self& s, const Record&) { return s.kernel->mainset(0); }},
-        {"{$Style_CSS}",
-         [](Self& s, const Record&) {
-             return host::replace_all(host::replace_all(s.kernel->Style_CSS.text(), "{$SetupDir}", s.kernel->SetupDir),
-                                      "{$PicUrl}", s.kernel->TempDir);
-         }},
+        {"{$Style_CSS}", [](Self& s, const Record&) { return publish::style_css(*s.kernel); }},
         {"{$TopMeun}", [](Self& s, const Record&) { return s.kernel->mainset(s.static_mode() ? 9 : 10); }},
         {"{$FootMeun}", [](Self& s, const Record&) { return s.kernel->mainset(11); }},
         {"{$NowStats}", [](Self&, const Record& r) { return r.breadcrumb; }},
@@ -116,13 +99,13 @@ std::span<const Create_SoftInfo::Placeholder> Create_SoftInfo::placeholders() {
         {"{$EssayInfo}", [](Self& s, const Record& r) { return s.SoftEssayList(r.softid); }},
         {"{$KeySoft}", [](Self& s, const Record& r) { return s.KeySoftBox(r.title, r.softid); }},
         {"{$KeyArticle}", [](Self& s, const Record& r) { return s.KeyArticleBox(r.title); }},
-        {"{$Adcolumn(0)}", [](Self& s, const Record&) { return s.ad("RunScriptAds", {kAdColumn}); }},
-        {"{$Adcolumn(1)}", [](Self& s, const Record&) { return s.ad("BannerAds", {kAdColumn}); }},
-        {"{$Adcolumn(2)}", [](Self& s, const Record&) { return s.ad("AdsColumn", {kAdColumn, 2}); }},
-        {"{$Adcolumn(3)}", [](Self& s, const Record&) { return s.ad("AdsColumn", {kAdColumn, 3}); }},
-        {"{$Adcolumn(6)}", [](Self& s, const Record&) { return s.ad("AdsColumn", {kAdColumn, 7}); }},
-        {"{$Adcolumn(4)}", [](Self& s, const Record&) { return s.ad("ScriptFloatAds", {kAdColumn}); }},
-        {"{$Adcolumn(5)}", [](Self& s, const Record&) { return s.ad("ScriptFixedAds", {kAdColumn}); }},
+        {"{$Adcolumn(0)}", [](Self& s, const Record&) { return s.ads_->markup(0); }},
+        {"{$Adcolumn(1)}", [](Self& s, const Record&) { return s.ads_->markup(1); }},
+        {"{$Adcolumn(2)}", [](Self& s, const Record&) { return s.ads_->markup(2); }},
+        {"{$Adcolumn(3)}", [](Self& s, const Record&) { return s.ads_->markup(3); }},
+        {"{$Adcolumn(6)}", [](Self& s, const Record&) { return s.ads_->markup(6); }},
+        {"{$Adcolumn(4)}", [](Self& s, const Record&) { return s.ads_->markup(4); }},
+        {"{$Adcolumn(5)}", [](Self& s, const Record&) { return s.ads_->markup(5); }},
     };
     return table;
 }
@@ -159,7 +142,7 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
                             kernel->TempSet(14) + "' border='0'>";
         });
     } else {
-        rec.thumbnail = ad("AdsColumn", {kAdColumn, 7});
+        rec.thumbnail = ads_->markup(6);
     }
     const Variant preview = raw_field(*rs, "PreviewImg");
     if (present(preview)) {
@@ -206,7 +189,7 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
     rec.breadcrumb = SortPathLinks(category->sortid, category->sortname, category->ParentID, category->strParent) +
                      "→" + rec.title;
 
-    const std::string page = fill_placeholders(assemble_template(), rec);
+    const std::string page = fill_placeholders(publish::assemble_skeleton(*kernel, 3), rec);
     if (static_mode()) {
         written_ = WriteSoftFile(rec.sortid, rec.softid, page);
         return {};
@@ -225,25 +208,6 @@ std::optional<Create_SoftInfo::Category> Create_SoftInfo::read_category(long sor
                             field(*rs, "sortname"), field(*rs, "strParent")};
     });
     return category;
-}
-
-// Head (the page template's own when it has 50 characters or more, else the
-// site-wide one), the three body slots, and the foot.
-std::string Create_SoftInfo::assemble_template() const {
-    auto slot = [](const std::function<std::string()>& read) {
-        std::string text;
-        ignore_errors([&] { text = read(); });
-        return text;
-    };
-    std::string head = slot([&] { return kernel->temphtml(0); });
-    if (host::char_count(head) < 50) {
-        head.clear();
-        for (std::int16_t i = 0; i <= 3; ++i) head += slot([&] { return kernel->mainhtml(i); });
-    }
-    std::string foot = slot([&] { return kernel->temphtml(4); });
-    if (foot.empty()) foot = slot([&] { return kernel->mainhtml(4); });
-    return head + slot([&] { return kernel->temphtml(1); }) + slot([&] { return kernel->temphtml(2); }) +
-           slot([&] { return kernel->temphtml(3); }) + foot;
 }
 
 std::string Create_SoftInfo::fill_placeholders(std::string page, const Record& rec) {
@@ -301,50 +265,19 @@ bool Create_SoftInfo::WriteSoftFile(long sortid, long softid, const std::string&
 
 // ---- value builders --------------------------------------------------------
 
-// An ad's markup depends only on its placement, so each is built once per
-// run and reused for every page the run writes.
-std::string Create_SoftInfo::ad(const char* member, std::initializer_list<int> args) {
-    if (!Adcolumn.is_object()) return {};
-    std::string key = member;
-    for (int a : args) key += "," + std::to_string(a);
-    if (auto it = ad_cache_.find(key); it != ad_cache_.end()) return it->second;
-    std::string html;
-    ignore_errors([&] {
-        std::vector<Variant> values(args.begin(), args.end());
-        html = Adcolumn.object()->call(member, std::move(values)).text();
-    });
-    return ad_cache_[key] = html;
-}
-
-std::string Create_SoftInfo::soft_target(long sortid, long softid) const {
-    if (static_mode())
-        return kernel->SetupDir + "Software/Catalog" + std::to_string(sortid) + "/" + std::to_string(softid) + ".html";
-    return kernel->SetupDir + "Software.asp?id=" + std::to_string(softid);
-}
-
-std::string Create_SoftInfo::sort_target(long sortid) const {
-    if (static_mode()) return kernel->SetupDir + "Sorting/Catalog" + std::to_string(sortid) + "/Sorting_Indate_Desc_1.html";
-    return kernel->SetupDir + "Sorting.asp?sortid=" + std::to_string(sortid);
-}
-
-std::string Create_SoftInfo::article_target(long classid, long id) const {
-    if (static_mode())
-        return kernel->SetupDir + "Article/Catalog" + std::to_string(classid) + "/" + std::to_string(id) + ".html";
-    return kernel->SetupDir + "Article.asp?id=" + std::to_string(id);
-}
-
 std::string Create_SoftInfo::SortPathLinks(long sortid, const std::string& sortname, long ParentID,
                                            const std::string& strParent) {
-    std::string links;
+    const publish::Links links(*kernel);
+    std::string path;
     const std::string ancestors = id_list(strParent);
     if (ParentID != 0 && !ancestors.empty()) {
         ignore_errors([&] {
             auto rs = query("select sortid,sortname from [OV_SoftSort] where sortid in(" + ancestors + ")");
             for (; !rs->eof(); rs->MoveNext())
-                links += "<a href='" + sort_target(long_field(*rs, "sortid")) + "'>" + field(*rs, "sortname") + "</a>→";
+                path += "<a href='" + links.sorting(long_field(*rs, "sortid")) + "'>" + field(*rs, "sortname") + "</a>→";
         });
     }
-    return links + "<a href='" + sort_target(sortid) + "'>" + sortname + "</a>";
+    return path + "<a href='" + links.sorting(sortid) + "'>" + sortname + "</a>";
 }
 
 std::string Create_SoftInfo::GetDownLoadUrl(long softid) {
@@ -417,6 +350,7 @@ std::string Create_SoftInfo::KeySoftBox(const std::string& keyword, long softid)
     const auto [count, length, key] = related_box(keyword);
     const std::string row = kernel->TempSet(10);
     if (count <= 0) return {};
+    const publish::Links links(*kernel);
     auto rs = query("select top " + std::to_string(count) +
                     " SoftID,sortid,SoftName,SoftVer,Hits,SoftTime from OV_SoftInfo where SoftName like '%" + key +
                     "%' And  SoftID <> " + std::to_string(softid) + " And isLock = 0 And SoftID > " +
@@ -430,7 +364,7 @@ std::string Create_SoftInfo::KeySoftBox(const std::string& keyword, long softid)
         html = host::replace_all(html, "{$SoftTime}", month_day(raw_field(*rs, "SoftTime")));
         html = host::replace_all(
             html, "{$SoftName}",
-            "<A HREF='" + soft_target(long_field(*rs, "sortid"), long_field(*rs, "SoftID")) + "' title='软件名称: " +
+            "<A HREF='" + links.soft(long_field(*rs, "sortid"), long_field(*rs, "SoftID")) + "' title='软件名称: " +
                 name + "<BR>更新时间: " + field(*rs, "SoftTime") + "<BR>下载次数: " + field(*rs, "Hits") +
                 "' target=_blank>" + kernel->gotTopic(Variant(name), length) + "</A>");
     }
@@ -442,6 +376,7 @@ std::string Create_SoftInfo::KeyArticleBox(const std::string& keyword) {
     const auto [count, length, key] = related_box(keyword);
     const std::string row = kernel->TempSet(11);
     if (count <= 0) return {};
+    const publish::Links links(*kernel);
     auto rs = query("select top " + std::to_string(count) +
                     " id,classid,title,Hits,InfoTime from OV_Article where title like '%" + key +
                     "%'  And isLock = 0 And id > (select max(id) from OV_Article) - " +
@@ -454,7 +389,7 @@ std::string Create_SoftInfo::KeyArticleBox(const std::string& keyword) {
         html = host::replace_all(html, "{$InfoTime}", month_day(raw_field(*rs, "InfoTime")));
         html = host::replace_all(
             html, "{$Topic}",
-            "<A HREF='" + article_target(long_field(*rs, "classid"), long_field(*rs, "id")) + "' title='文章标题: " +
+            "<A HREF='" + links.article(long_field(*rs, "classid"), long_field(*rs, "id")) + "' title='文章标题: " +
                 title + "<BR>更新时间: " + field(*rs, "InfoTime") + "<BR>浏览次数: " + field(*rs, "Hits") +
                 "' target=_blank>" + kernel->gotTopic(Variant(title), length) + "</A>");
     }

@@ -1,0 +1,191 @@
+#include "publish/page_frame.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "host/recordset.h"
+#include "host/server.h"
+#include "host/text.h"
+
+namespace orvane::publish {
+
+using host::ignore_errors;
+using host::Variant;
+
+std::optional<long> whole_number(const Variant& value) {
+    const std::string text = host::trim(value.text());
+    std::string_view digits = text;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    long long n = 0;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < INT32_MIN || n > INT32_MAX) return std::nullopt;
+    return static_cast<long>(n);
+}
+
+long positive_count(const std::string& text, long fallback) {
+    const auto n = whole_number(Variant(text));
+    return n && *n > 0 ? *n : fallback;
+}
+
+std::string slot(const std::function<std::string()>& read) {
+    std::string text;
+    ignore_errors([&] { text = read(); });
+    return text;
+}
+
+bool static_mode(const DownLoad_Cls& kernel) {
+    const auto mode = whole_number(Variant(slot([&] { return kernel.Setting(5); })));
+    return mode && *mode == 0;
+}
+
+std::string site_head(const DownLoad_Cls& kernel) {
+    std::string head;
+    for (std::int16_t i = 0; i <= 3; ++i) head += slot([&] { return kernel.mainhtml(i); });
+    return head;
+}
+
+std::string assemble_skeleton(const DownLoad_Cls& kernel, int last_body) {
+    std::string page = slot([&] { return kernel.temphtml(0); });
+    if (host::char_count(page) < 50) page = site_head(kernel);
+    for (int i = 1; i <= last_body; ++i) page += slot([&] { return kernel.temphtml(static_cast<std::int16_t>(i)); });
+    std::string foot = slot([&] { return kernel.temphtml(static_cast<std::int16_t>(last_body + 1)); });
+    if (foot.empty()) foot = slot([&] { return kernel.mainhtml(4); });
+    return page + foot;
+}
+
+std::string style_css(const DownLoad_Cls& kernel) {
+    return host::replace_all(host::replace_all(kernel.Style_CSS.text(), "{$SetupDir}", kernel.SetupDir), "{$PicUrl}",
+                             kernel.TempDir);
+}
+
+std::string fill_frame(std::string page, const DownLoad_Cls& kernel) {
+    const bool is_static = static_mode(kernel);
+    const std::pair<const char*, std::function<std::string()>> values[] = {
+        {"{$NavMenu}", [&] { return kernel.SortingMenu.text(); }},
+        {"{$Width}", [&] { return kernel.mainset(0); }},
+        {"{$Style_CSS}", [&] { return style_css(kernel); }},
+        {"{$TopMeun}", [&] { return kernel.mainset(is_static ? 9 : 10); }},
+        {"{$FootMeun}", [&] { return kernel.mainset(11); }},
+    };
+    for (const auto& [name, value] : values)
+        if (page.find(name) != std::string::npos) page = host::replace_all(page, name, slot(value));
+    return page;
+}
+
+// ---- links -------------------------------------------------------------------
+
+Links::Links(const DownLoad_Cls& kernel) : dir_(kernel.SetupDir), static_(publish::static_mode(kernel)) {}
+
+std::string Links::soft(long sortid, long softid) const {
+    if (static_) return dir_ + "Software/Catalog" + std::to_string(sortid) + "/" + std::to_string(softid) + ".html";
+    return dir_ + "Software.asp?id=" + std::to_string(softid);
+}
+
+std::string Links::sorting(long sortid) const {
+    if (static_) return dir_ + "Sorting/Catalog" + std::to_string(sortid) + "/Sorting_Indate_Desc_1.html";
+    return dir_ + "Sorting.asp?sortid=" + std::to_string(sortid);
+}
+
+std::string Links::article(long classid, long id) const {
+    if (static_) return dir_ + "Article/Catalog" + std::to_string(classid) + "/" + std::to_string(id) + ".html";
+    return dir_ + "Article.asp?id=" + std::to_string(id);
+}
+
+std::string Links::listing(long classid) const {
+    if (static_) return dir_ + "Listing/Catalog" + std::to_string(classid) + "/Listing_Indate_Desc_1.html";
+    return dir_ + "Listing.asp?classid=" + std::to_string(classid);
+}
+
+// ---- advertisements --------------------------------------------------------
+
+AdColumn::AdColumn(host::Server& server, int column) : column_(column) {
+    // Without the advertisement class the ads are simply left empty.
+    ignore_errors([&] { object_ = Variant(server.CreateObject("OrvaneAsp.Admin_Adcolumn")); });
+}
+
+std::string AdColumn::markup(int n) {
+    if (n < 0 || n > 6 || !object_.is_object()) return {};
+    if (cache_[n]) return *cache_[n];
+    // Placeholder number -> member and the kind it shows.
+    struct Placement {
+        const char* member;
+        int kind;  // 0: the member takes the column only
+    };
+    static constexpr Placement placements[7] = {{"RunScriptAds", 0}, {"BannerAds", 0},      {"AdsColumn", 2},
+                                                {"AdsColumn", 3},    {"ScriptFloatAds", 0}, {"ScriptFixedAds", 0},
+                                                {"AdsColumn", 7}};
+    const Placement& p = placements[n];
+    std::string html;
+    ignore_errors([&] {
+        std::vector<Variant> args{Variant(column_)};
+        if (p.kind) args.emplace_back(p.kind);
+        html = object_.object()->call(p.member, std::move(args)).text();
+    });
+    return *(cache_[n] = html);
+}
+
+std::string AdColumn::fill(std::string page) {
+    for (int n : {0, 1, 2, 3, 6, 4, 5}) {
+        const std::string name = "{$Adcolumn(" + std::to_string(n) + ")}";
+        if (page.find(name) != std::string::npos) page = host::replace_all(page, name, markup(n));
+    }
+    return page;
+}
+
+// ---- category scopes -------------------------------------------------------
+
+std::string scope_ids(DownLoad_Cls& kernel, const std::string& table, const std::string& id_column, long id) {
+    const std::string self = std::to_string(id);
+    std::string list;
+    ignore_errors([&] {
+        auto rs = kernel.Execute("select " + id_column + ",strParent from " + table + " where strParent like '%" +
+                                 self + "%'");
+        for (; !rs->eof(); rs->MoveNext()) {
+            bool descendant = false;
+            for (const auto& part : host::split(rs->field(Variant("strParent")).text(), ","))
+                if (whole_number(Variant(part)) == id) descendant = true;
+            if (!descendant) continue;
+            if (const auto child = whole_number(rs->field(Variant(id_column)))) list += std::to_string(*child) + ",";
+        }
+    });
+    return list + self;
+}
+
+// ---- dates -------------------------------------------------------------------
+
+bool is_today(const Variant& time) {
+    bool today = false;
+    ignore_errors([&] { today = time.to_date().serial >= std::floor(host::Date::now().serial); });
+    return today;
+}
+
+std::string short_date(const Variant& time) {
+    std::string text;
+    ignore_errors([&] {
+        const auto p = time.to_date().parts();
+        text = std::to_string(p.year) + "-" + std::to_string(p.month) + "-" + std::to_string(p.day);
+    });
+    return text;
+}
+
+std::string month_day(const Variant& time) {
+    std::string text;
+    ignore_errors([&] {
+        const auto p = time.to_date().parts();
+        text = std::to_string(p.month) + "/" + std::to_string(p.day);
+    });
+    return text;
+}
+
+std::string date_mark(const Variant& time, const std::string& text) {
+    return (is_today(time) ? "<FONT color=red>" : "<FONT color=#999999>") + text + "</FONT >";
+}
+
+std::string today_mark(const Variant& time, const std::string& text) {
+    return is_today(time) ? "<FONT color=red>" + text + "</FONT >" : text;
+}
+
+}  // namespace orvane::publish

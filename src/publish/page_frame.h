@@ -1,0 +1,93 @@
+#pragma once
+// What every generated page of the public site shares: the skeleton taken
+// from the template slots, the frame placeholders, the advertisements of one
+// column, link targets in either page mode, category scopes and date marks.
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/variant.h"
+#include "kernel/download_cls.h"
+
+namespace host {
+class Server;
+}
+
+namespace orvane::publish {
+
+// A value as a whole number (32 bits), or nothing when it is not one.
+std::optional<long> whole_number(const host::Variant& value);
+// A count read from a slot or setting: its whole number, or `fallback` when
+// it is not a positive one (so a broken slot never divides by zero).
+long positive_count(const std::string& text, long fallback);
+// A slot's text, empty when the slot cannot be read.
+std::string slot(const std::function<std::string()>& read);
+
+// Static mode is setting 5 = 0; anything else (dynamic mode, a missing or
+// broken setting) counts as dynamic, where nothing is written to disk.
+bool static_mode(const DownLoad_Cls& kernel);
+
+// The page skeleton: the page template's head (temphtml(0)) when it has 50
+// characters or more, else the site head mainhtml(0..3); the body slots
+// temphtml(1..last_body); the foot temphtml(last_body + 1), or mainhtml(4)
+// when that is empty.
+std::string assemble_skeleton(const DownLoad_Cls& kernel, int last_body);
+// The site head mainhtml(0..3) alone.
+std::string site_head(const DownLoad_Cls& kernel);
+// The style sheet with its "{$SetupDir}" and "{$PicUrl}" filled.
+std::string style_css(const DownLoad_Cls& kernel);
+
+// Replaces the frame placeholders every page has: "{$NavMenu}", "{$Width}",
+// "{$Style_CSS}", "{$TopMeun}" (static or dynamic), "{$FootMeun}".
+std::string fill_frame(std::string page, const DownLoad_Cls& kernel);
+
+// Link targets of the public pages, static files or dynamic pages.
+class Links {
+public:
+    explicit Links(const DownLoad_Cls& kernel);
+    bool static_mode() const { return static_; }
+    std::string soft(long sortid, long softid) const;
+    std::string sorting(long sortid) const;  // first page of the "Indate" list
+    std::string article(long classid, long id) const;
+    std::string listing(long classid) const;
+
+private:
+    std::string dir_;
+    bool static_;
+};
+
+// The advertisements of one column. Their markup depends only on the
+// column, so each placement is built once per object and reused.
+class AdColumn {
+public:
+    AdColumn(host::Server& server, int column);
+    // The markup of "{$Adcolumn(n)}", n from 0 to 6.
+    std::string markup(int n);
+    // Replaces the seven advertisement placeholders (0, 1, 2, 3, 6, 4, 5).
+    std::string fill(std::string page);
+
+private:
+    host::Variant object_;  // OrvaneAsp.Admin_Adcolumn, Empty when it cannot be created
+    int column_;
+    std::array<std::optional<std::string>, 7> cache_;
+};
+
+// The id list of a category and its descendants, "d1,d2,...,id", for an
+// "in (...)" condition. Descendants are the rows whose strParent holds the
+// id as one of its comma-separated parts (a text match alone would also
+// catch ids that merely contain the digits).
+std::string scope_ids(DownLoad_Cls& kernel, const std::string& table, const std::string& id_column, long id);
+
+// Whether a stored time is on or after the start of today.
+bool is_today(const host::Variant& time);
+// The short date of the regional form, "YYYY-M-D".
+std::string short_date(const host::Variant& time);
+// Month and day without leading zeros, "M/D".
+std::string month_day(const host::Variant& time);
+// A date text marked red for today and grey otherwise.
+std::string date_mark(const host::Variant& time, const std::string& text);
+// A date text marked red for today and left plain otherwise.
+std::string today_mark(const host::Variant& time, const std::string& text);
+
+}  // namespace orvane::publish
