@@ -47,7 +47,12 @@ std::shared_ptr<host::Recordset> DownLoad_Cls::Execute(std::string command) {
 
 // The site's success page, from the site-wide template's slot 13.
 void DownLoad_Cls::Vellox_Suc(const std::string& SucMsg) {
-    std::string page = host::replace_all(mainhtml(13), "{$Sucmsg}", SucMsg);
+    // Slot 13 is also the foot of the recommended list; a skin that uses it
+    // that way has no success page, so a plain one stands in.
+    std::string page = mainhtml(13);
+    if (page.find("{$Sucmsg}") == std::string::npos)
+        page = "<div class=\"success\"><b>操作成功</b><p>{$Sucmsg}</p><a href=\"{$Returnurl}\">返回上一页</a></div>";
+    page = host::replace_all(page, "{$Sucmsg}", SucMsg);
     // The referrer is request input: escaped before it goes into the page.
     page = host::replace_all(page, "{$Returnurl}", host::html_encode(Request().ServerVariables("HTTP_REFERER")));
     Response().Write(page);

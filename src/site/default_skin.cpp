@@ -56,9 +56,9 @@ const std::vector<std::string> kMainHtml = {
     // 4: page foot
     "</div>\r\n<div class=\"foot\">{$FootMeun}<br>{$Copyright}</div>\r\n</div>\r\n{$Adcolumn(4)}{$Adcolumn(5)}\r\n"
     "</body>\r\n</html>",
-    "", "", "", "", "", "", "", "",
-    // 13: the success page of the site's own pages
-    "<div class=\"success\"><b>操作成功</b><p>{$Sucmsg}</p><a href=\"{$Returnurl}\">返回上一页</a></div>",
+    "",
+    // 6..16: the latest, recommended and hot lists
+    "", "", "", "", "", "", "", "", "", "", "",
 };
 
 std::vector<std::string> main_settings() {
@@ -80,6 +80,10 @@ std::vector<std::string> main_settings() {
             "<a href=\"{$SetupDir}ArticleIndex.asp\">文章中心</a>";
     s[11] = "<a href=\"{$SetupDir}\">网站首页</a> | <a href=\"mailto:{$E-mail}\">联系我们</a> | "
             "<a href=\"{$SetupDir}admin/\">管理登录</a>";
+    // 12: the counters block of the home page
+    // 13..18: the top-list scripts
+    // 19..28: the home page's article, software and announcement blocks
+    // 29..34: the latest, recommended and hot lists
     s[41] = "120";
     s[42] = "90";
     s[43] = "此软件信息于 {$Now} 修改";

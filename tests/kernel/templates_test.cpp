@@ -91,6 +91,13 @@ TEST_P(Templates, TemplateListAndSuccessPage) {
     run([&] { page->Vellox_Suc("保存成功"); });
     EXPECT_NE(page_text().find("<b>保存成功</b><a href=\"http://x/&quot;&gt;&lt;script&gt;\">"),
               std::string::npos);
+    // A skin whose slot 13 is a list foot still gets a success page.
+    sql("update OV_Template set Main_Style = '0|||1|||2|||3|||4|||5|||6|||7|||8|||9|||10|||11|||12|||"
+        "</table>{$ShowPage}@@@1@@@1' where ID = 1");
+    auto plain = loaded(RequestBuilder());
+    run([&] { plain->Vellox_Suc("保存成功"); });
+    EXPECT_NE(page_text().find("<p>保存成功</p>"), std::string::npos);
+    EXPECT_EQ(page_text().find("{$ShowPage}"), std::string::npos);
 }
 
 TEST_P(Templates, CategoryMenus) {

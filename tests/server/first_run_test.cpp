@@ -40,7 +40,7 @@ TEST(FirstRun, CreatesAWorkingSiteOnceAndKeepsItAfterwards) {
     EXPECT_EQ(one_value(*db, "select count(*) from OV_SoftSort where depth = 1"), "3");
     EXPECT_EQ(one_value(*db, "select count(*) from OV_Class"), "3");
     EXPECT_EQ(one_value(*db, "select ServerUrl from OV_ServerSite where depth = 1"), "/UploadFile/");
-    EXPECT_NE(one_value(*db, "select Main_Style from OV_Template").find("{$Sucmsg}"), std::string::npos);
+    EXPECT_NE(one_value(*db, "select Main_Style from OV_Template").find("{$Style_CSS}"), std::string::npos);
     const std::string hash = one_value(*db, "select password from OV_Admin where username = 'admin'");
     EXPECT_TRUE(site::verify_password(first.admin_password, hash));
 
