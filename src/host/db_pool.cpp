@@ -1,5 +1,7 @@
 #include "host/db_pool.h"
 
+#include <algorithm>
+
 #include "host/com_error.h"
 #include "host/text.h"
 
@@ -88,23 +90,41 @@ void DbPools::drop_idle() {
     idle_.clear();
 }
 
+namespace {
+// The newest schema version a database holds (0 when it has no version table).
+std::size_t installed_version(DbSession& session, const std::vector<std::string>& tables) {
+    const bool has_versions = std::any_of(tables.begin(), tables.end(), [](const std::string& name) {
+        return iequals(name, "OV_SchemaVersion");
+    });
+    if (!has_versions) return 0;
+    auto result = session.execute("select max(version) from OV_SchemaVersion", {});
+    if (result.rows.empty() || result.rows[0].empty() || result.rows[0][0].is_null()) return 0;
+    return static_cast<std::size_t>(result.rows[0][0].to_long());
+}
+}  // namespace
+
 bool install_schema(DbSession& session) {
-    // Inside one transaction, so two processes opening a new database at
-    // once cannot both install it.
+    // Inside one transaction, so two processes opening a database at once
+    // cannot both install or upgrade it.
     session.begin();
     try {
         if (session.engine() == DbEngine::Postgres) session.execute("select pg_advisory_xact_lock(720514)", {});
-        if (!session.tables().empty()) {
-            session.commit();
-            return false;
+        const auto& scripts = schema_scripts(session.engine());
+        const auto tables = session.tables();
+        // Script n brings a database to version n; a database of someone
+        // else's (tables but no version table) is left as it is.
+        std::size_t from = 0;
+        if (!tables.empty()) {
+            from = installed_version(session, tables);
+            if (from == 0) from = scripts.size();
         }
-        for (const auto& script : schema_scripts(session.engine())) session.execute_script(script);
+        for (std::size_t i = from; i < scripts.size(); ++i) session.execute_script(scripts[i]);
         session.commit();
+        return from < scripts.size();
     } catch (...) {
         if (session.in_transaction()) session.rollback();
         throw;
     }
-    return true;
 }
 
 }  // namespace host

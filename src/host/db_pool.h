@@ -61,7 +61,8 @@ private:
 
 // The schema scripts for an engine, in order (built in from db/).
 const std::vector<std::string>& schema_scripts(DbEngine engine);
-// Creates the schema in an empty database; returns true when it did.
+// Creates the schema in an empty database, or brings an older one up to
+// date; returns true when it ran any script.
 bool install_schema(DbSession& session);
 
 }  // namespace host

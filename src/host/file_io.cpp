@@ -12,11 +12,12 @@ namespace fs = std::filesystem;
 
 namespace {
 // A name no one else uses: hidden, beside the target, with a random part.
+// The generator is seeded once per thread: opening the random device for
+// every file costs more than writing a small page.
 fs::path temp_name_for(const fs::path& target) {
-    std::random_device device;
-    std::uniform_int_distribution<unsigned long long> pick;
+    thread_local std::mt19937_64 engine{std::random_device{}()};
     char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", pick(device));
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(engine()));
     return target.parent_path() / ("." + target.filename().string() + "." + suffix + ".tmp");
 }
 

@@ -42,6 +42,54 @@ TEST_P(Database, NewDatabaseGetsTheSchema) {
         EXPECT_NE(std::find(names.begin(), names.end(), t), names.end()) << t;
 }
 
+// The related boxes search names of three characters or more through the
+// trigram tables; these must find exactly what a plain LIKE on the table
+// finds, in any letter case, and follow inserts, renames and deletes.
+TEST_P(Database, TrigramTablesFindWhatLikeFinds) {
+    auto c = connect();
+    for (const char* name : {"网络工具箱", "网络", "Net Tools", "NET tools pro", "a_b%c", "ab", "工具"})
+        c->Execute(std::string("insert into OV_SoftInfo (SoftName) values ('") + name + "')");
+    c->Execute("update OV_SoftInfo set SoftName = '网络助手' where SoftName = '工具'");
+    c->Execute("delete from OV_SoftInfo where SoftName = 'ab'");
+    auto ids = [&](const std::string& sql) {
+        std::string out;
+        for (auto rs = c->Execute(sql); !rs->eof(); rs->MoveNext()) out += rs->field(Variant(0)).text() + ",";
+        return out;
+    };
+    for (const char* key : {"网络工", "网络工具", "net", "NET T", "ools", "a_b", "络助手", "Net Tools Pro"}) {
+        const std::string like = std::string(" like '%") + key + "%'";
+        EXPECT_EQ(ids("select t.rowid from Trigram_SoftName t where t.SoftName" + like + " order by t.rowid desc"),
+                  ids("select softid from OV_SoftInfo where SoftName" + like + " order by softid desc"))
+            << key;
+    }
+    c->Execute("insert into OV_Article (title) values ('网络入门')");
+    EXPECT_EQ(ids("select rowid from Trigram_Title where title like '%网络入%'"), ids("select ID from OV_Article"));
+}
+
+TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
+    auto c = connect();
+    c->Execute("insert into OV_SoftInfo (SoftName) values ('网络工具')");
+    // As a database made before the trigram tables were added.
+    if (GetParam() == host::DbEngine::Sqlite) {
+        for (const char* table : {"Trigram_SoftName", "Trigram_Title"}) {
+            c->Execute(std::string("drop table ") + table);
+            for (const char* change : {"_insert", "_delete", "_update"})
+                c->Execute(std::string("drop trigger ") + table + change);
+        }
+    } else {
+        c->Execute("drop view Trigram_SoftName");
+        c->Execute("drop view Trigram_Title");
+        c->Execute("drop index OV_SoftInfo_SoftName_trgm");
+        c->Execute("drop index OV_Article_title_trgm");
+    }
+    c->Execute("delete from OV_SchemaVersion where version > 1");
+    auto session = host::open_session(connection_string, host.www().parent_path().string());
+    EXPECT_TRUE(host::install_schema(*session));
+    EXPECT_FALSE(host::install_schema(*session));
+    auto rs = connect()->Execute("select rowid from Trigram_SoftName where SoftName like '%络工具%'");
+    ASSERT_FALSE(rs->eof());
+}
+
 TEST_P(Database, KeysetCursorPagingAndFields) {
     auto c = connect();
     add_rows(*c);

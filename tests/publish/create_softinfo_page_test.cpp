@@ -173,19 +173,21 @@ TEST_P(SoftInfoPage, CommentsAreNewestFirstCutAndEscaped) {
               "用户名：&lt;b&gt;x&lt;/b&gt; 　参与时间：2024-01-02 08:00:00<BR>　 · &lt;script&gt;al...<BR>");
 }
 
-TEST_P(SoftInfoPage, RelatedBoxesLeaveOutTheRecycleBinAndOldRecords) {
+TEST_P(SoftInfoPage, RelatedBoxesLeaveOutTheRecycleBin) {
     add_soft(10000, "网络工具", 2, "SoftTime, Hits", "'2024-03-05 10:00:00', 3");
     add_soft(9990, "网络工具箱", 2, "SoftTime, Hits", "'2024-11-25 10:00:00', 9");
     add_soft(9991, "网络工具回收", 2, "isLock", "1");
     add_soft(9992, "别的软件", 2);
-    add_soft(1, "网络工具老版", 2);  // beyond the window of newest records
+    add_soft(1, "网络工具老版", 2, "SoftTime, Hits", "'2023-06-01 10:00:00', 2");
     sql("insert into OV_Class (classid, ClassName) values (4, '文章')");
     sql("insert into OV_Article (ID, classid, title, Hits, InfoTime) values (50, 4, '网络工具入门', 6, '2024-02-07 09:00:00')");
     sql("insert into OV_Article (ID, classid, title, isLock) values (51, 4, '网络工具回收', 1)");
     const std::string page = render(10000);
     EXPECT_EQ(value_of(page, "KeySoft"),
               "<r><A HREF='/Software.asp?id=9990' title='软件名称: 网络工具箱1.0<BR>更新时间: 2024-11-25 10:00:00"
-              "<BR>下载次数: 9' target=_blank>网络工具箱1.0 </A>|11/25|9</r>");
+              "<BR>下载次数: 9' target=_blank>网络工具箱1.0 </A>|11/25|9</r>"
+              "<r><A HREF='/Software.asp?id=1' title='软件名称: 网络工具老版1.0<BR>更新时间: 2023-06-01 10:00:00"
+              "<BR>下载次数: 2' target=_blank>网络工具老版1.0 </A>|6/1|2</r>");
     EXPECT_EQ(value_of(page, "KeyArticle"),
               "<a><A HREF='/Article.asp?id=50' title='文章标题: 网络工具入门<BR>更新时间: 2024-02-07 09:00:00"
               "<BR>浏览次数: 6' target=_blank>网络工具入门 </A>|2/7|6</a>");

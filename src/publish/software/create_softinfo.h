@@ -36,8 +36,6 @@ public:
     static constexpr int kAdColumn = 3;
     // How many pages one request of a run writes at most.
     static constexpr long kSliceSize = 150;
-    // How many of the newest records the related boxes look through.
-    static constexpr long kRelatedWindow = 5000;
 
 private:
     // The values of the record being rendered, in their page form.

@@ -331,31 +331,40 @@ std::string Create_SoftInfo::SoftEssayList(long softid) {
     return html;
 }
 
-// Related software: names that contain the first four characters of the
-// cleaned title. Only the newest records are looked through, so a page
-// costs a bounded scan however large the site is; the recycle bin is left out.
-// What both related boxes take from the template: how many rows, how long a
-// title, and the search key (the first four characters of the cleaned title).
+// Related software and articles: the newest names that contain the first
+// four characters of the cleaned title, leaving out the recycle bin. What
+// both boxes take from the template: how many rows, how long a title, and
+// the search key.
 struct Create_SoftInfo::RelatedBox {
     long count, length;
     std::string key;
+    // Whether the trigram table can answer the search: it needs three
+    // characters and no wildcard (shorter keys are rare and read the table).
+    bool indexed;
 };
 
 Create_SoftInfo::RelatedBox Create_SoftInfo::related_box(const std::string& keyword) {
+    const std::string key = host::left_chars(kernel->ChkKeyWord(Variant(keyword)), 4);
     return {Variant(kernel->TempSet(8)).to_int16(), Variant(kernel->TempSet(9)).to_long(),
-            kernel->checkStr(Variant(host::left_chars(kernel->ChkKeyWord(Variant(keyword)), 4)))};
+            kernel->checkStr(Variant(key)),
+            host::char_count(key) >= 3 && key.find_first_of("%_") == std::string::npos};
 }
 
 std::string Create_SoftInfo::KeySoftBox(const std::string& keyword, long softid) {
-    const auto [count, length, key] = related_box(keyword);
+    const auto [count, length, key, indexed] = related_box(keyword);
     const std::string row = kernel->TempSet(10);
     if (count <= 0) return {};
     const publish::Links links(*kernel);
+    // Walking the trigram table from the newest id lets the statement stop
+    // at the first `count` rows that are shown.
+    const std::string source =
+        indexed ? "Trigram_SoftName t cross join OV_SoftInfo s where t.SoftName like '%" + key +
+                      "%' And s.SoftID = t.rowid"
+                : "OV_SoftInfo s where s.SoftName like '%" + key + "%'";
     auto rs = query("select top " + std::to_string(count) +
-                    " SoftID,sortid,SoftName,SoftVer,Hits,SoftTime from OV_SoftInfo where SoftName like '%" + key +
-                    "%' And  SoftID <> " + std::to_string(softid) + " And isLock = 0 And SoftID > " +
-                    "(select max(SoftID) from OV_SoftInfo) - " + std::to_string(kRelatedWindow) +
-                    " order by SoftID desc");
+                    " s.SoftID,s.sortid,s.SoftName,s.SoftVer,s.Hits,s.SoftTime from " + source + " And s.SoftID <> " +
+                    std::to_string(softid) + " And s.isLock = 0 order by " + (indexed ? "t.rowid" : "s.SoftID") +
+                    " desc");
     std::string html;
     for (; !rs->eof(); rs->MoveNext()) {
         const std::string name = field(*rs, "SoftName") + field(*rs, "SoftVer");
@@ -373,14 +382,15 @@ std::string Create_SoftInfo::KeySoftBox(const std::string& keyword, long softid)
 
 // Related articles, the same way.
 std::string Create_SoftInfo::KeyArticleBox(const std::string& keyword) {
-    const auto [count, length, key] = related_box(keyword);
+    const auto [count, length, key, indexed] = related_box(keyword);
     const std::string row = kernel->TempSet(11);
     if (count <= 0) return {};
     const publish::Links links(*kernel);
-    auto rs = query("select top " + std::to_string(count) +
-                    " id,classid,title,Hits,InfoTime from OV_Article where title like '%" + key +
-                    "%'  And isLock = 0 And id > (select max(id) from OV_Article) - " +
-                    std::to_string(kRelatedWindow) + " order by id desc");
+    const std::string source =
+        indexed ? "Trigram_Title t cross join OV_Article a where t.title like '%" + key + "%' And a.id = t.rowid"
+                : "OV_Article a where a.title like '%" + key + "%'";
+    auto rs = query("select top " + std::to_string(count) + " a.id,a.classid,a.title,a.Hits,a.InfoTime from " +
+                    source + " And a.isLock = 0 order by " + (indexed ? "t.rowid" : "a.id") + " desc");
     std::string html;
     for (; !rs->eof(); rs->MoveNext()) {
         const std::string title = field(*rs, "title");
