@@ -18,7 +18,7 @@ for n in ${SIZES:-5000 20000}; do
   /usr/bin/time -f "%e %M" -o "$WORK/time$n" ./build-bench/orvane generate softinfo --all --site "$site" \
     >"$WORK/out$n" 2>/dev/null || true
   read -r seconds kb < <(tail -1 "$WORK/time$n")
-  pages=$(grep -o '^[0-9]* pages written' "$WORK/out$n" | cut -d' ' -f1)
+  pages=$(grep -o '^softinfo: [0-9]* written' "$WORK/out$n" | cut -d' ' -f2)
   rate=$(python3 -c "print('%.0f' % ($pages / $seconds))")
   PER_PAGE[$n]=$(python3 -c "print('%.3f' % (1000.0 * $seconds / $pages))")
   echo "$n records: $pages pages in ${seconds}s = $rate pages/s, ${PER_PAGE[$n]} ms/page, peak memory $((kb / 1024)) MB"

@@ -39,13 +39,13 @@ TEST(OrvaneGenerate, WritesTheDetailPagesInSlices) {
     EXPECT_NE(run(site, "demo --software 160 --articles 5").find("added 160 software records"), std::string::npos);
     // 160 records take two slices; the demo puts every 50th record in the recycle bin.
     const std::string out = run(site, "generate softinfo --all");
-    EXPECT_NE(out.find("156 pages written"), std::string::npos) << out;
-    EXPECT_NE(out.find("4 records got no page"), std::string::npos) << out;
+    EXPECT_NE(out.find("softinfo: 156 written"), std::string::npos) << out;
+    EXPECT_NE(out.find("4 in the recycle bin left out"), std::string::npos) << out;
     std::size_t files = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(site.path() / "site/www/Software"))
         files += e.path().extension() == ".html";
     EXPECT_EQ(files, 156u);
-    EXPECT_NE(run(site, "generate softinfo --ids 5-1", true).find("0 pages written"), std::string::npos);
+    EXPECT_NE(run(site, "generate softinfo --ids 5-1", true).find("softinfo: 0 written"), std::string::npos);
     EXPECT_NE(run(site, "generate softinfo --date 2026-13-40", true).find("你选择的日期不正确"), std::string::npos);
     EXPECT_NE(run(site, "generate softinfo --date yesterday", true).find("usage"), std::string::npos);
 }

@@ -41,7 +41,7 @@ TEST_P(SoftInfoBatch, ContinuationCarriesTheRunState) {
     EXPECT_TRUE(url.starts_with("?action=Create&type=all&seid=&StartID=&EndID=&update=&newnum=&datYear=&datMonth="
                                 "&datDay=&num=150&D="))
         << url;
-    EXPECT_TRUE(url.ends_with("&p=2")) << url;
+    EXPECT_TRUE(url.ends_with("&p=2&lastid=2")) << url;
     EXPECT_TRUE(has(first, "content=\"1;url=?action=Create"));
 
     const std::string second = generator(url.substr(1));
@@ -106,7 +106,7 @@ TEST_P(SoftInfoBatch, ARecordWithoutPageIsReportedAndNeitherCountedNorCleared) {
     const std::string page = generator("action=Create&type=all");
     EXPECT_TRUE(has(page, "<p align=center>还没有找到任何软件！</p>"));
     EXPECT_TRUE(has(page, "Sorry！没有找到任何软件信息。或者您选择了错误的系统参数!"));
-    EXPECT_TRUE(has(page, "软件 [回收站  1.0] 没有生成页面。"));
+    EXPECT_TRUE(has(page, "软件 [回收站  1.0] 在回收站中，不生成页面。"));
     EXPECT_TRUE(has(page, "软件 [无分类  1.0] 没有生成页面。"));
     EXPECT_TRUE(has(page, "生成软件 [正常  1.0] 完成。"));
     EXPECT_TRUE(has(refresh_url(page), "&num=1&"));

@@ -66,7 +66,8 @@ const host::Members<Create_SoftInfo>& Create_SoftInfo::members() {
         m.method("Init_CreateSoftInfo", [](Self& s, Args) { s.Init_CreateSoftInfo(); return Variant(); })
             .method("CreateSoftInfo", [](Self& s, Args a) { return s.CreateSoftInfo(host::arg(a, 0)); })
             .method("GetSoftInfo", [](Self& s, Args) { s.GetSoftInfo(); return Variant(); })
-            .property("Written", [](Self& s, Args) { return Variant(s.Written()); });
+            .property("Written", [](Self& s, Args) { return Variant(s.Written()); })
+            .property("Hidden", [](Self& s, Args) { return Variant(s.Hidden()); });
         return m;
     }();
     return table;
@@ -190,8 +191,6 @@ Create_SoftInfo::Selection Create_SoftInfo::select_records() {
     sel.datYear = req("datYear");
     sel.datMonth = req("datMonth");
     sel.datDay = req("datDay");
-    const std::string columns = "select softid,SoftName,SoftVer from ";
-
     if (sel.type == "date") {
         const auto y = whole_number(Variant(sel.datYear)), m = whole_number(Variant(sel.datMonth)),
                    d = whole_number(Variant(sel.datDay));
@@ -201,11 +200,10 @@ Create_SoftInfo::Selection Create_SoftInfo::select_records() {
         if (kernel->isSqlDataBase == 1) {
             const double today = std::floor(host::Date::now().serial);
             const long days = static_cast<long>(today - host::Date::from_parts(*y, *m, *d).serial);
-            sel.sql = columns + "[OV_softinfo] where datediff(d,SoftTime,getdate())=" + std::to_string(days) +
-                      " order by softid desc";
+            sel.where = "datediff(d,SoftTime,getdate())=" + std::to_string(days);
         } else {
-            sel.sql = columns + "[OV_softinfo] where softTime like '%" + std::to_string(*y) + "-" +
-                      std::to_string(*m) + "-" + std::to_string(*d) + "%' order by softid desc";
+            sel.where = "softTime like '%" + std::to_string(*y) + "-" + std::to_string(*m) + "-" + std::to_string(*d) +
+                        "%'";
         }
     } else if (sel.type == "new") {
         const auto n = whole_number(Variant(sel.newnum));
@@ -215,23 +213,73 @@ Create_SoftInfo::Selection Create_SoftInfo::select_records() {
                              host::html_encode(Request().ServerVariables("HTTP_REFERER")) + "\">");
             Response().End();
         }
+        sel.by_last_id = false;
         sel.sql = "select top " + std::to_string(*n) +
                   " softid,SoftName,SoftVer from OV_softinfo order by softTime desc,softid desc";
     } else if (sel.type == "all") {
-        sel.sql = columns + "OV_softinfo order by softid desc";
+        sel.where = "1=1";
     } else if (sel.type == "update") {
-        sel.by_last_id = true;
-        sel.sql = columns + "OV_softinfo where isUpdate=1";
-        if (const auto last = whole_number(Request()("lastid"))) sel.sql += " and softid < " + std::to_string(*last);
-        sel.sql += " order by softid desc";
+        sel.where = "isUpdate=1";
     } else if (sel.type == "seid") {
         const auto from = whole_number(Variant(sel.StartID)), to = whole_number(Variant(sel.EndID));
         if (!from || !to) refuse_batch("对不起!开始ID和结束ID必须是数字，请重新输入。");
-        sel.sql = columns + "OV_SoftInfo where softid >= " + std::to_string(*from) + " and softid <= " +
-                  std::to_string(*to) + " order by softid desc";
+        sel.where = "softid >= " + std::to_string(*from) + " and softid <= " + std::to_string(*to);
+    } else {
+        sel.by_last_id = false;  // no selection: nothing to write
     }
     return sel;
 }
+
+// This request's rows and the size of the whole selection. A selection going
+// down the ids reads only the next slice below the last id done, so every
+// request costs the same however large the selection; "new" is bounded by its
+// count and positioned by row number.
+std::shared_ptr<host::Recordset> Create_SoftInfo::open_slice(const Selection& sel, long p, long& N) {
+    std::shared_ptr<host::Recordset> rs;
+    if (!sel.by_last_id) {
+        if (sel.sql.empty()) return rs;
+        ignore_errors([&] {
+            rs = query(sel.sql);
+            N = rs->eof() ? 0 : rs->RecordCount();
+            for (long i = 0; i < kSliceSize * (p - 1) && !rs->eof(); ++i) rs->MoveNext();
+        });
+        return rs;
+    }
+    ignore_errors([&] { N = query("select count(*) from OV_softinfo where " + sel.where)->field(Variant(0)).to_long(); });
+    std::string where = sel.where;
+    if (const auto last = whole_number(Request()("lastid"))) where += " and softid < " + std::to_string(*last);
+    ignore_errors([&] {
+        rs = query("select top " + std::to_string(kSliceSize) + " softid,SoftName,SoftVer from OV_softinfo where " +
+                   where + " order by softid desc");
+    });
+    return rs;
+}
+
+// The records whose pages were written get their regeneration flag cleared
+// in one statement per request, also when the request ends early.
+class Create_SoftInfo::ClearedFlags {
+public:
+    explicit ClearedFlags(DownLoad_Cls& kernel) : kernel_(kernel) {}
+    ClearedFlags(const ClearedFlags&) = delete;
+    ClearedFlags& operator=(const ClearedFlags&) = delete;
+    ~ClearedFlags() {
+        try {
+            flush();
+        } catch (...) {
+        }
+    }
+    void add(long softid) { ids_ += (ids_.empty() ? "" : ",") + std::to_string(softid); }
+    void flush() {
+        if (ids_.empty()) return;
+        const std::string ids = std::move(ids_);
+        ids_.clear();
+        ignore_errors([&] { kernel_.Execute("update OV_Softinfo set isUpdate = 0 where softid in (" + ids + ")"); });
+    }
+
+private:
+    DownLoad_Cls& kernel_;
+    std::string ids_;
+};
 
 void Create_SoftInfo::CreateBatch() {
     kernel->CheckFso();
@@ -259,17 +307,12 @@ void Create_SoftInfo::CreateBatch() {
     long num = 0;
     if (const auto given = whole_number(Request()("num")); given && *given >= 0) num = *given;
 
-    // The "update" selection shrinks as pages are written, so it starts at its
-    // first row every time (below the last id done); the others stay the same
-    // and are positioned by row number.
-    const long skip = sel.by_last_id ? 0 : kSliceSize * (p - 1);
-    std::shared_ptr<host::Recordset> rs;
-    ignore_errors([&] { if (!sel.sql.empty()) rs = query(sel.sql); });
+    long N = 0;
+    const auto rs = open_slice(sel, p, N);
     const bool has_rows = rs && rs->is_open() && !rs->eof();
-    const long N = has_rows ? rs->RecordCount() : 0;
     long done = 0, written = 0, last_id = 0;
+    ClearedFlags cleared(*kernel);
     if (has_rows) {
-        for (long i = 0; i < skip && !rs->eof(); ++i) rs->MoveNext();
         long k = kSliceSize * (p - 1) + 1;
         while (!rs->eof()) {
             if (!Response().IsClientConnected()) Response().End();
@@ -277,12 +320,12 @@ void Create_SoftInfo::CreateBatch() {
             const Variant softid = rs->field(Variant("softid"));
             const std::string name = rs->field(Variant("SoftName")).text(), ver = rs->field(Variant("SoftVer")).text();
             CreateSoftInfo(softid);
+            ignore_errors([&] { last_id = softid.to_long(); });
             if (written_) {
-                ignore_errors([&] { kernel->Execute("update OV_Softinfo set isUpdate = 0 where softid=" + softid.text()); });
+                cleared.add(last_id);
                 ++written;
             }
             ++done;
-            ignore_errors([&] { last_id = softid.to_long(); });
             Response().Write("<script>img2.width=" + std::to_string(done * 400 / kSliceSize) +
                              ";txt2.innerHTML=\"完成进度：" + fixed2(done * 100.0 / kSliceSize) +
                              "\";txt3.innerHTML=\"　　共有软件 <B><font color=RED>" + std::to_string(N) +
@@ -292,8 +335,9 @@ void Create_SoftInfo::CreateBatch() {
             const std::string item = host::html_encode(name) + "  " + host::html_encode(ver);
             Response().Write("<table cellpadding=0 cellspacing=0 border=0 width='90%' align=center><tr><td "
                              "class=forumrow>　  " +
-                             (written_ ? "生成软件 [" + item + "] 完成。"
-                                       : "<font color=red>软件 [" + item + "] 没有生成页面。</font>") +
+                             (written_  ? "生成软件 [" + item + "] 完成。"
+                              : hidden_ ? "<font color=#999999>软件 [" + item + "] 在回收站中，不生成页面。</font>"
+                                        : "<font color=red>软件 [" + item + "] 没有生成页面。</font>") +
                              "</td></tr></table>\r\n");
             Response().Flush();
             if (done == kSliceSize) break;
@@ -301,9 +345,10 @@ void Create_SoftInfo::CreateBatch() {
             ++k;
         }
     }
+    cleared.flush();
     if (rs) ignore_errors([&] { rs->Close(); });
     Response().Write("<script>img2.width=400;txt2.innerHTML=\"100\";</script>\r\n");
-    const bool more = sel.by_last_id ? has_rows : kSliceSize * (p - 1) + 1 <= N;
+    const bool more = has_rows && (sel.by_last_id || kSliceSize * (p - 1) + 1 <= N);
     finish_slice(sel, more, p, D, num + written, last_id);
 }
 

@@ -29,6 +29,9 @@ public:
     // Whether the last CreateSoftInfo produced its page (static mode: the
     // file was written).
     bool Written() const { return written_; }
+    // Whether the last CreateSoftInfo found no published record (it is in
+    // the recycle bin or gone): nothing to write, and nothing failed.
+    bool Hidden() const { return hidden_; }
     // "Software.asp?id=": the dynamic page.
     void GetSoftInfo();
 
@@ -52,8 +55,12 @@ private:
     };
     // One run's selection and the request values it carries along.
     struct Selection {
-        std::string type, sql;
-        bool by_last_id = false;  // "update": continues below the last id done
+        std::string type;
+        // Every selection but "new" goes down the ids: `where` is its
+        // condition and each request continues below the last id done.
+        std::string where;
+        bool by_last_id = true;
+        std::string sql;  // "new": the whole statement, positioned by row number
         std::string seid, StartID, EndID, update, newnum, datYear, datMonth, datDay;
     };
     struct Placeholder;
@@ -69,6 +76,8 @@ private:
     void CreateBatch();
     void MarkAllForUpdate();
     Selection select_records();
+    std::shared_ptr<host::Recordset> open_slice(const Selection& sel, long p, long& N);
+    class ClearedFlags;
     [[noreturn]] void refuse_batch(const std::string& message);
     void write_progress_head();
     void finish_slice(const Selection& sel, bool more, long p, double D, long total, long last_id);
@@ -91,7 +100,7 @@ private:
     std::string KeyArticleBox(const std::string& keyword);
 
     std::optional<publish::AdColumn> ads_;  // the detail pages' column, built once per run
-    bool written_ = false;
+    bool written_ = false, hidden_ = false;
 };
 
 }  // namespace orvane

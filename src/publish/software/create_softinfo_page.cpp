@@ -111,7 +111,7 @@ std::span<const Create_SoftInfo::Placeholder> Create_SoftInfo::placeholders() {
 }
 
 Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
-    written_ = false;
+    written_ = hidden_ = false;
     if (!host::trim(softid.text()).empty() && !softid.is_numeric()) {
         Response().Write("错误的系统参数!ID必须是数字");
         Response().End();
@@ -122,6 +122,7 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
     std::shared_ptr<host::Recordset> rs;
     ignore_errors([&] { rs = query("select * from [OV_SoftInfo] where isLock = 0 and softid = " + std::to_string(*id)); });
     if (!rs || !rs->is_open() || rs->eof()) {
+        hidden_ = rs && rs->is_open();
         Response().Write("<p align=center>还没有找到任何软件！</p>");
         return {};
     }
