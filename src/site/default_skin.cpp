@@ -48,10 +48,10 @@ table.soft-info td.soft-pic:empty{display:none}
 .row{padding:3px 0;border-bottom:1px dashed #eee;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}.row .d{float:right;margin-left:6px;color:#999}
 .strip{display:flex;flex-wrap:wrap;gap:10px}.strip-item{width:128px;text-align:center;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 .strip-item img,.cmd-pic img{display:block;margin:0 auto 4px;border:1px solid #d3dce8;padding:2px;object-fit:cover;background:#fff}
-table.tablestyle{table-layout:fixed;margin:-3px}td.tdstyle .box{margin:0}
+table.tablestyle{table-layout:fixed;margin:-3px;font-size:12px}td.tdstyle .box{margin:0}
 .stat ul{margin:0;padding:0;list-style:none}.stat li{padding:2px 0;border-bottom:1px dashed #eee}.stat b{color:#c0392b;font-weight:normal}
 .friend{border:1px solid #d3dce8;margin:0 0 12px;padding:6px 10px}.friend:empty{display:none}
-.friend:before{content:"\53CB\60C5\94FE\63A5";display:block;font-weight:bold;color:#1f4e8c;margin-bottom:4px}.friend td{padding:3px 4px;white-space:nowrap}
+.friend:before{content:"\53CB\60C5\94FE\63A5";display:block;font-weight:bold;color:#1f4e8c;margin-bottom:4px}.friend table{font-size:12px}.friend td{padding:3px 4px;white-space:nowrap}
 .typebar{margin-bottom:8px}.typebar select,.pagebar select{font-size:12px;padding:1px}
 .list-title{margin:0 0 8px;padding:6px 10px;background:#e8eef6;border:1px solid #d3dce8;font-size:13px;color:#1f4e8c}
 .cmd{display:flex;gap:12px;padding:10px;border:1px solid #e3e3e3;margin-bottom:8px}.cmd-pic{flex:none;width:128px}
@@ -60,6 +60,7 @@ table.tablestyle{table-layout:fixed;margin:-3px}td.tdstyle .box{margin:0}
 .hot-row{display:flex;gap:8px;padding:5px;border-bottom:1px dashed #e3e3e3}.hot-row span{flex:none;width:90px;white-space:nowrap}
 .hot-row span.n{flex:1;min-width:0;width:auto;overflow:hidden;text-overflow:ellipsis}.hot-head{background:#e8eef6;color:#1f4e8c;font-weight:bold;border:0}
 .pagebar{margin:10px 0;color:#444}.pagebar td{text-align:center}
+table.list,.pagebar table{font-size:12px}table.list td{line-height:20px}
 )css";
 
 const std::vector<std::string> kMainHtml = {
