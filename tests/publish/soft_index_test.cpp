@@ -95,6 +95,10 @@ TEST_P(SoftIndex, TypeBlocksFollowTheTypesOfTheSettings) {
     }
     use_templates({}, {{12, "3"}});
     EXPECT_EQ(count_of(value_of(home_page(), "SoftType"), "</tr><tr>"), 1);  // after the third block
+    set_settings({{35, " "}});  // no types: an empty table
+    EXPECT_EQ(value_of(home_page(), "SoftType"),
+              "<TABLE width=\"100%\" cellSpacing=3 cellPadding=0 border=0 class=tablestyle>\r\n <TR vAlign=top>\r\n"
+              " </TR>\r\n</TABLE>\r\n");
 }
 
 TEST_P(SoftIndex, AnnouncementsNewestFirstPinnedOnTop) {
