@@ -140,6 +140,45 @@ void fill_ads(host::DbSession& db) {
     }
 }
 
+// Announcements of the home pages and friend links, once.
+void fill_notices(host::DbSession& db) {
+    if (db.execute("select count(*) from OV_Message", {}).rows[0][0].to_long() == 0) {
+        struct Notice {
+            const char* title;
+            const char* content;
+            long statid, top;
+        } notices[] = {
+            {"欢迎访问本站", "本站提供常用软件的下载与使用教程，欢迎常来看看。", 0, 1},
+            {"下载线路调整通知", "电信与网通线路已分开，请选择离您最近的下载线路。", 1, 0},
+            {"软件提交说明", "欢迎作者提交软件，审核通过后会在首页推荐。", 1, 0},
+            {"文章频道上线", "文章频道已上线，收录软件教程与安全知识。", 2, 0},
+        };
+        for (const auto& n : notices) {
+            const Variant values[] = {Variant(n.title), Variant(n.content), Variant(n.statid), Variant(n.top)};
+            db.execute("insert into OV_Message (title, content, writer, statid, isTop) values (?,?,'站长',?,?)", values);
+        }
+    }
+    if (db.execute("select count(*) from OV_Link", {}).rows[0][0].to_long() == 0) {
+        struct Link {
+            const char* name;
+            const char* readme;
+            const char* url;
+            const char* logo;
+        } links[] = {
+            {"示例软件站", "常用软件下载", "http://www.example.com/", ""},
+            {"示例技术网", "技术文章与教程", "http://www.example.net/", ""},
+            {"示例开源社区", "开源项目与讨论", "http://www.example.org/", ""},
+            {"示例安全中心", "安全资讯", "http://security.example.com/", ""},
+            {"示例图标站", "图标素材", "http://icons.example.com/", "/images/demo/link.png"},
+        };
+        for (const auto& l : links) {
+            const Variant values[] = {Variant(l.name), Variant(l.readme), Variant(l.url), Variant(l.logo),
+                                      Variant(static_cast<long>(*l.logo != 0))};
+            db.execute("insert into OV_Link (Linkname, readme, lurl, logo, islogo, isLock) values (?,?,?,?,?,0)", values);
+        }
+    }
+}
+
 }  // namespace
 
 DemoCounts fill_demo_data(host::DbSession& db, const DemoSize& size) {
@@ -159,6 +198,7 @@ DemoCounts fill_demo_data(host::DbSession& db, const DemoSize& size) {
     insert_tree(db, "OV_Class", "classid", "ClassName", article_tree);
     fill_servers(db);
     fill_ads(db);
+    fill_notices(db);
     db.commit();
     counts.soft_categories = static_cast<long>(soft_tree.size());
     counts.article_categories = static_cast<long>(article_tree.size());
@@ -195,6 +235,15 @@ DemoCounts fill_demo_data(host::DbSession& db, const DemoSize& size) {
             "RunSystem, impower, SoftSize, Grades, Homepage, Contact, UserName, Hits, HitsTime, SoftTime, isCommend, "
             "isLock, isUpdate) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1)",
             values, "softid");
+        // Every tenth record has a thumbnail; one recommended record is pinned.
+        if (n % 10 == 3) {
+            const Variant pic[] = {Variant("/images/demo/soft" + std::to_string(n / 10 % 6 + 1) + ".png"), Variant(softid)};
+            db.execute("update OV_SoftInfo set softimg = ? where softid = ?", pic);
+        }
+        if (n == 7) {
+            const Variant top[] = {Variant(softid)};
+            db.execute("update OV_SoftInfo set isTop = 1 where softid = ?", top);
+        }
         for (int a = 1; a <= 2; ++a) {
             const Variant site[] = {Variant(softid), Variant(cat.id), Variant(a == 1 ? 0L : 1L),
                                     Variant("下载地址" + std::to_string(a)),

@@ -7,6 +7,8 @@
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
 #include "kernel/md5_encode.h"
+#include "publish/software/create_new_commend.h"
+#include "publish/software/create_soft_index.h"
 #include "publish/software/create_softinfo.h"
 
 namespace orvane {
@@ -27,6 +29,8 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Admin_Server", factory<Admin_Server>());
     registry.add("OrvaneAsp.Admin_Adcolumn", factory<Admin_Adcolumn>());
     registry.add("OrvaneAsp.Create_SoftInfo", factory<Create_SoftInfo>());
+    registry.add("OrvaneAsp.Create_SoftIndex", factory<Create_SoftIndex>());
+    registry.add("OrvaneAsp.Create_NewCommend", factory<Create_NewCommend>());
 }
 
 const host::Registry& standard_registry() {

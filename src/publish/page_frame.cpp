@@ -189,3 +189,15 @@ std::string today_mark(const Variant& time, const std::string& text) {
 }
 
 }  // namespace orvane::publish
+
+namespace orvane::publish {
+
+std::vector<std::string> soft_types(const DownLoad_Cls& kernel) {
+    const std::string setting = slot([&] { return kernel.Setting(35); });
+    std::vector<std::string> types;
+    if (host::trim(setting).empty()) return types;
+    for (const auto& t : host::split(setting, ",")) types.push_back(host::trim(t));
+    return types;
+}
+
+}  // namespace orvane::publish

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/variant.h"
 #include "kernel/download_cls.h"
@@ -89,5 +90,14 @@ std::string month_day(const host::Variant& time);
 std::string date_mark(const host::Variant& time, const std::string& text);
 // A date text marked red for today and left plain otherwise.
 std::string today_mark(const host::Variant& time, const std::string& text);
+
+}  // namespace orvane::publish
+
+namespace orvane::publish {
+
+// The software types of setting 35 ("," between them), each trimmed, in
+// their order; none when the setting is empty. Position i of a type names
+// its latest-list file "Software/Latenew" & i & ".html".
+std::vector<std::string> soft_types(const DownLoad_Cls& kernel);
 
 }  // namespace orvane::publish

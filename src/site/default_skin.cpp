@@ -41,6 +41,26 @@ table.soft-info td.soft-pic:empty{display:none}
 .soft-down{line-height:2.2}.soft-down a{font-weight:bold}.readme{line-height:1.9;word-wrap:break-word}.readme img,.shot img{max-width:100%}
 .shot{text-align:center}.essay{line-height:1.9;color:#444}
 .rel{padding:3px 0;border-bottom:1px dashed #eee;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}.rel span{color:#999;margin-left:6px}
+/* home page and lists */
+.home{display:flex;gap:12px;align-items:flex-start}.home-main{flex:1;min-width:0}.home-side{width:250px;flex:none}
+.home-cols{display:flex;gap:12px}.home-cols>.box{flex:1;min-width:0}
+.box h3 .more{float:right;font-weight:normal;font-size:12px}
+.row{padding:3px 0;border-bottom:1px dashed #eee;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}.row .d{float:right;margin-left:6px;color:#999}
+.strip{display:flex;flex-wrap:wrap;gap:10px}.strip-item{width:128px;text-align:center;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+.strip-item img,.cmd-pic img{display:block;margin:0 auto 4px;border:1px solid #d3dce8;padding:2px;object-fit:cover;background:#fff}
+table.tablestyle{table-layout:fixed;margin:-3px;font-size:12px}td.tdstyle .box{margin:0}
+.stat ul{margin:0;padding:0;list-style:none}.stat li{padding:2px 0;border-bottom:1px dashed #eee}.stat b{color:#c0392b;font-weight:normal}
+.friend{border:1px solid #d3dce8;margin:0 0 12px;padding:6px 10px}.friend:empty{display:none}
+.friend:before{content:"\53CB\60C5\94FE\63A5";display:block;font-weight:bold;color:#1f4e8c;margin-bottom:4px}.friend table{font-size:12px}.friend td{padding:3px 4px;white-space:nowrap}
+.typebar{margin-bottom:8px}.typebar select,.pagebar select{font-size:12px;padding:1px}
+.list-title{margin:0 0 8px;padding:6px 10px;background:#e8eef6;border:1px solid #d3dce8;font-size:13px;color:#1f4e8c}
+.cmd{display:flex;gap:12px;padding:10px;border:1px solid #e3e3e3;margin-bottom:8px}.cmd-pic{flex:none;width:128px}
+.cmd-main{flex:1;min-width:0}.cmd-name{font-size:14px;font-weight:bold}.cmd-name font{font-size:12px;font-weight:normal;margin-left:6px}
+.cmd-facts{color:#666;margin:3px 0}.cmd-readme{color:#444;word-wrap:break-word}
+.hot-row{display:flex;gap:8px;padding:5px;border-bottom:1px dashed #e3e3e3}.hot-row span{flex:none;width:90px;white-space:nowrap}
+.hot-row span.n{flex:1;min-width:0;width:auto;overflow:hidden;text-overflow:ellipsis}.hot-head{background:#e8eef6;color:#1f4e8c;font-weight:bold;border:0}
+.pagebar{margin:10px 0;color:#444}.pagebar td{text-align:center}
+table.list,.pagebar table{font-size:12px}table.list td{line-height:20px}
 )css";
 
 const std::vector<std::string> kMainHtml = {
@@ -57,8 +77,28 @@ const std::vector<std::string> kMainHtml = {
     "</div>\r\n<div class=\"foot\">{$FootMeun}<br>{$Copyright}</div>\r\n</div>\r\n{$Adcolumn(4)}{$Adcolumn(5)}\r\n"
     "</body>\r\n</html>",
     "",
-    // 6..16: the latest, recommended and hot lists
-    "", "", "", "", "", "", "", "", "", "", "",
+    // 6..10: the latest list: type menu head and item, list head, row, foot
+    "<div class=\"box\"><h3>{$Title}</h3><div class=\"body\">\r\n<div class=\"typebar\">按类型查看："
+    "<select onchange=\"location.href=this.value\"><option value=\"{$NewAllName}\">全部类型</option>",
+    "<option value=\"{$NewFileName}\" {$Selected}>{$SoftTypeName}</option>",
+    "</select></div>\r\n<table class=\"list\">\r\n<tr><th>软件名称</th><th width=\"90\">软件大小</th>"
+    "<th width=\"60\">等级</th><th width=\"130\">分类</th><th width=\"90\">更新时间</th></tr>\r\n",
+    "<tr><td>{$SoftName}</td><td>{$SoftSize}</td><td>{$Grades} 星</td><td>{$SortName}</td><td>{$SoftTime}</td></tr>\r\n",
+    "</table>\r\n</div></div>\r\n",
+    // 11..13: the recommended list: head, row, foot with the page bar (each
+    // part stands alone: a page without rows shows the foot only)
+    "<h3 class=\"list-title\">推荐软件</h3>\r\n",
+    "<div class=\"cmd\"><div class=\"cmd-pic\">{$SoftPic}</div><div class=\"cmd-main\">"
+    "<div class=\"cmd-name\">{$SoftName}{$Commend}</div><div class=\"cmd-facts\">大小：{$SoftSize} &nbsp; "
+    "等级：{$Grades} 星 &nbsp; 下载：{$Hits} 次 &nbsp; 授权：{$Impower} &nbsp; 环境：{$RunSystem} &nbsp; "
+    "更新：{$SoftTime}</div><div class=\"cmd-readme\">{$SoftReadme}</div></div></div>\r\n",
+    "<div class=\"pagebar\">{$ShowPage}</div>\r\n",
+    // 14..16: the hot list: head, row, foot with the page bar
+    "<h3 class=\"list-title\">热门软件</h3>\r\n<div class=\"hot-row hot-head\"><span class=\"n\">软件名称</span>"
+    "<span>分类</span><span>软件大小</span><span>等级</span><span>下载次数</span><span>更新时间</span></div>\r\n",
+    "<div class=\"hot-row\"><span class=\"n\">{$SoftName}</span><span>{$SortName}</span><span>{$SoftSize}</span>"
+    "<span>{$Grades} 星</span><span>{$Hits}</span><span>{$SoftTime}</span></div>\r\n",
+    "<div class=\"pagebar\">{$ShowPage}</div>\r\n",
 };
 
 std::vector<std::string> main_settings() {
@@ -81,9 +121,28 @@ std::vector<std::string> main_settings() {
     s[11] = "<a href=\"{$SetupDir}\">网站首页</a> | <a href=\"mailto:{$E-mail}\">联系我们</a> | "
             "<a href=\"{$SetupDir}admin/\">管理登录</a>";
     // 12: the counters block of the home page
+    s[12] = "<div class=\"stat\"><ul><li>软件总数：<b>{$AllSoft}</b> 个</li><li>今日更新：<b>{$DayUpdateSoft}</b> 个</li>"
+            "<li>下载总数：<b>{$AllDownNum}</b> 次</li><li>软件容量：<b>{$AllSoftSize}</b> GB</li>"
+            "<li>文章总数：<b>{$AllArticle}</b> 篇</li><li>今日文章：<b>{$DayUpdateArt}</b> 篇</li>"
+            "<li>文章浏览：<b>{$AllArticleHits}</b> 次</li><li>注册会员：<b>{$AllUserNum}</b> 人</li></ul></div>";
     // 13..18: the top-list scripts
     // 19..28: the home page's article, software and announcement blocks
+    s[19] = "10";  // articles a block
+    s[20] = "36";  // width of an article title
+    s[21] = "<div class=\"row\"><span class=\"d\">{$InfoTime}</span>[{$ClassName}] {$ArticleTitle}</div>";
+    s[22] = "10";  // software a block
+    s[23] = "30";  // width of a software name
+    s[24] = "<div class=\"row\"><span class=\"d\">{$SoftTime}</span>[{$SortName}] {$SoftName}</div>";
+    s[25] = "6";   // announcements
+    s[26] = "30";  // width of an announcement title
+    s[27] = "<div class=\"row\"><span class=\"d\">{$PostTime}</span>· {$MsgTitle}</div>";
     // 29..34: the latest, recommended and hot lists
+    s[29] = "50";   // latest: records a page
+    s[30] = "100";  // recommended: records in all
+    s[31] = "10";   // recommended: records a page
+    s[32] = "120";  // recommended: length of the description
+    s[33] = "100";  // hot: records in all
+    s[34] = "20";   // hot: records a page
     s[41] = "120";
     s[42] = "90";
     s[43] = "此软件信息于 {$Now} 修改";
@@ -144,6 +203,57 @@ std::string softinfo_page() {
     return template_text({html, set, {""}});
 }
 
+// The software home page: the site-wide head and foot, a main column with
+// the picture strip, the latest and recommended software, one block per
+// software type and the article blocks, a side column with announcements,
+// counters and ads, and the friend links below.
+std::string index_page() {
+    const std::vector<std::string> html = {
+        "",
+        // 1: announcement window, picture strip, software blocks
+        "<script type=\"text/javascript\">function openScript(url,width,height){"
+        "window.open(url,'','width='+width+',height='+height+',resizable=yes,scrollbars=yes');}</script>\r\n"
+        "<div class=\"home\">\r\n<div class=\"home-main\">\r\n"
+        "<div class=\"box\"><h3>最新软件图片</h3><div class=\"body\">{$SoftImage}</div></div>\r\n"
+        "<div class=\"home-cols\">\r\n"
+        "<div class=\"box\"><h3>最近更新</h3><div class=\"body\">{$DayNewSoft}</div></div>\r\n"
+        "<div class=\"box\"><h3>推荐软件</h3><div class=\"body\">{$CommendSoft}</div></div>\r\n"
+        "</div>\r\n<div>{$Adcolumn(3)}</div>\r\n",
+        // 2: one block per software type
+        "{$SoftType}\r\n",
+        // 3: article blocks
+        "<div class=\"home-cols\">\r\n"
+        "<div class=\"box\"><h3>最新文章</h3><div class=\"body\">{$NewArticle}</div></div>\r\n"
+        "<div class=\"box\"><h3>推荐文章</h3><div class=\"body\">{$BestArticle}</div></div>\r\n"
+        "</div>\r\n</div>\r\n",
+        // 4: side column and friend links
+        "<div class=\"home-side\">\r\n"
+        "<div class=\"box\"><h3>网站公告</h3><div class=\"body\">{$Message}</div></div>\r\n"
+        "<div class=\"box\"><h3>网站统计</h3><div class=\"body\">{$Statistic}</div></div>\r\n"
+        "<div>{$Adcolumn(2)}</div>\r\n<div>{$Adcolumn(6)}</div>\r\n"
+        "</div>\r\n</div>\r\n<div class=\"friend\">{$FriendLink}</div>\r\n{$Adcolumn(0)}\r\n",
+        "",
+    };
+    std::vector<std::string> set(15);
+    set[0] = "6";   // pictures in the strip
+    set[1] = "18";  // width of a picture caption
+    set[2] = "<div class=\"strip\">";
+    set[3] = "<div class=\"strip-item\">{$SoftImage}{$SoftName}</div>";
+    set[4] = "</div>";
+    set[5] = "8";   // software in a type block
+    set[6] = "30";  // width of a name in a type block
+    set[7] = "<div class=\"box\"><h3><a class=\"more\" href=\"{$SoftTypeUrl}\">更多&gt;&gt;</a>{$TypeName}</h3>"
+             "<div class=\"body\">";
+    set[8] = "<div class=\"row\"><span class=\"d\">{$SoftTime}</span>{$SoftName}</div>";
+    set[9] = "</div></div>";
+    set[10] = "9";  // friend links: starting column (a new row at once)
+    set[11] = "8";  // friend links a row
+    set[12] = "2";  // type blocks a row
+    set[13] = "120";
+    set[14] = "90";
+    return template_text({html, set, {""}});
+}
+
 Skin build_default_skin() {
     Skin skin;
     skin.name = "默认风格";
@@ -151,6 +261,7 @@ Skin build_default_skin() {
     skin.style_css = kStyle;
     skin.main_style = template_text({kMainHtml, main_settings(), {"logo.gif"}});
     skin.pages["temp_softinfo"] = softinfo_page();
+    skin.pages["temp_index"] = index_page();
     return skin;
 }
 

@@ -26,6 +26,7 @@ const std::vector<PageEntry>& page_table() {
         {"", "download.asp", "OrvaneSite.Download", "Run", "", ""},
         {"", "PreviewImg.asp", "OrvaneSite.PreviewImg", "Run", "", ""},
         {"", "runads.asp", "OrvaneSite.RunAds", "Run", "", ""},
+        {"", "message.asp", "OrvaneSite.Message", "Run", "", ""},
 
         // Back end: frame set, menu and the site's own back-end pages.
         {"admin", "index.asp", "OrvaneSite.AdminFrame", "Run", "", ""},

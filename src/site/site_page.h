@@ -81,5 +81,6 @@ void add_admin_setting(host::Registry& registry);
 void add_download(host::Registry& registry);
 void add_preview_img(host::Registry& registry);
 void add_run_ads(host::Registry& registry);
+void add_message(host::Registry& registry);
 
 }  // namespace site

@@ -1,0 +1,37 @@
+#include "publish/record_reader.h"
+
+#include "host/connection.h"
+
+namespace orvane::publish {
+
+using host::ignore_errors;
+using host::Variant;
+
+std::shared_ptr<host::Recordset> open_keyset(const Variant& connection, DownLoad_Cls& kernel, const std::string& sql) {
+    auto conn = connection.as<host::Connection>();
+    if (!conn) host::err::raise(host::err::ObjectRequired, "no database connection");
+    auto rs = std::make_shared<host::Recordset>();
+    rs->Open(sql, conn, host::Recordset::Keyset, host::Recordset::ReadOnly);
+    kernel.SqlQueryNum = Variant(kernel.SqlQueryNum.to_double() + 1);
+    return rs;
+}
+
+std::string text_field(const host::Recordset& rs, const char* name) {
+    std::string value;
+    ignore_errors([&] { value = rs.field(Variant(name)).text(); });
+    return value;
+}
+
+Variant raw_field(const host::Recordset& rs, const char* name) {
+    Variant value;
+    ignore_errors([&] { value = rs.field(Variant(name)); });
+    return value;
+}
+
+long long_field(const host::Recordset& rs, const char* name) {
+    long value = 0;
+    ignore_errors([&] { value = rs.field(Variant(name)).to_long(); });
+    return value;
+}
+
+}  // namespace orvane::publish

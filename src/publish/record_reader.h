@@ -1,0 +1,23 @@
+#pragma once
+// Reading the rows of a public page: a statement opened on the page's own
+// connection (keyset, read-only, so its row count is known) and field
+// readers that give empty values for a field that cannot be read.
+#include <memory>
+#include <string>
+
+#include "host/recordset.h"
+#include "host/variant.h"
+#include "kernel/download_cls.h"
+
+namespace orvane::publish {
+
+// Runs `sql` on `connection` (an ADODB.Connection) and counts it like the
+// kernel's statements.
+std::shared_ptr<host::Recordset> open_keyset(const host::Variant& connection, DownLoad_Cls& kernel,
+                                             const std::string& sql);
+
+std::string text_field(const host::Recordset& rs, const char* name);
+host::Variant raw_field(const host::Recordset& rs, const char* name);
+long long_field(const host::Recordset& rs, const char* name);
+
+}  // namespace orvane::publish

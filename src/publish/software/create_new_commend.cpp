@@ -1,0 +1,158 @@
+// Create_NewCommend: set-up, the generator pages, the page frame and the
+// latest-software pages. The paged recommended and hot lists are in
+// create_new_commend_pages.cpp.
+#include "publish/software/create_new_commend.h"
+
+#include "host/recordset.h"
+#include "host/text.h"
+#include "publish/record_reader.h"
+
+namespace orvane {
+
+using host::ignore_errors;
+using host::Variant;
+using publish::long_field;
+using publish::raw_field;
+using publish::text_field;
+
+namespace {
+
+const char* const kRefusal =
+    "对不起!你选择动态ASP程序,不能生成HTML文件,请在基本设置修改成静态HTML方能生成THML文件。";
+
+}  // namespace
+
+Create_NewCommend::Create_NewCommend(std::shared_ptr<host::Context> context)
+    : PageClass(std::move(context), Resources::Database) {
+    if (!bound()) return;
+    // Only the main template: these lists have no page template of their own.
+    ignore_errors([&] { kernel->LoadTemplates(""); });
+    ads_.emplace(Server(), kAdColumn);
+}
+
+const host::Members<Create_NewCommend>& Create_NewCommend::members() {
+    using Self = Create_NewCommend;
+    using Args = std::span<Variant>;
+    static const host::Members<Self> table = [] {
+        host::Members<Self> m;
+        m.method("Init_CreateLateNew", [](Self& s, Args) { s.Init_CreateLateNew(); return Variant(); })
+            .method("Init_CreateCommend", [](Self& s, Args) { s.Init_CreateCommend(); return Variant(); })
+            .method("Init_CreateHotSoft", [](Self& s, Args) { s.Init_CreateHotSoft(); return Variant(); })
+            .method("LateNewSoft", [](Self& s, Args) { s.LateNewSoft(); return Variant(); })
+            .method("CommendSoft", [](Self& s, Args) { s.CommendSoft(); return Variant(); })
+            .method("HotSoftList", [](Self& s, Args) { s.HotSoftList(); return Variant(); });
+        return m;
+    }();
+    return table;
+}
+
+std::string Create_NewCommend::setting(std::int16_t i) const {
+    return publish::slot([&] { return kernel->Setting(i); });
+}
+
+// ---- generator pages -------------------------------------------------------
+
+// Access check, refusal unless the site is in static mode, the frame, the
+// work, the confirmation and the move on to the category generator.
+void Create_NewCommend::run_generator(const char* purview, const std::string& message,
+                                      const std::function<void()>& generate) {
+    check->set_AdminChk(Variant(purview));
+    check->Check_();
+    Response().Buffer = true;
+    if (!publish::static_mode(*kernel)) {
+        check->Error_Msg(kRefusal);
+        return;
+    }
+    kernel->admin_header();
+    generate();
+    check->Succeed_Msg(message);
+    Response().Write("<meta http-equiv=\"refresh\" content=\"2;url=Create_Sorting.Asp\">\r\n");
+    kernel->admin_footer();
+}
+
+void Create_NewCommend::Init_CreateLateNew() {
+    run_generator("33", "生成最近更新软件的HTML页完成!", [&] {
+        const auto types = publish::soft_types(*kernel);
+        for (std::size_t i = 0; i < types.size(); ++i)
+            kernel->CreateNewFiles(kernel->SetupDir + "Software/Latenew" + std::to_string(i) + ".html",
+                                   LateNewHtml(types[i]));
+        kernel->CreateNewFiles(kernel->SetupDir + "Software/Latenew.html", LateNewHtml(""));
+    });
+}
+
+// ---- page frame ------------------------------------------------------------
+
+std::string Create_NewCommend::framed(const std::string& list, const std::string& title) {
+    std::string page = publish::site_head(*kernel) + list + publish::slot([&] { return kernel->mainhtml(4); });
+    page = publish::fill_frame(std::move(page), *kernel);
+    page = host::replace_all(page, "{$NowStats}", title);
+    page = host::replace_all(page, "{$Title}", title);
+    // A type menu item that is not the selected one keeps no marker.
+    page = host::replace_all(page, "{$Selected}", "");
+    return ads_->fill(std::move(page));
+}
+
+// ---- latest software ---------------------------------------------------------
+
+void Create_NewCommend::LateNewSoft() {
+    if (publish::static_mode(*kernel)) {
+        Response().Redirect(kernel->SetupDir + "Software/Latenew.html");
+        return;
+    }
+    // Only a configured type selects a list; anything else shows all types.
+    const std::string requested = host::trim(Request()("type").text());
+    std::string type;
+    for (const auto& t : publish::soft_types(*kernel))
+        if (!t.empty() && t == requested) type = t;
+    Response().Write(LateNewHtml(type));
+}
+
+// The latest software of one type ("" for all types), with the type menu.
+std::string Create_NewCommend::LateNewHtml(const std::string& type) {
+    const bool is_static = publish::static_mode(*kernel);
+    const long count = publish::positive_count(publish::slot([&] { return kernel->mainset(29); }), 50);
+    const std::string title = type.empty() ? "最近更新软件" : type;
+    std::string sql = "select top " + std::to_string(count) + " * from OV_softinfo where isLock=0 ";
+    if (!type.empty()) sql += "and SoftType='" + kernel->checkStr(Variant(type)) + "' ";
+    sql += "order by softTime desc,SoftID desc";
+
+    std::string list = publish::slot([&] { return kernel->mainhtml(6); });
+    list = host::replace_all(list, "{$NewAllName}", is_static ? "Latenew.html" : "Latenew.Asp");
+    const std::string item = publish::slot([&] { return kernel->mainhtml(7); });
+    const auto types = publish::soft_types(*kernel);
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        list += item;
+        // The selected type marks the menu built so far.
+        if (!type.empty() && type == types[i]) list = host::replace_all(list, "{$Selected}", "selected");
+        list = host::replace_all(list, "{$SoftTypeName}", types[i]);
+        list = host::replace_all(list, "{$NewFileName}",
+                                 is_static ? "Latenew" + std::to_string(i) + ".html" : "?type=" + types[i]);
+    }
+
+    list += publish::slot([&] { return kernel->mainhtml(8); });
+    std::shared_ptr<host::Recordset> rs;
+    ignore_errors([&] { rs = publish::open_keyset(Conn, *kernel, sql); });
+    if (!rs || !rs->is_open() || rs->eof()) {
+        list += "<tr><td colspan=5 class=Border2>还没有找到任何软件！</td></tr>";
+    } else {
+        const publish::Links links(*kernel);
+        const std::string row = publish::slot([&] { return kernel->mainhtml(9); });
+        for (; !rs->eof(); rs->MoveNext()) {
+            const long sortid = long_field(*rs, "sortid");
+            const Variant time = raw_field(*rs, "SoftTime");
+            std::string r = host::replace_all(row, "{$Grades}", text_field(*rs, "Grades"));
+            r = host::replace_all(r, "{$SoftSize}", kernel->ReadSoftsize(raw_field(*rs, "SoftSize")));
+            r = host::replace_all(r, "{$SoftName}",
+                                  "<a href='" + links.soft(sortid, long_field(*rs, "softid")) + "'>" +
+                                      text_field(*rs, "SoftName") + text_field(*rs, "SoftVer") + "</A>");
+            r = host::replace_all(r, "{$SoftTime}", publish::today_mark(time, publish::short_date(time)));
+            r = host::replace_all(r, "{$SortName}",
+                                  "<a href='" + links.sorting(sortid) + "'>" + text_field(*rs, "SortName") + "</a>");
+            list += r;
+        }
+    }
+    list += publish::slot([&] { return kernel->mainhtml(10); });
+    return framed(list, title);
+}
+
+}  // namespace orvane

@@ -1,0 +1,197 @@
+// Create_NewCommend: the paged recommended and hot lists, as files (one per
+// page, written while the rows are read once) or as one page per request,
+// and their navigation bar.
+#include <algorithm>
+
+#include "host/recordset.h"
+#include "host/text.h"
+#include "publish/record_reader.h"
+#include "publish/software/create_new_commend.h"
+
+namespace orvane {
+
+using host::ignore_errors;
+using host::Variant;
+using publish::long_field;
+using publish::raw_field;
+using publish::text_field;
+
+// What tells the two paged lists apart.
+struct Create_NewCommend::PagedList {
+    const char* title;                   // page title and bar caption
+    std::int16_t head, row, foot;        // mainhtml slots
+    std::int16_t total_slot, page_slot;  // mainset: rows taken in all, rows per page
+    long total_default;
+    const char* file_prefix;  // files below SetupDir: prefix & k & ".html"
+    const char* link_prefix;  // the bar's links between those files
+    const char* where;        // the selection after "select top n * from "
+    bool recommended;
+};
+
+namespace {
+
+constexpr long kPerPageDefault = 20;
+
+const Create_NewCommend::PagedList kCommend = {
+    "推荐软件", 11, 12, 13, 30, 31, 100, "Software/Commend_", "commend_",
+    // Only records outside the recycle bin: recommended ones or any with a picture.
+    "OV_softinfo where isLock=0 and (iscommend=1 or softimg<>'') order by softTime desc,SoftID desc", true};
+
+const Create_NewCommend::PagedList kHot = {
+    "热门软件", 14, 15, 16, 33, 34, 100, "Software/Hotsoft_", "Hotsoft_",
+    "OV_SoftInfo where isLock=0 order by hits desc, SoftTime desc,SoftID desc", false};
+
+long page_count(long count, long per_page) { return count / per_page + (count % per_page ? 1 : 0); }
+
+}  // namespace
+
+std::string list_page_bar(const std::string& caption, const std::function<std::string(long)>& link, long per_page,
+                          long count, long k) {
+    const long n = std::max(page_count(count, per_page), 1L);  // an empty list still shows page 1 of 1
+    auto a = [&](long m, const std::string& label) { return "<a href=" + link(m) + ">" + label + "</a>"; };
+    // The drop-down moves to the page itself; a form that also submitted
+    // on change would post over that move (to a static file, which refuses it).
+    std::string bar = "<table cellspacing=1 width='100%' border=0><form method=Post><tr><td "
+                      "align=center> \r\n<font color='red'>" + caption + "</font> \r\n" + std::to_string(count);
+    bar += k < 2 ? "个&nbsp;&nbsp;首 页&nbsp;&nbsp;上一页&nbsp;&nbsp;"
+                 : "个&nbsp;&nbsp;" + a(1, "首 页") + "&nbsp;&nbsp;" + a(k - 1, "上一页") + "&nbsp;&nbsp;";
+    bar += n - k < 1 ? "下一页&nbsp;&nbsp;尾 页 " : a(k + 1, "下一页") + "&nbsp;&nbsp;" + a(n, "尾 页");
+    bar += "\r\n&nbsp;页次：<strong><font color=red>" + std::to_string(k) + "</font>/" + std::to_string(n) +
+           "</strong>页&nbsp;<b>" + std::to_string(per_page) + "</b>个/页\r\n";
+    bar += "&nbsp;转到：<select name='page' size='1' style=\"font-size: 9pt\" "
+           "onChange='javascript:window.open(this.options[this.selectedIndex].value,\"_top\")'>\r\n";
+    for (long i = 1; i <= n; ++i)
+        bar += "&nbsp;<option value='" + link(i) + "' " + (i == k ? "selected " : "") + ">第" + std::to_string(i) +
+               "页</option>";
+    return bar + "&nbsp;</select> \r\n</td></tr></FORM></table>\r\n";
+}
+
+void Create_NewCommend::Init_CreateCommend() {
+    run_generator("33", "生成推荐软件的HTML页完成!", [&] { write_pages(kCommend); });
+}
+
+void Create_NewCommend::Init_CreateHotSoft() {
+    Server().ScriptTimeout = 99999;
+    run_generator("32", "生成热门软件的HTML页完成!", [&] { write_pages(kHot); });
+}
+
+void Create_NewCommend::CommendSoft() {
+    if (publish::static_mode(*kernel)) {
+        Response().Redirect(kernel->SetupDir + "Software/Commend_1.html");
+        return;
+    }
+    Response().Write(render_page(kCommend, Request()("page")));
+}
+
+// Rendered in both page modes.
+void Create_NewCommend::HotSoftList() {
+    Response().Buffer = true;
+    Response().Write(render_page(kHot, Request()("page")));
+}
+
+// One row of a list. The generated files and the dynamic page differ only
+// in the spacing of the placeholder picture's attributes.
+std::string Create_NewCommend::list_row(const PagedList& kind, const host::Recordset& rs, bool dynamic_page) {
+    const publish::Links links(*kernel);
+    const long sortid = long_field(rs, "sortid");
+    const std::string name = text_field(rs, "SoftName") + text_field(rs, "SoftVer");
+    const std::string target = links.soft(sortid, long_field(rs, "softid"));
+    const Variant time = raw_field(rs, "SoftTime");
+    std::string row = publish::slot([&] { return kernel->mainhtml(kind.row); });
+    auto put = [&](const char* placeholder, const std::string& value) {
+        row = host::replace_all(row, placeholder, value);
+    };
+    put("{$Grades}", text_field(rs, "Grades"));
+    put("{$SoftSize}", kernel->ReadSoftsize(raw_field(rs, "SoftSize")));
+    if (kind.recommended) {
+        put("{$SoftName}", "<a href='" + target + "'>" + name + "</A> ");
+        put("{$SoftTime}", publish::today_mark(time, publish::short_date(time)));
+        const long length = publish::positive_count(publish::slot([&] { return kernel->mainset(32); }), 100);
+        put("{$SoftReadme}", kernel->CutString(raw_field(rs, "Content"), length));
+        const Variant softimg = raw_field(rs, "softimg");
+        const bool has_pic = !softimg.is_null() && !softimg.text().empty();
+        const std::string src = has_pic ? softimg.text() : kernel->SetupDir + "images/NoPic.jpg";
+        put("{$SoftPic}", "<img src=\"" + src + "\"" + (has_pic && !dynamic_page ? " " : "  ") + "width='" +
+                              publish::slot([&] { return kernel->mainset(41); }) + "'  height='" +
+                              publish::slot([&] { return kernel->mainset(42); }) + "' border=0>\r\n");
+        put("{$Commend}", long_field(rs, "isCommend") == 1 ? "<font color=red>推荐</font>" : " ");
+        put("{$Hits}", text_field(rs, "Hits"));
+        put("{$RunSystem}", text_field(rs, "RunSystem"));
+        put("{$Impower}", text_field(rs, "impower"));
+    } else {
+        put("{$SoftName}", "<a href='" + target + "' title='" + name + "'>" + name + "</A>");
+        put("{$SoftTime}", publish::today_mark(time, publish::short_date(time)));
+        put("{$SortName}", "<a href='" + links.sorting(sortid) + "'>" + text_field(rs, "SortName") + "</a>");
+        put("{$Hits}", text_field(rs, "Hits"));
+    }
+    return row;
+}
+
+// One whole page: the list head (left out when there are no rows), the
+// rows, the foot with the navigation, in the site frame.
+std::string Create_NewCommend::page_of(const PagedList& kind, const std::string& rows, long per_page, long count,
+                                       long k, bool dynamic_page) {
+    const std::string prefix = kind.link_prefix;
+    const auto link = [&](long m) {
+        return dynamic_page ? "?page=" + std::to_string(m) : prefix + std::to_string(m) + ".html";
+    };
+    std::string list = rows.empty() ? "" : publish::slot([&] { return kernel->mainhtml(kind.head); }) + rows;
+    list += host::replace_all(publish::slot([&] { return kernel->mainhtml(kind.foot); }), "{$ShowPage}",
+                              list_page_bar(kind.title, link, per_page, std::max(count, 0L), k));
+    return framed(list, kind.title);
+}
+
+// Every page of a list as a file. The rows are read once and each page is
+// written as soon as its rows are in; no rows, no file.
+void Create_NewCommend::write_pages(const PagedList& kind) {
+    const long per_page =
+        publish::positive_count(publish::slot([&] { return kernel->mainset(kind.page_slot); }), kPerPageDefault);
+    const long total =
+        publish::positive_count(publish::slot([&] { return kernel->mainset(kind.total_slot); }), kind.total_default);
+    std::shared_ptr<host::Recordset> rs;
+    ignore_errors([&] {
+        rs = publish::open_keyset(Conn, *kernel, "select top " + std::to_string(total) + " * from " + kind.where);
+    });
+    if (!rs || !rs->is_open() || rs->eof()) return;
+    const long count = rs->RecordCount();
+    long k = 1, on_page = 0;
+    std::string rows;
+    while (!rs->eof()) {
+        if (!kind.recommended && !Response().IsClientConnected()) Response().End();
+        rows += list_row(kind, *rs, false);
+        rs->MoveNext();
+        if (++on_page < per_page && !rs->eof()) continue;
+        kernel->CreateNewFiles(kernel->SetupDir + kind.file_prefix + std::to_string(k) + ".html",
+                               page_of(kind, rows, per_page, count, k, false));
+        ++k;
+        on_page = 0;
+        rows.clear();
+    }
+}
+
+// The page the visitor asked for: a whole number, else the first; clamped
+// to the pages there are.
+std::string Create_NewCommend::render_page(const PagedList& kind, const Variant& requested) {
+    const long per_page =
+        publish::positive_count(publish::slot([&] { return kernel->mainset(kind.page_slot); }), kPerPageDefault);
+    const long total =
+        publish::positive_count(publish::slot([&] { return kernel->mainset(kind.total_slot); }), kind.total_default);
+    std::shared_ptr<host::Recordset> rs;
+    ignore_errors([&] {
+        rs = publish::open_keyset(Conn, *kernel, "select top " + std::to_string(total) + " * from " + kind.where);
+    });
+    const long count = rs && rs->is_open() ? std::max(rs->RecordCount(), 0L) : 0;
+    const long n = std::max(page_count(count, per_page), 1L);
+    const long k = std::clamp(publish::whole_number(requested).value_or(1), 1L, n);
+    std::string rows;
+    if (count > 0) {
+        for (long skip = (k - 1) * per_page; skip > 0 && !rs->eof(); --skip) rs->MoveNext();
+        for (long i = 0; i < per_page && !rs->eof(); ++i, rs->MoveNext()) {
+            if (!Response().IsClientConnected()) Response().End();
+            rows += list_row(kind, *rs, true);
+        }
+    }
+    return page_of(kind, rows, per_page, count, k, true);
+}
+
+}  // namespace orvane

@@ -1,0 +1,150 @@
+// Create_SoftIndex: set-up, the generator page, the public page, the page
+// itself and the friend links. The blocks are in create_soft_index_blocks.cpp.
+#include "publish/software/create_soft_index.h"
+
+#include <functional>
+#include <utility>
+
+#include "host/recordset.h"
+#include "host/text.h"
+#include "publish/record_reader.h"
+
+namespace orvane {
+
+using host::ignore_errors;
+using host::Variant;
+using publish::text_field;
+
+Create_SoftIndex::Create_SoftIndex(std::shared_ptr<host::Context> context)
+    : PageClass(std::move(context), Resources::Database) {}
+
+const host::Members<Create_SoftIndex>& Create_SoftIndex::members() {
+    using Self = Create_SoftIndex;
+    using Args = std::span<Variant>;
+    static const host::Members<Self> table = [] {
+        host::Members<Self> m;
+        m.method("Init_IndexHtml", [](Self& s, Args) { s.Init_IndexHtml(); return Variant(); })
+            .method("IndexHtml", [](Self& s, Args) { s.IndexHtml(); return Variant(); })
+            .method("FriendLink", [](Self& s, Args) { return Variant(s.FriendLink()); });
+        return m;
+    }();
+    return table;
+}
+
+std::string Create_SoftIndex::setting(std::int16_t i) const {
+    return publish::slot([&] { return kernel->Setting(i); });
+}
+std::string Create_SoftIndex::main_set(std::int16_t i) const {
+    return publish::slot([&] { return kernel->mainset(i); });
+}
+std::string Create_SoftIndex::temp_set(std::int16_t i) const {
+    return publish::slot([&] { return kernel->TempSet(i); });
+}
+
+std::shared_ptr<host::Recordset> Create_SoftIndex::query(const std::string& sql) {
+    return publish::open_keyset(Conn, *kernel, sql);
+}
+
+// ---- generator page and public page ----------------------------------------
+
+// Written in static mode only: in dynamic mode a file at setting 6 would
+// stand in front of the live home page (the site folder's index file is
+// served before the dynamic one) and go stale.
+void Create_SoftIndex::Init_IndexHtml() {
+    Response().Buffer = true;
+    check->set_AdminChk(Variant("31"));
+    check->Check_();
+    if (!publish::static_mode(*kernel)) {
+        check->Error_Msg("对不起!你选择动态ASP程序,不能生成HTML文件,请在基本设置修改成静态HTML方能生成THML文件。");
+        return;
+    }
+    kernel->admin_header();
+    kernel->CheckFso();
+    kernel->CreateNewFiles(kernel->SetupDir + setting(6), HomePageHtml());
+    check->Succeed_Msg("生成下载首页成功!");
+    Response().Write("<meta http-equiv=\"refresh\" content=\"2;url=Create_Sorting.Asp\">\r\n");
+    kernel->admin_footer();
+}
+
+void Create_SoftIndex::IndexHtml() {
+    Response().Buffer = true;
+    if (!publish::static_mode(*kernel)) {
+        Response().Write(HomePageHtml());
+        return;
+    }
+    Response().Redirect(kernel->SetupDir + setting(6));
+}
+
+// ---- the page ------------------------------------------------------------------
+
+std::string Create_SoftIndex::HomePageHtml() {
+    ignore_errors([&] { kernel->LoadTemplates("index"); });
+    publish::AdColumn ads(Server(), kAdColumn);
+    std::string page = publish::fill_frame(publish::assemble_skeleton(*kernel, 4), *kernel);
+    using Self = Create_SoftIndex;
+    // In the order they are replaced; each block is built only when the
+    // template asks for it.
+    const std::pair<const char*, std::function<std::string(Self&)>> blocks[] = {
+        {"{$NowStats}", [](Self&) { return std::string("首页"); }},
+        {"{$Title}", [](Self&) { return std::string("首页"); }},
+        {"{$NewArticle}", [](Self& s) { return s.NewArticleBox(); }},
+        {"{$BestArticle}", [](Self& s) { return s.BestArticleBox(); }},
+        {"{$DayNewSoft}", [](Self& s) { return s.DayNewSoftBox(); }},
+        {"{$CommendSoft}", [](Self& s) { return s.CommendSoftBox(); }},
+        {"{$Message}", [](Self& s) { return s.MessageBox(1); }},
+        {"{$Statistic}", [](Self& s) { return s.StatisticBox(); }},
+        {"{$SoftImage}", [](Self& s) { return s.ImageBox(); }},
+        {"{$SoftType}", [](Self& s) { return s.SoftTypeBox(); }},
+        {"{$FriendLink}", [](Self& s) { return s.FriendLink(); }},
+    };
+    for (const auto& [name, build] : blocks) {
+        if (page.find(name) == std::string::npos) continue;
+        std::string value;
+        ignore_errors([&] { value = build(*this); });
+        page = host::replace_all(page, name, value);
+    }
+    return ads.fill(std::move(page));
+}
+
+// ---- friend links ------------------------------------------------------------
+
+std::string Create_SoftIndex::FriendLink() {
+    if (host::trim(setting(17)) != "1") return {};
+    const long per_row = publish::positive_count(temp_set(11), 8);
+    // A starting column within the first row would write cells before any
+    // row is open; start a new row at once instead.
+    long start = publish::whole_number(Variant(temp_set(10))).value_or(per_row + 1);
+    if (start <= per_row) start = per_row + 1;
+
+    std::string html = "<table align=center width=98% >";
+    long c = start;
+    auto cell = [&](const std::string& content) {
+        if (c > per_row) {
+            html += "<tr><td width=\"13%\">";
+            c = 1;
+        } else {
+            html += "<td width=\"13%\">";
+        }
+        html += content + "</td>";
+        if (c == per_row) html += "</tr>";
+        ++c;
+    };
+    ignore_errors([&] {
+        auto rs = query("select Linkname,readme,lurl from OV_Link where islogo=0 and isLock=0 order by linkid");
+        for (; !rs->eof(); rs->MoveNext())
+            cell("<a href=" + text_field(*rs, "lurl") + " target=_blank title=\"" + text_field(*rs, "readme") + "\">" +
+                 text_field(*rs, "Linkname") + "</a>");
+    });
+    c = start;
+    ignore_errors([&] {
+        auto rs = query("select Linkname,readme,lurl,logo from OV_Link where islogo=1 and isLock=0 order by linkid");
+        if (!rs->eof()) html += "<tr><td align=center colspan=8><hr align=center size=1 color=#CECECE></td></tr>";
+        for (; !rs->eof(); rs->MoveNext())
+            cell("<a href=" + text_field(*rs, "lurl") + " target=_blank><img src=\"" + text_field(*rs, "logo") +
+                 "\" border=0 alt=\"" + text_field(*rs, "Linkname") + "：" + text_field(*rs, "readme") +
+                 "\" height=31 width=88></a>");
+    });
+    return html + "</table>";
+}
+
+}  // namespace orvane

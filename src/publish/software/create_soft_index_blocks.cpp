@@ -1,0 +1,271 @@
+// Create_SoftIndex: the blocks of the home page. Every list shown to
+// visitors leaves out the recycle bin (isLock = 1), and so do the counters.
+#include <cmath>
+
+#include "host/recordset.h"
+#include "host/text.h"
+#include "publish/record_reader.h"
+#include "publish/software/create_soft_index.h"
+
+namespace orvane {
+
+using host::ignore_errors;
+using host::Variant;
+using publish::date_mark;
+using publish::long_field;
+using publish::raw_field;
+using publish::text_field;
+
+namespace {
+
+// Counts and lengths the template gives, with a default for a slot that
+// holds no positive whole number.
+constexpr long kBoxRows = 10, kTitleLength = 24, kPictures = 6;
+
+}  // namespace
+
+// ---- software and article blocks --------------------------------------------
+
+struct Create_SoftIndex::SoftBox {
+    const char* tail;  // after "select Top n"
+    const char* empty;
+    bool top_in_red;
+};
+
+std::string Create_SoftIndex::soft_box(const SoftBox& box) {
+    const long count = publish::positive_count(main_set(22), kBoxRows);
+    const long length = publish::positive_count(main_set(23), kTitleLength);
+    const std::string row = main_set(24);
+    const publish::Links links(*kernel);
+    std::string html;
+    ignore_errors([&] {
+        auto rs = query("select Top " + std::to_string(count) + box.tail);
+        for (; !rs->eof(); rs->MoveNext()) {
+            const long sortid = long_field(*rs, "sortid");
+            const std::string name = text_field(*rs, "SoftName") + text_field(*rs, "SoftVer");
+            const std::string sort_name = text_field(*rs, "SortName");
+            const Variant time = raw_field(*rs, "SoftTime");
+            std::string link = "<A HREF='" + links.soft(sortid, long_field(*rs, "softid")) + "' title='" + name +
+                               "' class='TableLink'>" + kernel->gotTopic(Variant(name), length) + "</A>";
+            if (box.top_in_red && long_field(*rs, "isTop") == 1) link = "<FONT color=red>" + link + "</Font>";
+            std::string r = host::replace_all(row, "{$SoftName}", link);
+            r = host::replace_all(r, "{$SortName}",
+                                  "<A HREF='" + links.sorting(sortid) + "' title='" +
+                                      (links.static_mode() ? sort_name : name) + "'>" + sort_name + "</A>");
+            r = host::replace_all(r, "{$SoftTime}", date_mark(time, publish::month_day(time)));
+            r = host::replace_all(r, "{$SoftHits}", text_field(*rs, "Hits"));
+            r = host::replace_all(r, "{$SoftDate}", date_mark(time, publish::short_date(time)));
+            html += r;
+        }
+    });
+    return html.empty() ? box.empty : html;
+}
+
+std::string Create_SoftIndex::DayNewSoftBox() {
+    static const SoftBox box{" softid,sortid,SoftName, SoftVer,SortName,SoftTime,Hits from OV_SoftInfo where isLock = 0 "
+                             "order by SoftTime desc, softid desc",
+                             "还没有更新软件!", false};
+    return soft_box(box);
+}
+
+std::string Create_SoftIndex::CommendSoftBox() {
+    static const SoftBox box{" softid,sortid,SoftName, SoftVer,SortName,SoftTime,Hits,isTop from OV_SoftInfo where "
+                             "isLock = 0 And isCommend = 1 order by isTop desc, SoftTime desc, softid desc",
+                             "还没有推荐软件!", true};
+    return soft_box(box);
+}
+
+struct Create_SoftIndex::ArticleBox {
+    const char* tail;
+    const char* empty;
+};
+
+std::string Create_SoftIndex::article_box(const ArticleBox& box) {
+    const long count = publish::positive_count(main_set(19), kBoxRows);
+    const long length = publish::positive_count(main_set(20), kTitleLength);
+    const std::string row = main_set(21);
+    const publish::Links links(*kernel);
+    std::string html;
+    ignore_errors([&] {
+        auto rs = query("select Top " + std::to_string(count) + box.tail);
+        for (; !rs->eof(); rs->MoveNext()) {
+            const long classid = long_field(*rs, "classid");
+            const std::string title = text_field(*rs, "Title"), class_name = text_field(*rs, "ClassName");
+            const Variant time = raw_field(*rs, "InfoTime");
+            std::string r = host::replace_all(
+                row, "{$ArticleTitle}",
+                "<A HREF='" + links.article(classid, long_field(*rs, "id")) + "' title='" + title +
+                    "' class='TableLink' target=_blank>" + kernel->gotTopic(Variant(title), length) + "</A>");
+            r = host::replace_all(r, "{$ClassName}",
+                                  "<A HREF='" + links.listing(classid) + "' title='" + class_name + "'>" + class_name +
+                                      "</A>");
+            r = host::replace_all(r, "{$InfoTime}", date_mark(time, publish::month_day(time)));
+            r = host::replace_all(r, "{$ArticleHits}", text_field(*rs, "Hits"));
+            r = host::replace_all(r, "{$InfoDate}", date_mark(time, publish::short_date(time)));
+            html += r;
+        }
+    });
+    return html.empty() ? box.empty : html;
+}
+
+std::string Create_SoftIndex::NewArticleBox() {
+    static const ArticleBox box{" id,classid,Title, ClassName,InfoTime,Hits from OV_Article where isLock = 0 order by "
+                                "InfoTime desc, id desc",
+                                "还没有最新文章!"};
+    return article_box(box);
+}
+
+std::string Create_SoftIndex::BestArticleBox() {
+    static const ArticleBox box{" id,classid,Title, ClassName,InfoTime,Hits,isTop from OV_Article where isLock = 0 And "
+                                "isCommend = 1 order by isTop desc, InfoTime desc, id desc",
+                                "还没有推荐文章!"};
+    return article_box(box);
+}
+
+// ---- announcements and pictures ---------------------------------------------
+
+std::string Create_SoftIndex::MessageBox(long statid) {
+    const long count = publish::positive_count(main_set(25), kBoxRows);
+    const long length = publish::positive_count(main_set(26), kTitleLength);
+    const std::string row = main_set(27);
+    std::string html;
+    ignore_errors([&] {
+        auto rs = query("select Top " + std::to_string(count) + " * from OV_Message where statid in (0, " +
+                        std::to_string(statid) + ") order by isTop desc, Postime desc, id desc");
+        for (; !rs->eof(); rs->MoveNext()) {
+            const std::string title = text_field(*rs, "title");
+            const Variant time = raw_field(*rs, "Postime");
+            std::string r = host::replace_all(
+                row, "{$MsgTitle}",
+                "<A HREF=\"javascript:openScript('" + kernel->SetupDir + "message.asp?id=" +
+                    std::to_string(long_field(*rs, "id")) + "',500,400)\" title='" + title + "'>" +
+                    kernel->gotTopic(Variant(title), length) + "</A>");
+            html += host::replace_all(r, "{$PostTime}", date_mark(time, publish::short_date(time)));
+        }
+    });
+    return html.empty() ? "没有公告!" : html;
+}
+
+std::string Create_SoftIndex::ImageBox() {
+    const long count = publish::positive_count(temp_set(0), kPictures);
+    const long length = publish::positive_count(temp_set(1), kTitleLength);
+    const std::string size = "' width='" + temp_set(13) + "' height='" + temp_set(14) + "' border='0'>";
+    const std::string item = temp_set(3);
+    const publish::Links links(*kernel);
+    std::string html;
+    ignore_errors([&] {
+        auto rs = query("select Top " + std::to_string(count) +
+                        " softid,sortid,SoftName,SoftVer,SoftImg from OV_SoftInfo where isLock = 0 And SoftImg <>'' "
+                        "order by SoftTime desc, softid desc");
+        for (; !rs->eof(); rs->MoveNext()) {
+            const std::string name = text_field(*rs, "SoftName") + text_field(*rs, "SoftVer");
+            const std::string open =
+                "<A HREF='" + links.soft(long_field(*rs, "sortid"), long_field(*rs, "softid")) + "' title='" + name +
+                "' target=_blank>";
+            std::string r =
+                host::replace_all(item, "{$SoftImage}", open + "<img src='" + text_field(*rs, "SoftImg") + size + "</A>");
+            html += host::replace_all(r, "{$SoftName}", open + kernel->gotTopic(Variant(name), length) + "</A>");
+        }
+    });
+    if (html.empty()) return "<img src='" + kernel->SetupDir + "images/NoPic.jpg" + size;
+    return temp_set(2) + html + temp_set(4);
+}
+
+// ---- software-type blocks -----------------------------------------------------
+
+std::string Create_SoftIndex::SoftTypeBox() {
+    const long count = publish::positive_count(temp_set(5), kBoxRows);
+    const long length = publish::positive_count(temp_set(6), kTitleLength);
+    // Blocks per table row; an empty or broken slot means two.
+    const long per_row = publish::positive_count(temp_set(12), 2);
+    const std::string head = temp_set(7), row = temp_set(8), foot = temp_set(9);
+    const publish::Links links(*kernel);
+    const std::string dir = kernel->SetupDir;
+
+    std::string html = "<TABLE width=\"100%\" cellSpacing=3 cellPadding=0 border=0 class=tablestyle>\r\n <TR vAlign=top>\r\n";
+    const auto types = publish::soft_types(*kernel);
+    for (std::size_t n = 0; n < types.size(); ++n) {
+        const long i = static_cast<long>(n);
+        const std::string& type = types[n];
+        html += "    <TD vAlign=top width=\"50%\" class=tdstyle>\r\n";
+        std::string block = host::replace_all(head, "{$ListCount}", i % 2 ? "2" : "1");
+        block = host::replace_all(block, "{$SoftTypeUrl}",
+                                  links.static_mode() ? dir + "Software/Latenew" + std::to_string(i) + ".html"
+                                                      : dir + "Latenew.Asp?type=" + type);
+        block = host::replace_all(block, "{$TypeName}", type);
+        block = host::replace_all(block, "{$Number}", std::to_string(i));
+        std::string rows;
+        ignore_errors([&] {
+            auto rs = query("SELECT top " + std::to_string(count) +
+                            " SoftID,sortid,SoftName,SoftVer,SortName,SoftType,SoftTime,Hits FROM OV_SoftInfo where "
+                            "isLock=0 and SoftType='" + kernel->checkStr(Variant(type)) +
+                            "' order by SoftTime desc,SoftID desc");
+            for (; !rs->eof(); rs->MoveNext()) {
+                const long sortid = long_field(*rs, "sortid");
+                const std::string name = text_field(*rs, "SoftName") + text_field(*rs, "SoftVer");
+                const std::string sort_name = text_field(*rs, "SortName"), hits = text_field(*rs, "Hits");
+                const Variant time = raw_field(*rs, "SoftTime");
+                std::string r = host::replace_all(row, "{$SoftHits}", hits);
+                r = host::replace_all(
+                    r, "{$SoftName}",
+                    "<A HREF='" + links.soft(sortid, long_field(*rs, "SoftID")) + "' title='软件名称:" +
+                        (links.static_mode() ? " " : "") + name + "<BR>更新时间: " + text_field(*rs, "SoftTime") +
+                        "<BR>下载次数: " + hits + "' class='TableLink' target=_blank>" +
+                        kernel->gotTopic(Variant(name), length) + "</A>");
+                r = host::replace_all(r, "{$SortName}",
+                                      "<A HREF='" + links.sorting(sortid) + "' title='" +
+                                          (links.static_mode() ? sort_name : name) + "'>" + sort_name + "</A>");
+                r = host::replace_all(r, "{$SoftTime}", date_mark(time, publish::month_day(time)));
+                rows += host::replace_all(r, "{$SoftDate}", date_mark(time, publish::short_date(time)));
+            }
+        });
+        html += block + (rows.empty() ? "<p align=center>还没有任何软件！</p>" : rows) + foot + "</TD>\r\n";
+        if (i % per_row == per_row - 1) html += "</tr><tr>";
+    }
+    return html + " </TR>\r\n</TABLE>\r\n";
+}
+
+// ---- counters ------------------------------------------------------------------
+
+// The first column of a one-row query; 0 for no row or Null.
+std::string Create_SoftIndex::counter(const std::string& sql) {
+    std::string value = "0";
+    ignore_errors([&] {
+        auto rs = query(sql);
+        if (rs->eof()) return;
+        const Variant v = rs->field(Variant(0));
+        if (!v.is_null() && !v.is_empty()) value = v.text();
+    });
+    return value;
+}
+
+std::string Create_SoftIndex::StatisticBox() {
+    const bool sql_server = kernel->isSqlDataBase == 1;
+    const std::string soft_today = sql_server ? "datediff(d,SoftTime,GetDate())=0" : "softTime>=Date()";
+    const std::string article_today = sql_server ? "datediff(d,infoTime,GetDate())=0" : "infoTime >= Date()";
+    using Self = Create_SoftIndex;
+    const std::pair<const char*, std::function<std::string(Self&)>> counters[] = {
+        {"{$AllSoft}", [](Self& s) { return s.counter("Select count(SoftID) from OV_SoftInfo Where isLock=0"); }},
+        {"{$DayUpdateSoft}",
+         [&](Self& s) { return s.counter("Select count(SoftID) from OV_SoftInfo Where isLock=0 and " + soft_today); }},
+        {"{$AllDownNum}", [](Self& s) { return s.counter("Select sum(Hits) from OV_SoftInfo Where isLock=0"); }},
+        {"{$AllSoftSize}",
+         [](Self& s) {
+             // Sizes are kept in KB; shown in GB with three decimals.
+             double kb = 0;
+             ignore_errors([&] { kb = Variant(s.counter("Select sum(SoftSize) from OV_SoftInfo Where isLock=0")).to_double(); });
+             return host::number_text(std::round(kb / 1024 / 1024 * 1000) / 1000);
+         }},
+        {"{$AllArticle}", [](Self& s) { return s.counter("Select count(ID) from OV_Article Where isLock=0"); }},
+        {"{$DayUpdateArt}",
+         [&](Self& s) { return s.counter("Select count(ID) from OV_Article Where isLock=0 and " + article_today); }},
+        {"{$AllArticleHits}", [](Self& s) { return s.counter("Select sum(Hits) from OV_Article Where isLock=0"); }},
+        {"{$AllUserNum}", [](Self& s) { return s.counter("Select count(userid) from OV_User"); }},
+    };
+    std::string html = main_set(12);
+    for (const auto& [name, value] : counters)
+        if (html.find(name) != std::string::npos) html = host::replace_all(html, name, value(*this));
+    return html;
+}
+
+}  // namespace orvane
