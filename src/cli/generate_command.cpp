@@ -262,8 +262,10 @@ StepResult run_step(host::MemoryHost& memory, const std::shared_ptr<host::Sessio
         query = next.substr(1);
         form.clear();
     }
-    bar.update(result.done, total, true);
-    bar.done();
+    if (*g.done) {
+        bar.update(result.done, total, true);
+        bar.done();
+    }
     const long written = result.done - static_cast<long>(result.hidden.size() + result.failed.size());
     std::cout << label << ": ";
     if (*g.done) std::cout << written << " written, ";

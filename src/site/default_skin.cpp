@@ -41,6 +41,7 @@ table.soft-info td.soft-pic:empty{display:none}
 .soft-down{line-height:2.2}.soft-down a{font-weight:bold}.readme{line-height:1.9;word-wrap:break-word}.readme img,.shot img{max-width:100%}
 .shot{text-align:center}.essay{line-height:1.9;color:#444}
 .rel{padding:3px 0;border-bottom:1px dashed #eee;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}.rel span{color:#999;margin-left:6px}
+.soft-side img,.soft-side object,.soft-side embed{max-width:100%;height:auto}
 /* home page and lists */
 .home{display:flex;gap:12px;align-items:flex-start}.home-main{flex:1;min-width:0}.home-side{width:250px;flex:none}
 .home-cols{display:flex;gap:12px}.home-cols>.box{flex:1;min-width:0}

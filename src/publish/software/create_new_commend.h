@@ -54,6 +54,8 @@ private:
     std::string framed(const std::string& list, const std::string& title);
 
     // Paged lists: all pages written as files, or one page rendered.
+    long rows_per_page(const PagedList& kind) const;
+    std::shared_ptr<host::Recordset> open_list(const PagedList& kind);
     void write_pages(const PagedList& kind);
     std::string render_page(const PagedList& kind, const Variant& requested);
     std::string list_row(const PagedList& kind, const host::Recordset& rs, bool dynamic_page);

@@ -141,17 +141,27 @@ std::string Create_NewCommend::page_of(const PagedList& kind, const std::string&
     return framed(list, kind.title);
 }
 
-// Every page of a list as a file. The rows are read once and each page is
-// written as soon as its rows are in; no rows, no file.
-void Create_NewCommend::write_pages(const PagedList& kind) {
-    const long per_page =
-        publish::positive_count(publish::slot([&] { return kernel->mainset(kind.page_slot); }), kPerPageDefault);
+long Create_NewCommend::rows_per_page(const PagedList& kind) const {
+    return publish::positive_count(publish::slot([&] { return kernel->mainset(kind.page_slot); }), kPerPageDefault);
+}
+
+// The list's rows, as many as its slot takes in all (nothing when the
+// statement fails).
+std::shared_ptr<host::Recordset> Create_NewCommend::open_list(const PagedList& kind) {
     const long total =
         publish::positive_count(publish::slot([&] { return kernel->mainset(kind.total_slot); }), kind.total_default);
     std::shared_ptr<host::Recordset> rs;
     ignore_errors([&] {
         rs = publish::open_keyset(Conn, *kernel, "select top " + std::to_string(total) + " * from " + kind.where);
     });
+    return rs;
+}
+
+// Every page of a list as a file. The rows are read once and each page is
+// written as soon as its rows are in; no rows, no file.
+void Create_NewCommend::write_pages(const PagedList& kind) {
+    const long per_page = rows_per_page(kind);
+    const auto rs = open_list(kind);
     if (!rs || !rs->is_open() || rs->eof()) return;
     const long count = rs->RecordCount();
     long k = 1, on_page = 0;
@@ -172,14 +182,8 @@ void Create_NewCommend::write_pages(const PagedList& kind) {
 // The page the visitor asked for: a whole number, else the first; clamped
 // to the pages there are.
 std::string Create_NewCommend::render_page(const PagedList& kind, const Variant& requested) {
-    const long per_page =
-        publish::positive_count(publish::slot([&] { return kernel->mainset(kind.page_slot); }), kPerPageDefault);
-    const long total =
-        publish::positive_count(publish::slot([&] { return kernel->mainset(kind.total_slot); }), kind.total_default);
-    std::shared_ptr<host::Recordset> rs;
-    ignore_errors([&] {
-        rs = publish::open_keyset(Conn, *kernel, "select top " + std::to_string(total) + " * from " + kind.where);
-    });
+    const long per_page = rows_per_page(kind);
+    const auto rs = open_list(kind);
     const long count = rs && rs->is_open() ? std::max(rs->RecordCount(), 0L) : 0;
     const long n = std::max(page_count(count, per_page), 1L);
     const long k = std::clamp(publish::whole_number(requested).value_or(1), 1L, n);

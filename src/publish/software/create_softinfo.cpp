@@ -10,6 +10,7 @@
 #include "host/connection.h"
 #include "host/recordset.h"
 #include "host/text.h"
+#include "publish/record_reader.h"
 
 namespace orvane {
 
@@ -83,12 +84,7 @@ bool Create_SoftInfo::static_mode() const { return publish::static_mode(*kernel)
 
 // Opened keyset and read-only, so the record count is known.
 std::shared_ptr<host::Recordset> Create_SoftInfo::query(const std::string& sql) {
-    auto connection = Conn.as<host::Connection>();
-    if (!connection) host::err::raise(host::err::ObjectRequired, "no database connection");
-    auto rs = std::make_shared<host::Recordset>();
-    rs->Open(sql, connection, host::Recordset::Keyset, host::Recordset::ReadOnly);
-    kernel->SqlQueryNum = Variant(kernel->SqlQueryNum.to_double() + 1);
-    return rs;
+    return publish::open_keyset(Conn, *kernel, sql);
 }
 
 // ---- the generator page ----------------------------------------------------

@@ -2,34 +2,20 @@
 #include "host/recordset.h"
 #include "host/regexp.h"
 #include "host/text.h"
+#include "publish/record_reader.h"
 #include "publish/software/create_softinfo.h"
 
 namespace orvane {
 
 using host::ignore_errors;
 using host::Variant;
+using publish::long_field;
 using publish::month_day;
+using publish::raw_field;
+using publish::text_field;
 using publish::whole_number;
 
 namespace {
-
-std::string field(const host::Recordset& rs, const char* name) {
-    std::string value;
-    ignore_errors([&] { value = rs.field(Variant(name)).text(); });
-    return value;
-}
-
-Variant raw_field(const host::Recordset& rs, const char* name) {
-    Variant value;
-    ignore_errors([&] { value = rs.field(Variant(name)); });
-    return value;
-}
-
-long long_field(const host::Recordset& rs, const char* name) {
-    long value = 0;
-    ignore_errors([&] { value = rs.field(Variant(name)).to_long(); });
-    return value;
-}
 
 // Not Null and, trimmed, not empty.
 bool present(const Variant& v) { return !v.is_null() && !host::trim(v.text()).empty(); }
@@ -129,12 +115,12 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
 
     Record rec;
     rec.softid = *id;
-    rec.title = host::trim(field(*rs, "SoftName")) + " " + host::trim(field(*rs, "SoftVer"));
+    rec.title = host::trim(text_field(*rs, "SoftName")) + " " + host::trim(text_field(*rs, "SoftVer"));
     if (nonzero(raw_field(*rs, "isMember"))) ignore_errors([&] { rec.members_mark = kernel->TempSet(3); });
     if (nonzero(raw_field(*rs, "isCommend"))) rec.commend_mark = "<font color=red>推荐</font>";
     rec.size_text = kernel->ReadSoftsize(raw_field(*rs, "SoftSize"));
-    if (nonzero(raw_field(*rs, "MoneyNum"))) rec.points = field(*rs, "MoneyNum");
-    rec.description = transform_description(field(*rs, "content"));
+    if (nonzero(raw_field(*rs, "MoneyNum"))) rec.points = text_field(*rs, "MoneyNum");
+    rec.description = transform_description(text_field(*rs, "content"));
 
     const Variant softimg = raw_field(*rs, "softimg");
     if (present(softimg)) {
@@ -158,7 +144,7 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
     rec.decode = present(decode) ? "<font color=red>" + host::trim(decode.text()) + "</font>"
                                  : "本站默认解压密码:<font color=red>" + setting(37) + "</font>";
     // Emptiness of contact and home page is judged before trimming.
-    const std::string contact = field(*rs, "Contact"), homepage = field(*rs, "Homepage");
+    const std::string contact = text_field(*rs, "Contact"), homepage = text_field(*rs, "Homepage");
     ignore_errors([&] {
         rec.contact = contact.empty() ? kernel->TempSet(16)
                                       : host::replace_all(kernel->TempSet(17), "{$ContactSite}", host::trim(contact));
@@ -167,15 +153,15 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
         rec.homepage = homepage.empty() ? kernel->TempSet(4)
                                         : host::replace_all(kernel->TempSet(15), "{$PageUrl}", host::trim(homepage));
     });
-    rec.username = field(*rs, "UserName");
+    rec.username = text_field(*rs, "UserName");
     if (rec.username.empty()) rec.username = "未知";
-    rec.soft_type = host::trim(field(*rs, "softType"));
-    rec.language = host::trim(field(*rs, "Language"));
-    rec.soft_time = field(*rs, "SoftTime");
-    rec.hits = field(*rs, "Hits");
-    rec.grades = field(*rs, "Grades");
-    rec.impower = field(*rs, "impower");
-    rec.run_system = field(*rs, "RunSystem");
+    rec.soft_type = host::trim(text_field(*rs, "softType"));
+    rec.language = host::trim(text_field(*rs, "Language"));
+    rec.soft_time = text_field(*rs, "SoftTime");
+    rec.hits = text_field(*rs, "Hits");
+    rec.grades = text_field(*rs, "Grades");
+    rec.impower = text_field(*rs, "impower");
+    rec.run_system = text_field(*rs, "RunSystem");
     const long record_sortid = long_field(*rs, "sortid");
     ignore_errors([&] { rs->Close(); });
 
@@ -206,7 +192,7 @@ std::optional<Create_SoftInfo::Category> Create_SoftInfo::read_category(long sor
                         std::to_string(sortid));
         if (rs->eof()) return;
         category = Category{long_field(*rs, "sortid"), long_field(*rs, "depth"), long_field(*rs, "ParentID"),
-                            field(*rs, "sortname"), field(*rs, "strParent")};
+                            text_field(*rs, "sortname"), text_field(*rs, "strParent")};
     });
     return category;
 }
@@ -275,7 +261,7 @@ std::string Create_SoftInfo::SortPathLinks(long sortid, const std::string& sortn
         ignore_errors([&] {
             auto rs = query("select sortid,sortname from [OV_SoftSort] where sortid in(" + ancestors + ")");
             for (; !rs->eof(); rs->MoveNext())
-                path += "<a href='" + links.sorting(long_field(*rs, "sortid")) + "'>" + field(*rs, "sortname") + "</a>→";
+                path += "<a href='" + links.sorting(long_field(*rs, "sortid")) + "'>" + text_field(*rs, "sortname") + "</a>→";
         });
     }
     return path + "<a href='" + links.sorting(sortid) + "'>" + sortname + "</a>";
@@ -291,10 +277,10 @@ std::string Create_SoftInfo::GetDownLoadUrl(long softid) {
     if (rs->eof()) return "还没有添加下载地址!";
     std::string html;
     for (; !rs->eof(); rs->MoveNext()) {
-        const std::string address_id = field(*rs, "id");
+        const std::string address_id = text_field(*rs, "id");
         const long group = long_field(*rs, "serverid");
         if (group == 0) {
-            html += line(address_id, "0", host::trim(field(*rs, "SiteName")));
+            html += line(address_id, "0", host::trim(text_field(*rs, "SiteName")));
             continue;
         }
         ignore_errors([&] {
@@ -302,7 +288,7 @@ std::string Create_SoftInfo::GetDownLoadUrl(long softid) {
                                  " order by orders");
             if (servers->eof()) html += "还没有添加下载服务器!";
             for (; !servers->eof(); servers->MoveNext())
-                html += line(address_id, field(*servers, "serverid"), host::trim(field(*servers, "ServerName")));
+                html += line(address_id, text_field(*servers, "serverid"), host::trim(text_field(*servers, "ServerName")));
         });
     }
     return html;
@@ -313,7 +299,7 @@ std::string Create_SoftInfo::GetSoftUrl(long softid) {
     ignore_errors([&] {
         auto rs = query("select  top 1 * from  OV_SoftSite where SoftID=" + std::to_string(softid) + " order by id Desc");
         if (rs->eof()) return;
-        url = long_field(*rs, "serverid") == 0 ? host::trim(field(*rs, "DownSite")) : "";
+        url = long_field(*rs, "serverid") == 0 ? host::trim(text_field(*rs, "DownSite")) : "";
     });
     return url;
 }
@@ -327,7 +313,7 @@ std::string Create_SoftInfo::SoftEssayList(long softid) {
                     std::to_string(softid) + " order by ID desc");
     std::string html;
     for (; !rs->eof(); rs->MoveNext())
-        html += "用户名：" + host::html_encode(field(*rs, "username")) + " 　参与时间：" + field(*rs, "postime") +
+        html += "用户名：" + host::html_encode(text_field(*rs, "username")) + " 　参与时间：" + text_field(*rs, "postime") +
                 "<BR>" + "　 · " + host::html_encode(kernel->gotTopic(raw_field(*rs, "content"), length)) + "<BR>";
     return html;
 }
@@ -368,14 +354,14 @@ std::string Create_SoftInfo::KeySoftBox(const std::string& keyword, long softid)
                     " desc");
     std::string html;
     for (; !rs->eof(); rs->MoveNext()) {
-        const std::string name = field(*rs, "SoftName") + field(*rs, "SoftVer");
+        const std::string name = text_field(*rs, "SoftName") + text_field(*rs, "SoftVer");
         html += row;
-        html = host::replace_all(html, "{$SoftHits}", field(*rs, "Hits"));
+        html = host::replace_all(html, "{$SoftHits}", text_field(*rs, "Hits"));
         html = host::replace_all(html, "{$SoftTime}", month_day(raw_field(*rs, "SoftTime")));
         html = host::replace_all(
             html, "{$SoftName}",
             "<A HREF='" + links.soft(long_field(*rs, "sortid"), long_field(*rs, "SoftID")) + "' title='软件名称: " +
-                name + "<BR>更新时间: " + field(*rs, "SoftTime") + "<BR>下载次数: " + field(*rs, "Hits") +
+                name + "<BR>更新时间: " + text_field(*rs, "SoftTime") + "<BR>下载次数: " + text_field(*rs, "Hits") +
                 "' target=_blank>" + kernel->gotTopic(Variant(name), length) + "</A>");
     }
     return html;
@@ -394,14 +380,14 @@ std::string Create_SoftInfo::KeyArticleBox(const std::string& keyword) {
                     source + " And a.isLock = 0 order by " + (indexed ? "t.rowid" : "a.id") + " desc");
     std::string html;
     for (; !rs->eof(); rs->MoveNext()) {
-        const std::string title = field(*rs, "title");
+        const std::string title = text_field(*rs, "title");
         html += row;
-        html = host::replace_all(html, "{$Hits}", field(*rs, "Hits"));
+        html = host::replace_all(html, "{$Hits}", text_field(*rs, "Hits"));
         html = host::replace_all(html, "{$InfoTime}", month_day(raw_field(*rs, "InfoTime")));
         html = host::replace_all(
             html, "{$Topic}",
             "<A HREF='" + links.article(long_field(*rs, "classid"), long_field(*rs, "id")) + "' title='文章标题: " +
-                title + "<BR>更新时间: " + field(*rs, "InfoTime") + "<BR>浏览次数: " + field(*rs, "Hits") +
+                title + "<BR>更新时间: " + text_field(*rs, "InfoTime") + "<BR>浏览次数: " + text_field(*rs, "Hits") +
                 "' target=_blank>" + kernel->gotTopic(Variant(title), length) + "</A>");
     }
     return html;
