@@ -8,6 +8,7 @@
 #include "kernel/download_cls.h"
 #include "kernel/md5_encode.h"
 #include "publish/software/create_softinfo.h"
+#include "publish/software/create_sorting.h"
 
 namespace orvane {
 
@@ -27,6 +28,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Admin_Server", factory<Admin_Server>());
     registry.add("OrvaneAsp.Admin_Adcolumn", factory<Admin_Adcolumn>());
     registry.add("OrvaneAsp.Create_SoftInfo", factory<Create_SoftInfo>());
+    registry.add("OrvaneAsp.Create_Sorting", factory<Create_Sorting>());
 }
 
 const host::Registry& standard_registry() {

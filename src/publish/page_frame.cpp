@@ -154,6 +154,16 @@ std::string scope_ids(DownLoad_Cls& kernel, const std::string& table, const std:
     return list + self;
 }
 
+std::string id_list(const std::string& list) {
+    std::string out;
+    for (const auto& item : host::split(list, ",")) {
+        const auto n = whole_number(Variant(item));
+        if (!n) return {};
+        out += (out.empty() ? "" : ",") + std::to_string(*n);
+    }
+    return out;
+}
+
 // ---- dates -------------------------------------------------------------------
 
 bool is_today(const Variant& time) {

@@ -78,6 +78,9 @@ private:
 // id as one of its comma-separated parts (a text match alone would also
 // catch ids that merely contain the digits).
 std::string scope_ids(DownLoad_Cls& kernel, const std::string& table, const std::string& id_column, long id);
+// A stored comma-separated id list (such as strParent) rebuilt from its whole
+// numbers, for an "in (...)" condition; empty when any item is not one.
+std::string id_list(const std::string& list);
 
 // Whether a stored time is on or after the start of today.
 bool is_today(const host::Variant& time);
