@@ -49,7 +49,7 @@ table.soft-info td.soft-pic:empty{display:none}
 .sl-meta{color:#999;margin:3px 0}.sl-meta span{margin-right:12px}.sl-meta em{font-style:normal;color:#444}
 .sl-text{color:#555;line-height:1.8;word-wrap:break-word}
 .stars{position:relative;display:inline-block;color:#ddd;vertical-align:top;white-space:nowrap}.stars:before{content:"\2605\2605\2605\2605\2605"}
-.stars i{position:absolute;left:0;top:0;overflow:hidden;max-width:5em;color:#f5a623;font-style:normal}.stars i:before{content:"\2605\2605\2605\2605\2605"}
+.stars i{position:absolute;left:0;top:0;overflow:hidden;color:#f5a623;font-style:normal}.stars i:before{content:"\2605\2605\2605\2605\2605"}
 .pagebar{padding:6px 10px;background:#fafbfc;border-top:1px solid #e3e3e3}.pagebar select,.pagebar input{font-size:12px}
 .sortbox .sort-item{padding:3px 0;border-bottom:1px dashed #eee}.sortbox .sort-item span{color:#999;margin-left:4px}
 .top-row{padding:3px 0;border-bottom:1px dashed #eee;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}.top-row span{float:right;color:#999;margin-left:6px}
@@ -184,7 +184,7 @@ std::string sorting_page() {
         "<div class=\"sl-name\">{$SoftName}</div>"
         "<div class=\"sl-meta\"><span>更新：<em>{$SoftTime}</em></span><span>大小：<em>{$SoftSize}</em></span>"
         "<span>下载：<em>{$Hits}</em></span><span>等级：<span class=\"stars\" title=\"{$Grades} 星\">"
-        "<i style=\"width:{$Grades}em\"></i></span></span><span>环境：<em>{$RunSystem}</em></span>"
+        "<i style=\"width:calc({$Grades} * 20%)\"></i></span></span><span>环境：<em>{$RunSystem}</em></span>"
         "<span>授权：<em>{$Impower}</em></span></div>"
         "<div class=\"sl-text\">{$SoftReadme}</div></div></div>\r\n";
     std::vector<std::string> set(12);

@@ -114,7 +114,7 @@ TEST_P(SortingDynamic, DefaultSkinFillsEverySlot) {
     EXPECT_TRUE(has(page, "charset=gb2312"));
     EXPECT_TRUE(has(page, "<title>工具 - "));
     EXPECT_TRUE(has(page, "<A HREF='/Software.asp?id=1'><img src='/t.png' width='120' height='90' border='0'></a>"));
-    EXPECT_TRUE(has(page, "<i style=\"width:4em\"></i>"));
+    EXPECT_TRUE(has(page, "<i style=\"width:calc(4 * 20%)\"></i>"));
     EXPECT_TRUE(has(page, "很好用的工具"));
     EXPECT_TRUE(has(page, "<script src=\"/JS/SoftTop/ThisTop1.JS\"></script>"));
     EXPECT_TRUE(has(page, "<a href=\"?sortid=1&amp;order=Hits\">下载次数</a>"));

@@ -290,15 +290,26 @@ std::string Create_Sorting::SoftListHtml(const Category* category, const std::st
     if (count == 0) {
         list += "<p align=center>还没有找到任何软件！</p>";
     } else {
+        // The page's ids first (a narrow sort), then their rows.
+        std::vector<long> ids;
+        ignore_errors([&] {
+            auto rs = query("select softid from OV_SoftInfo " + condition + " order by isTop Desc, " + order.column +
+                            " Desc, softid Desc limit " + std::to_string(per_page_) + " offset " +
+                            std::to_string((p - 1) * per_page_));
+            for (; !rs->eof(); rs->MoveNext()) ids.push_back(rs->field(Variant(0)).to_long());
+        });
+        std::string in;
+        for (long id : ids) in += (in.empty() ? "" : ",") + std::to_string(id);
         const publish::Links links(*kernel);
         ignore_errors([&] {
-            auto rs = query(std::string("select ") + kListColumns + " from OV_SoftInfo " + condition +
-                            " order by isTop Desc, " + order.column + " Desc, softid Desc limit " +
-                            std::to_string(per_page_) + " offset " + std::to_string((p - 1) * per_page_));
+            if (in.empty()) return;
+            auto rs = query(std::string("select ") + kListColumns + " from OV_SoftInfo where softid in (" + in + ")");
+            std::map<long, std::string> rows;
             for (; !rs->eof(); rs->MoveNext()) {
                 if (!Response().IsClientConnected()) Response().End();
-                list += list_row(*rs, links);
+                rows[long_field(*rs, "softid")] = list_row(*rs, links);
             }
+            for (long id : ids) list += rows[id];
         });
     }
     return list + host::replace_all(slots.foot, "{$ShowPage}", SortPageBar(sortname, per_page_, p, count, order));
