@@ -46,7 +46,7 @@ table.soft-info td.soft-pic:empty{display:none}
 .sl-row{display:flex;gap:12px;padding:10px;border-bottom:1px dashed #e3e3e3}
 .sl-pic{width:122px;flex:none;text-align:center}.sl-pic img{max-width:120px;border:1px solid #e3e3e3}
 .sl-body{flex:1;min-width:0}.sl-name{font-size:14px;font-weight:bold}.sl-name img{margin-right:2px}.sl-name font{font-size:12px;font-weight:normal}
-.sl-meta{color:#999;margin:3px 0}.sl-meta span{margin-right:12px}.sl-meta em{font-style:normal;color:#444}
+.sl-meta{color:#999;margin:3px 0}.sl-meta span{margin-right:12px;white-space:nowrap}.sl-meta em{font-style:normal;color:#444}
 .sl-text{color:#555;line-height:1.8;word-wrap:break-word}
 .stars{position:relative;display:inline-block;color:#ddd;vertical-align:top;white-space:nowrap}.stars:before{content:"\2605\2605\2605\2605\2605"}
 .stars i{position:absolute;left:0;top:0;overflow:hidden;color:#f5a623;font-style:normal}.stars i:before{content:"\2605\2605\2605\2605\2605"}

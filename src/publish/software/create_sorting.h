@@ -48,6 +48,8 @@ public:
     enum class Listing { Written, Missing, NotWritten };
 
 private:
+    // A software category; the article top lists use it for an article
+    // category too (sortid then holds the classid).
     struct Category {
         long sortid = 0, rootid = 0, depth = 0, ParentID = 0, Child = 0;
         std::string sortname, strParent;
