@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "publish/page_frame.h"
 #include "publish/sorting_fixture.h"
 
 namespace {
@@ -251,5 +252,11 @@ TEST_P(SortingPages, PerPageCountFallsBackWhenNotAPositiveNumber) {
 }
 
 ORVANE_ON_BOTH_ENGINES(SortingPages);
+
+TEST(IdList, KeepsAStoredListOnlyWhenEveryItemIsAWholeNumber) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"100,1", "100,1"}, {" 3 , 4", "3,4"}, {"0", "0"}, {"1,x", ""}, {"1) or (1=1", ""}, {"", ""}, {"1,,2", ""}};
+    for (const auto& [stored, list] : cases) EXPECT_EQ(orvane::publish::id_list(stored), list) << stored;
+}
 
 }  // namespace

@@ -3,8 +3,6 @@
 // top-list scripts in create_top_js.cpp.
 #include "publish/software/create_sorting.h"
 
-#include <cstdio>
-
 #include "host/connection.h"
 #include "host/recordset.h"
 #include "host/text.h"
@@ -17,19 +15,7 @@ using publish::whole_number;
 
 namespace {
 
-std::string fixed2(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
-}
-
-// Seconds from a timer value to now; a run that passed midnight still gets
-// its true time.
-double seconds_since(double start) {
-    double elapsed = seconds_since_midnight() - start;
-    if (elapsed < 0) elapsed += 86400;
-    return elapsed;
-}
+std::string fixed2(double v) { return publish::fixed_decimals(v, 2); }
 
 std::string form_row(const std::string& action, const std::string& label, const std::string& fields) {
     return "<form method=\"post\" action=\"" + action + "\"><tr><td class=forumRow width=\"25%\" align=right><b>" +
@@ -130,7 +116,7 @@ void Create_Sorting::SortMenu() {
         if (d.is_numeric()) ignore_errors([&] { D = d.to_double(); });
         message = "<b>操作完成:共生成软件列表<font color=\"#FF0000\">" + host::html_encode(Request()("num").text()) +
                   "</font>个,共有分类<font color=\"#FF0000\">" + total + "</font>个,总费时<font color=\"#FF0000\">" +
-                  fixed2(seconds_since(D)) + "</font>秒,完成时间" + host::Date::now().full_text() + "</b>";
+                  fixed2(publish::seconds_since(D)) + "</font>秒,完成时间" + host::Date::now().full_text() + "</b>";
     }
     std::string html = "<table width=\"98%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
                        "<tr><th colspan=2>批量生成软件分类列表的HTML页</th></tr>\r\n"

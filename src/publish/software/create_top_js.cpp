@@ -3,7 +3,6 @@
 // with a script tag. They are written in either page mode; only the links in
 // them follow the mode.
 #include <algorithm>
-#include <cstdio>
 
 #include "host/recordset.h"
 #include "host/text.h"
@@ -16,18 +15,6 @@ using host::Variant;
 using publish::whole_number;
 
 namespace {
-
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
-double seconds_since(double start) {
-    double elapsed = seconds_since_midnight() - start;
-    if (elapsed < 0) elapsed += 86400;
-    return elapsed;
-}
 
 // The ranking column of a site-wide list.
 std::string hits_column(int kind) {
@@ -104,7 +91,8 @@ void Create_Sorting::JSMain() {
         const Variant d = Request()("D");
         if (d.is_numeric()) ignore_errors([&] { D = d.to_double(); });
         message = "操作成功:共生成JS文件<font color=\"#FF0000\">" + host::html_encode(Request()("num").text()) +
-                  "</font>个,总费时<font color=\"#FF0000\">" + fixed(seconds_since(D), 2) + "</font>秒,完成时间" +
+                  "</font>个,总费时<font color=\"#FF0000\">" + publish::fixed_decimals(publish::seconds_since(D), 2) +
+                  "</font>秒,完成时间" +
                   host::Date::now().full_text();
     }
     auto form = [](const char* action, const char* label) {
@@ -151,7 +139,7 @@ void Create_Sorting::run_top(const TopRun& run) {
         Response().Flush();
         (this->*run.per_category)(&item.category);
         Response().Write("<script>img2.width=" + std::to_string(i * 400 / N) + ";txt2.innerHTML=\"生成进度:" +
-                         fixed(i * 100.0 / N, 4) + "\";txt3.innerHTML=\"　　共有 <B><font color=RED>" +
+                         publish::fixed_decimals(i * 100.0 / N, 4) + "\";txt3.innerHTML=\"　　共有 <B><font color=RED>" +
                          std::to_string(N) + "</font></B> 个 　正在生成第 " + std::to_string(i) +
                          " 个\";img2.title=\"(" + std::to_string(i) + ")\";</script>\r\n");
         Response().Flush();
