@@ -10,6 +10,7 @@
 #include "publish/software/create_new_commend.h"
 #include "publish/software/create_soft_index.h"
 #include "publish/software/create_softinfo.h"
+#include "publish/software/create_sorting.h"
 
 namespace orvane {
 
@@ -31,6 +32,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Create_SoftInfo", factory<Create_SoftInfo>());
     registry.add("OrvaneAsp.Create_SoftIndex", factory<Create_SoftIndex>());
     registry.add("OrvaneAsp.Create_NewCommend", factory<Create_NewCommend>());
+    registry.add("OrvaneAsp.Create_Sorting", factory<Create_Sorting>());
 }
 
 const host::Registry& standard_registry() {

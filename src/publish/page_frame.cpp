@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 
 #include "host/recordset.h"
@@ -152,6 +153,28 @@ std::string scope_ids(DownLoad_Cls& kernel, const std::string& table, const std:
         }
     });
     return list + self;
+}
+
+std::string id_list(const std::string& list) {
+    std::string out;
+    for (const auto& item : host::split(list, ",")) {
+        const auto n = whole_number(Variant(item));
+        if (!n) return {};
+        out += (out.empty() ? "" : ",") + std::to_string(*n);
+    }
+    return out;
+}
+
+std::string fixed_decimals(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
+}
+
+double seconds_since(double start) {
+    double elapsed = seconds_since_midnight() - start;
+    if (elapsed < 0) elapsed += 86400;
+    return elapsed;
 }
 
 // ---- dates -------------------------------------------------------------------

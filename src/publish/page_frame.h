@@ -79,6 +79,15 @@ private:
 // id as one of its comma-separated parts (a text match alone would also
 // catch ids that merely contain the digits).
 std::string scope_ids(DownLoad_Cls& kernel, const std::string& table, const std::string& id_column, long id);
+// A stored comma-separated id list (such as strParent) rebuilt from its whole
+// numbers, for an "in (...)" condition; empty when any item is not one.
+std::string id_list(const std::string& list);
+
+// A number with a fixed count of decimals ("12.50").
+std::string fixed_decimals(double value, int decimals);
+// Seconds from a timer value (seconds since midnight) to now; a run that
+// passed midnight still gets its true time.
+double seconds_since(double start);
 
 // Whether a stored time is on or after the start of today.
 bool is_today(const host::Variant& time);

@@ -62,6 +62,18 @@ table.tablestyle{table-layout:fixed;margin:-3px;font-size:12px}td.tdstyle .box{m
 .hot-row span.n{flex:1;min-width:0;width:auto;overflow:hidden;text-overflow:ellipsis}.hot-head{background:#e8eef6;color:#1f4e8c;font-weight:bold;border:0}
 .pagebar{margin:10px 0;color:#444}.pagebar td{text-align:center}
 table.list,.pagebar table{font-size:12px}table.list td{line-height:20px}
+/* category pages */
+.sl-order{padding:5px 10px;border-bottom:1px solid #e3e3e3;background:#fafbfc;color:#666}.sl-order a{margin-right:10px}
+.sl-row{display:flex;gap:12px;padding:10px;border-bottom:1px dashed #e3e3e3}
+.sl-pic{width:122px;flex:none;text-align:center}.sl-pic img{max-width:120px;border:1px solid #e3e3e3}
+.sl-body{flex:1;min-width:0}.sl-name{font-size:14px;font-weight:bold}.sl-name img{margin-right:2px}.sl-name font{font-size:12px;font-weight:normal}
+.sl-meta{color:#999;margin:3px 0}.sl-meta span{margin-right:12px;white-space:nowrap}.sl-meta em{font-style:normal;color:#444}
+.sl-text{color:#555;line-height:1.8;word-wrap:break-word}
+.stars{position:relative;display:inline-block;color:#ddd;vertical-align:top;white-space:nowrap}.stars:before{content:"\2605\2605\2605\2605\2605"}
+.stars i{position:absolute;left:0;top:0;overflow:hidden;color:#f5a623;font-style:normal}.stars i:before{content:"\2605\2605\2605\2605\2605"}
+.pagebar{padding:6px 10px;background:#fafbfc;border-top:1px solid #e3e3e3}.pagebar select,.pagebar input{font-size:12px}
+.sortbox .sort-item{padding:3px 0;border-bottom:1px dashed #eee}.sortbox .sort-item span{color:#999;margin-left:4px}
+.top-row{padding:3px 0;border-bottom:1px dashed #eee;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}.top-row span{float:right;color:#999;margin-left:6px}
 )css";
 
 const std::vector<std::string> kMainHtml = {
@@ -126,7 +138,13 @@ std::vector<std::string> main_settings() {
             "<li>下载总数：<b>{$AllDownNum}</b> 次</li><li>软件容量：<b>{$AllSoftSize}</b> GB</li>"
             "<li>文章总数：<b>{$AllArticle}</b> 篇</li><li>今日文章：<b>{$DayUpdateArt}</b> 篇</li>"
             "<li>文章浏览：<b>{$AllArticleHits}</b> 次</li><li>注册会员：<b>{$AllUserNum}</b> 人</li></ul></div>";
-    // 13..18: the top-list scripts
+    // 13..18: the top-list scripts (rows go inside a script string: no double quotes)
+    s[13] = "10";  // software per list
+    s[14] = "24";  // width of a software name
+    s[15] = "<div class=top-row><span>{$SoftHits}</span>{$SoftTopName}</div>";
+    s[16] = "10";  // articles per list
+    s[17] = "28";  // width of an article title
+    s[18] = "<div class=top-row><span>{$ArticleHits}</span>{$ArticleTitle}</div>";
     // 19..28: the home page's article, software and announcement blocks
     s[19] = "10";  // articles a block
     s[20] = "36";  // width of an article title
@@ -255,6 +273,46 @@ std::string index_page() {
     return template_text({html, set, {""}});
 }
 
+// The software category pages: the site-wide head and foot, the paged list
+// of the category's software, and a side column with the neighbouring
+// categories, the category's top list and ads.
+std::string sorting_page() {
+    const std::vector<std::string> html = {
+        "",
+        // 1: the list
+        "<div class=\"soft\">\r\n<div class=\"soft-main\">\r\n<h1>{$Title}</h1>\r\n<div>{$Adcolumn(3)}</div>\r\n"
+        "{$SortingList}\r\n</div>\r\n",
+        // 2: side column
+        "<div class=\"soft-side\">\r\n{$Sorting}\r\n"
+        "<div class=\"box\"><h3>下载排行</h3><div class=\"body\">"
+        "<script src=\"{$SetupDir}JS/SoftTop/ThisTop{$SortID}.JS\"></script></div></div>\r\n"
+        "<div>{$Adcolumn(2)}</div>\r\n<div>{$Adcolumn(6)}</div>\r\n</div>\r\n</div>\r\n{$Adcolumn(0)}\r\n",
+        "",
+        "",
+    };
+    const std::string row =
+        "<div class=\"sl-row\"><div class=\"sl-pic\">{$SoftImg}</div><div class=\"sl-body\">"
+        "<div class=\"sl-name\">{$SoftName}</div>"
+        "<div class=\"sl-meta\"><span>更新：<em>{$SoftTime}</em></span><span>大小：<em>{$SoftSize}</em></span>"
+        "<span>下载：<em>{$Hits}</em></span><span>等级：<span class=\"stars\" title=\"{$Grades} 星\">"
+        "<i style=\"width:calc({$Grades} * 20%)\"></i></span></span><span>环境：<em>{$RunSystem}</em></span>"
+        "<span>授权：<em>{$Impower}</em></span></div>"
+        "<div class=\"sl-text\">{$SoftReadme}</div></div></div>\r\n";
+    std::vector<std::string> set(12);
+    set[0] = "20";  // records per page
+    set[1] = "<div class=\"box\"><h3>相关分类</h3><div class=\"body sortbox\">";
+    set[2] = "<div class=\"sort-item\">{$SortName}<span>({$SoftNum})</span></div>";
+    set[3] = "</div></div>";
+    set[7] = "160";  // length of a description excerpt
+    set[8] = "<div class=\"box\"><h3>软件列表</h3>\r\n";
+    set[9] = "<div class=\"box\"><h3>软件列表</h3>\r\n<div class=\"sl-order\">排序："
+             "<a href=\"?sortid={$SortID}&amp;order=Indate\">更新时间</a><a href=\"?sortid={$SortID}&amp;order=Name\">软件名称</a>"
+             "<a href=\"?sortid={$SortID}&amp;order=Size\">软件大小</a><a href=\"?sortid={$SortID}&amp;order=Hits\">下载次数</a></div>\r\n";
+    set[10] = row;
+    set[11] = "<div class=\"pagebar\">{$ShowPage}</div></div>\r\n";
+    return template_text({html, set, {""}});
+}
+
 Skin build_default_skin() {
     Skin skin;
     skin.name = "默认风格";
@@ -263,6 +321,7 @@ Skin build_default_skin() {
     skin.main_style = template_text({kMainHtml, main_settings(), {"logo.gif"}});
     skin.pages["temp_softinfo"] = softinfo_page();
     skin.pages["temp_index"] = index_page();
+    skin.pages["temp_Sorting"] = sorting_page();
     return skin;
 }
 

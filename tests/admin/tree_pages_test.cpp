@@ -152,7 +152,7 @@ TEST_P(Trees, DeleteTakesRecordsCommentsAddressesAndFolders) {
 
 TEST_P(Trees, AFailingStatementUndoesTheWholeOperation) {
     build(kSortPage, {{1, 0}, {2, 1}, {3, 2}, {10, 0}});
-    sql("drop table OV_SoftInfo");  // every operation below fails at its records step
+    sql("alter table OV_SoftInfo rename to OV_SoftInfo_gone");  // every operation below fails at its records step
     const std::string before = tree_state(kSortPage);
     struct Case {
         std::string query, form;

@@ -1,0 +1,262 @@
+// Create_Sorting: set-up, the category generator page and the dynamic list
+// page. The pieces of a list page are in create_sorting_list.cpp, the
+// top-list scripts in create_top_js.cpp.
+#include "publish/software/create_sorting.h"
+
+#include "host/connection.h"
+#include "host/recordset.h"
+#include "host/text.h"
+
+namespace orvane {
+
+using host::ignore_errors;
+using host::Variant;
+using publish::whole_number;
+
+namespace {
+
+std::string fixed2(double v) { return publish::fixed_decimals(v, 2); }
+
+std::string form_row(const std::string& action, const std::string& label, const std::string& fields) {
+    return "<form method=\"post\" action=\"" + action + "\"><tr><td class=forumRow width=\"25%\" align=right><b>" +
+           label + "</b></td><td class=forumRow>" + fields + "</td></tr></form>\r\n";
+}
+
+const char* const kSubmit = " <input type=\"submit\" name=\"Submit\" value=\"生成HTML页\" class=button>";
+
+// The sort orders by keyword; an unknown keyword takes the first.
+const Create_Sorting::Order kOrders[] = {
+    {"Indate", "SoftTime"}, {"Name", "SoftName"}, {"Size", "SoftSize"}, {"Hits", "Hits"}};
+
+// The number of a request value, or `fallback` when it is missing or not a
+// whole number.
+long number_or(const Variant& value, long fallback) { return whole_number(value).value_or(fallback); }
+
+// The progress line of one category.
+std::string outcome(Create_Sorting::Listing listing, const std::string& name, const std::string& softnum) {
+    switch (listing) {
+    case Create_Sorting::Listing::Written:
+        return "生成软件分类列表 [" + name + "] 完成； 共有软件 [" + softnum + "] 个。";
+    case Create_Sorting::Listing::Missing:
+        return "<font color=red>软件分类列表 [" + name + "] Sorry！没有找到任何软件信息。或者您选择了错误的系统参数!</font>";
+    case Create_Sorting::Listing::NotWritten:
+        break;
+    }
+    return "<font color=red>软件分类列表 [" + name + "] 的页面没有写入，分类保持待更新。</font>";
+}
+
+}  // namespace
+
+Create_Sorting::Create_Sorting(std::shared_ptr<host::Context> context)
+    : PageClass(std::move(context), Resources::Database) {
+    if (!bound()) return;
+    Response().Buffer = true;
+    Server().ScriptTimeout = 99999;
+    started_ = seconds_since_midnight();
+    ignore_errors([&] { kernel->LoadTemplates("Sorting"); });
+    per_page_ = publish::positive_count(publish::slot([&] { return kernel->TempSet(0); }), kDefaultPerPage);
+    ads_.emplace(Server(), kAdColumn);
+}
+
+const host::Members<Create_Sorting>& Create_Sorting::members() {
+    using Self = Create_Sorting;
+    using Args = std::span<Variant>;
+    static const host::Members<Self> table = [] {
+        host::Members<Self> m;
+        m.method("Init_CreateHtml", [](Self& s, Args) { s.Init_CreateHtml(); return Variant(); })
+            .method("SortingHtml", [](Self& s, Args) { s.SortingHtml(); return Variant(); })
+            .method("Init_CreateTopJS", [](Self& s, Args) { s.Init_CreateTopJS(); return Variant(); })
+            .method("JSMain", [](Self& s, Args) { s.JSMain(); return Variant(); });
+        return m;
+    }();
+    return table;
+}
+
+Create_Sorting::Order Create_Sorting::order_of(const std::string& value) {
+    for (const auto& order : kOrders)
+        if (value == order.keyword) return order;
+    return kOrders[0];
+}
+
+bool Create_Sorting::static_mode() const { return publish::static_mode(*kernel); }
+
+// Opened keyset and read-only, so the record count is known.
+std::shared_ptr<host::Recordset> Create_Sorting::query(const std::string& sql) {
+    auto connection = Conn.as<host::Connection>();
+    if (!connection) host::err::raise(host::err::ObjectRequired, "no database connection");
+    auto rs = std::make_shared<host::Recordset>();
+    rs->Open(sql, connection, host::Recordset::Keyset, host::Recordset::ReadOnly);
+    kernel->SqlQueryNum = Variant(kernel->SqlQueryNum.to_double() + 1);
+    return rs;
+}
+
+// ---- the generator page ----------------------------------------------------
+
+void Create_Sorting::Init_CreateHtml() {
+    check->set_AdminChk(Variant("31"));
+    check->Check_();
+    kernel->admin_header();
+    // Only static mode writes files; any other page mode (or a broken setting) refuses.
+    if (!static_mode()) {
+        check->Error_Msg("对不起!你选择动态ASP程序,不能生成HTML文件,请在基本设置修改成静态HTML方能生成THML文件。");
+        return;
+    }
+    if (host::trim(Request()("action").text()) == "Create") CreateSortBatch();
+    else SortMenu();
+    kernel->admin_footer();
+}
+
+void Create_Sorting::SortMenu() {
+    std::string total;
+    ignore_errors([&] { total = kernel->Execute("select count(sortid) from [OV_SoftSort]")->field(Variant(0)).text(); });
+    std::string message;
+    if (Request()("type").text() == "ok") {
+        double D = 0;
+        const Variant d = Request()("D");
+        if (d.is_numeric()) ignore_errors([&] { D = d.to_double(); });
+        message = "<b>操作完成:共生成软件列表<font color=\"#FF0000\">" + host::html_encode(Request()("num").text()) +
+                  "</font>个,共有分类<font color=\"#FF0000\">" + total + "</font>个,总费时<font color=\"#FF0000\">" +
+                  fixed2(publish::seconds_since(D)) + "</font>秒,完成时间" + host::Date::now().full_text() + "</b>";
+    }
+    std::string html = "<table width=\"98%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
+                       "<tr><th colspan=2>批量生成软件分类列表的HTML页</th></tr>\r\n"
+                       "<tr><td class=forumRowHighlight colspan=2 align=center>" + message + "</td></tr>\r\n"
+                       "<tr><td class=forumRow colspan=2><font color=\"#FF0000\">说明：</font><BR>"
+                       "　　本系统提供以下几种软件列表排序方式，根据软件数量及服务器性能不同，生成的时间也不同，"
+                       "建议每次先按时间排序生成。</td></tr>\r\n";
+    const std::pair<const char*, const char*> orders[] = {{"Indate", "按 整理时间 排序 生成HTML页"},
+                                                          {"Name", "按 软件名称 排序 生成HTML页"},
+                                                          {"Size", "按 软件大小 排序 生成HTML页"},
+                                                          {"Hits", "按 下载次数 排序 生成HTML页"}};
+    std::string radios;
+    for (const auto& [value, label] : orders)
+        radios += std::string("<input type=\"radio\" name=\"order\" value=\"") + value + "\"" +
+                  (radios.empty() ? " checked" : "") + ">" + label + "<BR>";
+    html += form_row("?action=Create", "生成分类列表",
+                     radios + kSubmit +
+                         " <input type=\"checkbox\" name=\"type\" value=\"all\" checked>选择生成全部，否则只生成更新过的分类");
+    html += form_row("?action=Create&seid=1", "按分类ID生成",
+                     std::string("开始ID：<input type=\"text\" name=\"StartID\" size=6 value=\"1\"> "
+                                 "结束ID：<input type=\"text\" name=\"EndID\" size=6 value=\"10\">") + kSubmit);
+    html += "<tr><td class=forumRow colspan=2 align=center>";
+    const std::pair<const char*, const char*> others[] = {
+        {"生成下载首页", "Create_Index.Asp"},   {"生成更新软件", "Create_LateNew.Asp"},
+        {"生成推荐软件", "Create_Commend.Asp"}, {"生成热门软件", "Create_HotSoft.Asp"},
+        {"生成排行JS", "Create_HotTopJs.asp"},
+    };
+    for (const auto& [label, page] : others)
+        html += std::string("<input type=\"button\" value=\"") + label + "\" onclick=\"location.href='" + page +
+                "'\" class=button> ";
+    html += "</td></tr>\r\n<tr><td class=forumRow colspan=2> (共有 <font color=\"#FF3300\"><B>" + total +
+            "</B></font> 页)</td></tr>\r\n</table>\r\n";
+    Response().Write(html);
+}
+
+void Create_Sorting::refuse_batch(const std::string& message) {
+    Response().Write("<script>alert('" + message + "');history.go(-1)</script>");
+    Response().End();
+}
+
+void Create_Sorting::write_progress_head(const std::string& heading) {
+    Response().Write(
+        heading +
+        "<table width=400 border=0 cellspacing=1 cellpadding=1><tr><td style=\"border:1px solid #999\">"
+        "<img src=\"images/bar9.gif\" width=0 height=16 id=img2 name=img2 align=absmiddle></td></tr>"
+        "<tr><td><span id=txt2 name=txt2>0</span>%<span id=txt3 name=txt3>0</span></td></tr></table>\r\n");
+    Response().Flush();
+}
+
+void Create_Sorting::CreateSortBatch() {
+    kernel->CheckFso();
+    // The id form's two fields; a field the form did not send counts as 0.
+    auto posted = [&](const char* name) {
+        const Variant v = Request().Form(name);
+        if (v.is_empty()) return std::optional<long>(0);
+        return whole_number(v);
+    };
+    const auto start_id = posted("StartID"), end_id = posted("EndID");
+    if (!start_id || !end_id) refuse_batch("对不起!开始ID和结束ID必须是数字，请重新输入。");
+    if (*end_id < *start_id) refuse_batch("对不起!你输入的开始ID比结束ID大，请重新输入。");
+
+    write_progress_head("<b><font color=\"#FF0000\">  正在生成下载分类列表的HTML页, 此操作可能要持续几分钟，请稍候......"
+                        "</font></b><BR>\r\n");
+    const Order order = order_of(Request()("order").text());
+    std::string sql = "select sortid,SortName,SoftNum from [OV_softsort] ";
+    if (Request()("seid").text() == "1")
+        sql += "where sortid >= " + std::to_string(*start_id) + " and sortid <= " + std::to_string(*end_id);
+    else if (Request()("type").text() == "all")
+        sql += "order by sortid asc";
+    else
+        sql += "where isUpdate = 1 order by sortid asc";
+
+    struct Item {
+        long sortid;
+        std::string name, softnum;
+    };
+    std::vector<Item> items;
+    ignore_errors([&] {
+        for (auto rs = query(sql); !rs->eof(); rs->MoveNext())
+            items.push_back({rs->field(Variant("sortid")).to_long(), rs->field(Variant("SortName")).text(),
+                             rs->field(Variant("SoftNum")).text()});
+    });
+    if (items.empty()) Response().Write("Sorry！没有找到任何分类。或者分类没有更新!");
+
+    const long N = static_cast<long>(items.size());
+    long i = 1;
+    for (const auto& item : items) {
+        if (!Response().IsClientConnected()) Response().End();
+        Response().Flush();
+        const Listing listing = CreateSortListing(item.sortid, order);
+        Response().Write("<script>img2.width=" + std::to_string(i * 400 / N) + ";txt2.innerHTML=\"生成进度：" +
+                         fixed2(i * 100.0 / N) + "\";txt3.innerHTML=\"　　共有分类 <B><font color=RED>" +
+                         std::to_string(N) + "</font></B> 个 　正在生成第 " + std::to_string(i) +
+                         " 个\";img2.title=\"(" + std::to_string(i) + ")\";</script>\r\n");
+        Response().Flush();
+        const std::string name = host::html_encode(item.name);
+        Response().Write("<table cellpadding=0 cellspacing=0 border=0 width='90%' align=center><tr><td class=forumrow> 　" +
+                         outcome(listing, name, item.softnum) +
+                         "</td></tr></table>\r\n");
+        Response().Flush();
+        ++i;
+    }
+    Response().Write("<script>img2.width=400;txt2.innerHTML=\"100\";</script>\r\n");
+    Response().Write("<meta http-equiv=\"refresh\" content=\"1;url=?num=" + std::to_string(N) + "&D=" +
+                     host::number_text(started_) + "&order=" + order.keyword + "&type=ok\">\r\n");
+}
+
+// ---- the dynamic page ------------------------------------------------------
+
+void Create_Sorting::SortingHtml() {
+    if (static_mode()) {
+        Response().Redirect(kernel->SetupDir + publish::slot([&] { return kernel->Setting(6); }));
+        return;
+    }
+    const Variant sortid_value = Request()("sortid");
+    const std::string sortid_text = host::trim(sortid_value.text());
+    const auto sortid = whole_number(sortid_value);
+    if (!sortid_text.empty() && !sortid) {
+        Response().Write("错误的系统参数!ID必须是数字");
+        Response().End();
+    }
+    const long page = number_or(Request()("page"), 1);
+    const Order order = order_of(Request()("order").text());
+
+    std::optional<Category> category;
+    std::string sortname = "软件列表", breadcrumb = sortname;
+    if (sortid) {
+        category = read_category(*sortid);
+        if (!category) {
+            Response().Write("Sorry！没有找到任何软件信息。或者您选择了错误的系统参数!");
+            Response().End();
+        }
+        site_sortid_ = std::to_string(category->sortid);
+        sortname = category->sortname;
+        breadcrumb = SortPathLinks(category->sortid, sortname, category->ParentID, category->strParent);
+    }
+    const Category* cat = category ? &*category : nullptr;
+    std::string html = frame(cat, sortname, breadcrumb);
+    html = host::replace_all(html, "{$SortingList}", SoftListHtml(cat, sortname, order, page));
+    Response().Write(ads_->fill(std::move(html)));
+}
+
+}  // namespace orvane

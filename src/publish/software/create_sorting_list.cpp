@@ -1,0 +1,401 @@
+// Create_Sorting: the pieces of a category list page (frame, breadcrumb,
+// neighbouring categories, list rows, page bars) and the writing of one
+// category's static pages.
+#include <algorithm>
+#include <map>
+
+#include "host/recordset.h"
+#include "host/text.h"
+#include "publish/software/create_sorting.h"
+
+namespace orvane {
+
+using host::ignore_errors;
+using host::Variant;
+using publish::whole_number;
+
+namespace {
+
+// The columns a list row shows.
+const char* const kListColumns =
+    "softid,sortid,softname,softver,SoftTime,SoftSize,Hits,RunSystem,impower,Grades,softimg,content,isTop,isCommend";
+
+std::string field(const host::Recordset& rs, const char* name) {
+    std::string value;
+    ignore_errors([&] { value = rs.field(Variant(name)).text(); });
+    return value;
+}
+
+Variant raw_field(const host::Recordset& rs, const char* name) {
+    Variant value;
+    ignore_errors([&] { value = rs.field(Variant(name)); });
+    return value;
+}
+
+long long_field(const host::Recordset& rs, const char* name) {
+    long value = 0;
+    ignore_errors([&] { value = rs.field(Variant(name)).to_long(); });
+    return value;
+}
+
+bool nonzero(const Variant& v) {
+    bool yes = false;
+    ignore_errors([&] { yes = !v.is_null() && !v.is_empty() && v.to_double() != 0; });
+    return yes;
+}
+
+long page_count(long count, long per_page) { return count / per_page + (count % per_page ? 1 : 0); }
+
+// The page bar both kinds of list pages share: the count, the first /
+// previous / next / last links (plain text at the ends) and the page number;
+// `link(n, label)` makes a link to page n.
+template <class Link>
+std::string page_bar(const std::string& form_open, const std::string& sortname, long p, long n, long count,
+                     Link link) {
+    std::string html = form_open + "\r\n<font color='red'>" + sortname + "</font> 共有 <font COLOR=#FF0000><strong>" +
+                       std::to_string(count) + "</strong></font> 个&nbsp;";
+    if (p < 2) html += "首 页&nbsp;上一页&nbsp;";
+    else html += link(1, "首 页") + "&nbsp;" + link(p - 1, "上一页") + "&nbsp;";
+    if (n - p < 1) html += "下一页&nbsp;尾 页";
+    else html += link(p + 1, "下一页") + "&nbsp;" + link(n, "尾 页");
+    html += "\r\n&nbsp;页次：<strong><font color=red>" + std::to_string(p) + "</font>/" + std::to_string(n) +
+            "</strong>页 &nbsp;转到：";
+    return html;
+}
+
+// The page bar of one category's static pages. Its drop-down lists every
+// page; the options are built once per category and only the selected one
+// changes from page to page.
+class StaticPageBar {
+public:
+    StaticPageBar(std::string sortname, std::string keyword, long count, long per_page)
+        : sortname_(std::move(sortname)), keyword_(std::move(keyword)), count_(count),
+          n_(page_count(count, per_page)) {
+        for (long i = 1; i <= n_; ++i) {
+            options_ += "&nbsp;<option value='" + file(i) + "' ";
+            marks_.push_back(options_.size());
+            options_ += ">第" + std::to_string(i) + "页</option>";
+        }
+    }
+    long pages() const { return n_; }
+
+    std::string html(long p) const {
+        std::string bar = page_bar(
+            "<table cellspacing=1 width='100%' border=0><form method=Post onChange=\"submit()\"><tr><td align=center> ",
+            sortname_, p, n_, count_,
+            [&](long i, const char* label) { return "<a href=" + file(i) + ">" + label + "</a>"; });
+        bar += "<select name='page' size='1' style=\"font-size: 9pt\" "
+               "onChange='javascript:window.open(this.options[this.selectedIndex].value,\"_top\")'>\r\n";
+        const std::size_t at = marks_[static_cast<std::size_t>(p - 1)];
+        bar.append(options_, 0, at).append("selected ").append(options_, at);
+        return bar + "&nbsp;</select> \r\n</td></tr></FORM></table>\r\n";
+    }
+
+private:
+    std::string file(long i) const { return "Sorting_" + keyword_ + "_Desc_" + std::to_string(i) + ".html"; }
+
+    std::string sortname_, keyword_;
+    long count_, n_;
+    std::string options_;
+    std::vector<std::size_t> marks_;  // where "selected " goes for each page
+};
+
+// A text with the places of one placeholder cut out, so that a value can be
+// put in many times without searching again.
+class Split {
+public:
+    Split(const std::string& text, const std::string& name) : parts_(host::split(text, name)) {}
+    std::string with(const std::string& value) const {
+        std::string out = parts_.front();
+        for (std::size_t i = 1; i < parts_.size(); ++i) out.append(value).append(parts_[i]);
+        return out;
+    }
+
+private:
+    std::vector<std::string> parts_;
+};
+
+}  // namespace
+
+const Create_Sorting::RowSlots& Create_Sorting::row_slots() {
+    if (!row_slots_) {
+        auto temp = [&](std::int16_t i) { return publish::slot([&] { return kernel->TempSet(i); }); };
+        auto main = [&](std::int16_t i) { return publish::slot([&] { return kernel->mainset(i); }); };
+        row_slots_ = RowSlots{temp(10), temp(8), temp(9), temp(11),
+                              whole_number(Variant(temp(7))).value_or(0), main(41), main(42)};
+    }
+    return *row_slots_;
+}
+
+std::optional<Create_Sorting::Category> Create_Sorting::read_category(long sortid) {
+    std::optional<Category> category;
+    ignore_errors([&] {
+        auto rs = query("select sortid,sortname,rootid,depth,ParentID,strParent,Child from [OV_SoftSort] where sortid = " +
+                        std::to_string(sortid));
+        if (rs->eof()) return;
+        category = Category{long_field(*rs, "sortid"),   long_field(*rs, "rootid"), long_field(*rs, "depth"),
+                            long_field(*rs, "ParentID"), long_field(*rs, "Child"),  field(*rs, "sortname"),
+                            field(*rs, "strParent")};
+    });
+    return category;
+}
+
+// The records a list shows: a root category lists its whole tree by rootid,
+// any other its own records and its descendants'; the recycle bin never.
+std::string Create_Sorting::scope_condition(const Category* category) {
+    if (!category) return "where isLock=0";
+    if (category->depth == 0) return "where isLock=0 and rootid=" + std::to_string(category->rootid);
+    return "where isLock=0 and sortid in (" + publish::scope_ids(*kernel, "OV_SoftSort", "sortid", category->sortid) +
+           ")";
+}
+
+// The page around the list; "{$SortingList}" and the advertisements are
+// left for the caller.
+std::string Create_Sorting::frame(const Category* category, const std::string& sortname, const std::string& breadcrumb) {
+    std::string page = publish::fill_frame(publish::assemble_skeleton(*kernel, 3), *kernel);
+    page = host::replace_all(page, "{$NowStats}", breadcrumb);
+    page = host::replace_all(page, "{$Title}", sortname);
+    page = host::replace_all(page, "{$SortID}", category ? std::to_string(category->sortid) : std::string());
+    if (page.find("{$Sorting}") != std::string::npos) page = host::replace_all(page, "{$Sorting}", SortBox(category));
+    return page;
+}
+
+std::string Create_Sorting::list_row(const host::Recordset& rs, const publish::Links& links) {
+    const RowSlots& slots = row_slots();
+    const std::string dir = kernel->SetupDir;
+    const std::string target = links.soft(long_field(rs, "sortid"), long_field(rs, "softid"));
+    const std::string icon = nonzero(raw_field(rs, "isTop")) ? "isTop.gif" : "arrow.gif";
+    const std::string name = "<img src='" + dir + "images/" + icon + "' align='absmiddle'> <A HREF='" + target +
+                             "' class=SoftTopic>" + host::trim(field(rs, "softname")) + " " +
+                             host::trim(field(rs, "softver")) + "</a> " +
+                             (nonzero(raw_field(rs, "isCommend")) ? "<font color=red>推荐</font>" : "");
+    const Variant time = raw_field(rs, "SoftTime");
+    const Variant softimg = raw_field(rs, "softimg");
+    const std::string size = "' width='" + slots.thumb_width + "' height='" + slots.thumb_height + "' border";
+    const std::string thumbnail =
+        !softimg.is_null() && !host::trim(softimg.text()).empty()
+            ? "<A HREF='" + target + "'><img src='" + softimg.text() + size + "='0'></a> "
+            : "<img src='" + dir + "images/NoPic.jpg" + size + "=0>";
+    std::string excerpt;
+    ignore_errors([&] { excerpt = kernel->CutString(raw_field(rs, "content"), slots.excerpt); });
+
+    const std::pair<const char*, std::string> values[] = {
+        {"{$SoftName}", name},
+        {"{$SoftReadme}", excerpt},
+        {"{$SoftTime}", publish::today_mark(time, publish::short_date(time))},
+        {"{$SoftSize}", kernel->ReadSoftsize(raw_field(rs, "SoftSize"))},
+        {"{$Hits}", field(rs, "Hits")},
+        {"{$RunSystem}", field(rs, "RunSystem")},
+        {"{$Impower}", field(rs, "impower")},
+        {"{$Grades}", field(rs, "Grades")},
+        {"{$SoftImg}", thumbnail},
+    };
+    std::string row = slots.row;
+    for (const auto& [placeholder, value] : values)
+        if (row.find(placeholder) != std::string::npos) row = host::replace_all(row, placeholder, value);
+    return row;
+}
+
+std::string Create_Sorting::SortPathLinks(long sortid, const std::string& sortname, long ParentID,
+                                          const std::string& strParent) {
+    const bool is_static = static_mode();
+    auto link = [&](long id, const std::string& text) {
+        const std::string target = is_static ? kernel->SetupDir + "Sorting/Catalog" + std::to_string(id) +
+                                                   "/Sorting_indate_Desc_1.html"
+                                             : "?sortid=" + std::to_string(id);
+        return "<a href='" + target + "'>" + text + "</a>";
+    };
+    std::string path;
+    const std::string ancestors = publish::id_list(strParent);
+    if (ParentID != 0 && !ancestors.empty()) {
+        ignore_errors([&] {
+            auto rs = query("select sortid,sortname from [OV_SoftSort] where sortid in(" + ancestors + ")");
+            for (; !rs->eof(); rs->MoveNext()) path += link(long_field(*rs, "sortid"), field(*rs, "sortname")) + "→";
+        });
+    }
+    return path + link(sortid, sortname);
+}
+
+// The neighbouring categories: the root categories on the page without a
+// category, the children of a category that has some, else its siblings.
+// The record counts are counted here, so that the recycle bin is left out.
+std::string Create_Sorting::SortBox(const Category* category) {
+    auto temp = [&](std::int16_t i) { return publish::slot([&] { return kernel->TempSet(i); }); };
+    std::string where = "depth=0 order by rootid";
+    if (category)
+        where = "Parentid=" + std::to_string(category->Child == 0 ? category->ParentID : category->sortid) +
+                " order by orders";
+    struct Row {
+        long sortid, rootid, depth;
+        std::string sortname, readme;
+    };
+    std::vector<Row> rows;
+    ignore_errors([&] {
+        auto rs = query("SELECT sortid,sortname,rootid,Child,SoftNum,Readme,depth FROM OV_SoftSort where " + where);
+        for (; !rs->eof(); rs->MoveNext())
+            rows.push_back({long_field(*rs, "sortid"), long_field(*rs, "rootid"), long_field(*rs, "depth"),
+                            field(*rs, "sortname"), field(*rs, "Readme")});
+    });
+
+    // A root category counts its whole tree, any other its own records.
+    std::string sort_ids, root_ids;
+    for (const auto& r : rows) {
+        std::string& ids = r.depth == 0 ? root_ids : sort_ids;
+        ids += (ids.empty() ? "" : ",") + std::to_string(r.depth == 0 ? r.rootid : r.sortid);
+    }
+    std::map<long, long> by_sort, by_root;
+    auto count = [&](const char* column, const std::string& ids, std::map<long, long>& into) {
+        if (ids.empty()) return;
+        ignore_errors([&] {
+            auto rs = query(std::string("select ") + column + ",count(softid) from OV_SoftInfo where isLock=0 and " +
+                            column + " in (" + ids + ") group by " + column);
+            for (; !rs->eof(); rs->MoveNext()) into[rs->field(Variant(0)).to_long()] = rs->field(Variant(1)).to_long();
+        });
+    };
+    count("sortid", sort_ids, by_sort);
+    count("rootid", root_ids, by_root);
+
+    const bool is_static = static_mode();
+    const std::string row_slot = temp(2);
+    std::string box = temp(1);
+    if (rows.empty()) box += "<p align=center>还没有任何分类！</p>";
+    for (const auto& r : rows) {
+        const std::string id = std::to_string(r.sortid);
+        const std::string target =
+            is_static ? "'" + kernel->SetupDir + "Sorting/Catalog" + id + "/Sorting_indate_Desc_1.html'"
+                      : "'?sortid=" + id + "'";
+        const std::string num = std::to_string(r.depth == 0 ? by_root[r.rootid] : by_sort[r.sortid]);
+        std::string link;
+        if (category && r.sortid == category->sortid) {
+            link = "<A href=" + target + " class=ShowLink><B><FONT color=red>" + r.sortname + "</font></B></a>";
+        } else {
+            const std::string tip = host::replace_all(host::replace_all(r.readme, "\r\n", ""), "\"", "");
+            link = "<A href=" + target + "  title='" + tip + "<BR>共有软件： " + num + " 个'>" + r.sortname + "</a>";
+        }
+        box += host::replace_all(host::replace_all(row_slot, "{$SortName}", link), "{$SoftNum}", num);
+    }
+    return box + temp(3);
+}
+
+// One page of the dynamic list, read directly at its position.
+std::string Create_Sorting::SoftListHtml(const Category* category, const std::string& sortname, const Order& order,
+                                         long page) {
+    const RowSlots& slots = row_slots();
+    const std::string condition = scope_condition(category);
+    long count = 0;
+    ignore_errors([&] { count = query("Select count(softid) from [OV_SoftInfo] " + condition)->field(Variant(0)).to_long(); });
+    const long n = page_count(count, per_page_);
+    const long p = std::clamp(page, 1L, std::max(n, 1L));
+    std::string list = host::replace_all(slots.head_dynamic, "{$SortID}", site_sortid_);
+    if (count == 0) {
+        list += "<p align=center>还没有找到任何软件！</p>";
+    } else {
+        // The page's ids first (a narrow sort), then their rows.
+        std::vector<long> ids;
+        ignore_errors([&] {
+            auto rs = query("select softid from OV_SoftInfo " + condition + " order by isTop Desc, " + order.column +
+                            " Desc, softid Desc limit " + std::to_string(per_page_) + " offset " +
+                            std::to_string((p - 1) * per_page_));
+            for (; !rs->eof(); rs->MoveNext()) ids.push_back(rs->field(Variant(0)).to_long());
+        });
+        std::string in;
+        for (long id : ids) in += (in.empty() ? "" : ",") + std::to_string(id);
+        const publish::Links links(*kernel);
+        ignore_errors([&] {
+            if (in.empty()) return;
+            auto rs = query(std::string("select ") + kListColumns + " from OV_SoftInfo where softid in (" + in + ")");
+            std::map<long, std::string> rows;
+            for (; !rs->eof(); rs->MoveNext()) {
+                if (!Response().IsClientConnected()) Response().End();
+                rows[long_field(*rs, "softid")] = list_row(*rs, links);
+            }
+            for (long id : ids) list += rows[id];
+        });
+    }
+    return list + host::replace_all(slots.foot, "{$ShowPage}", SortPageBar(sortname, per_page_, p, count, order));
+}
+
+// The dynamic page's bar: links to the same page with the checked sortid and
+// order, and a field for the page number.
+std::string Create_Sorting::SortPageBar(const std::string& sortname, long per_page, long p, long count,
+                                        const Order& order) {
+    const std::string query = "&sortid=" + site_sortid_ + "&order=" + order.keyword;
+    return page_bar("<table cellspacing=1 width='100%' border=0><form method=Post action=?sortid=" + site_sortid_ +
+                        "&order=" + order.keyword + "><tr><td align=center> ",
+                    sortname, p, page_count(count, per_page), count,
+                    [&](long i, const char* label) {
+                        return "<a href=?page=" + std::to_string(i) + query + ">" + label + "</a>";
+                    }) +
+           "<input name=page size=3> <input type=submit name=Submit value='GO'></td></tr></FORM></table>";
+}
+
+// ---- static pages ----------------------------------------------------------
+
+Create_Sorting::Listing Create_Sorting::CreateSortListing(long sortid, const Order& order) {
+    const auto category = read_category(sortid);
+    if (!category) return Listing::Missing;
+    CreateSortFolder(sortid);
+    const std::string breadcrumb =
+        SortPathLinks(category->sortid, category->sortname, category->ParentID, category->strParent);
+    const Split page(ads_->fill(frame(&*category, category->sortname, breadcrumb)), "{$SortingList}");
+
+    std::shared_ptr<host::Recordset> rs;
+    ignore_errors([&] {
+        rs = query(std::string("select ") + kListColumns + " from OV_SoftInfo " + scope_condition(&*category) +
+                   " order by isTop Desc, " + order.column + " Desc, softid Desc");
+    });
+    if (!rs || !rs->is_open()) return Listing::NotWritten;
+
+    std::shared_ptr<host::Dispatch> fso;
+    ignore_errors([&] { fso = Server().CreateObject(kernel->Script_FSO); });
+    bool written = true;
+    if (rs->eof()) {
+        written = WriteSortFile(fso, sortid, order.keyword, 1, page.with("<p align=center>还没有找到任何软件！</p>"));
+    } else {
+        // The rows are read in order once; each page takes the next per-page rows.
+        const RowSlots& slots = row_slots();
+        const publish::Links links(*kernel);
+        const StaticPageBar bar(category->sortname, order.keyword, rs->RecordCount(), per_page_);
+        const std::string head = host::replace_all(slots.head_static, "{$SortID}", std::to_string(sortid));
+        const Split foot(slots.foot, "{$ShowPage}");
+        for (long p = 1; p <= bar.pages(); ++p) {
+            std::string list = head;
+            for (long k = 0; k < per_page_ && !rs->eof(); ++k, rs->MoveNext()) list += list_row(*rs, links);
+            list += foot.with(bar.html(p));
+            written = WriteSortFile(fso, sortid, order.keyword, p, page.with(list)) && written;
+        }
+    }
+    ignore_errors([&] { rs->Close(); });
+    // The flag is cleared only when every page reached its file, so a failed
+    // category is taken up again by the next run.
+    if (written)
+        ignore_errors([&] { kernel->Execute("update OV_SoftSort set isUpdate = 0 where sortid=" + std::to_string(sortid)); });
+    return written ? Listing::Written : Listing::NotWritten;
+}
+
+void Create_Sorting::CreateSortFolder(long sortid) {
+    if (!static_mode()) return;
+    kernel->CheckFso();
+    ignore_errors([&] {
+        auto fso = Server().CreateObject(kernel->Script_FSO);
+        const Variant path(Server().MapPath(kernel->SetupDir + "Sorting/Catalog" + std::to_string(sortid)));
+        if (!fso->call("FolderExists", {path}).to_bool()) fso->call("CreateFolder", {path});
+    });
+}
+
+// Whether the whole page reached its file.
+bool Create_Sorting::WriteSortFile(const std::shared_ptr<host::Dispatch>& fso, long sortid, const std::string& keyword,
+                                   long n, const std::string& page) {
+    if (!fso) return false;
+    return ignore_errors([&] {
+               const Variant stream =
+                   fso->call("CreateTextFile", {Variant(Server().MapPath(kernel->SetupDir + "Sorting/Catalog" +
+                                                                         std::to_string(sortid) + "/Sorting_" +
+                                                                         keyword + "_Desc_" + std::to_string(n) +
+                                                                         ".html"))});
+               stream.object()->call("WriteLine", {Variant(page)});
+               stream.object()->call("Close");
+           }) == 0;
+}
+
+}  // namespace orvane

@@ -1,0 +1,274 @@
+// Create_Sorting: the top-list scripts. Each file is one document.write of a
+// ready HTML list, so that any page, static or dynamic, can show the list
+// with a script tag. They are written in either page mode; only the links in
+// them follow the mode.
+#include <algorithm>
+
+#include "host/recordset.h"
+#include "host/text.h"
+#include "publish/software/create_sorting.h"
+
+namespace orvane {
+
+using host::ignore_errors;
+using host::Variant;
+using publish::whole_number;
+
+namespace {
+
+// The ranking column of a site-wide list.
+std::string hits_column(int kind) {
+    static const char* const columns[] = {"Hits", "DayHits", "WeekHits", "MonthHits"};
+    return columns[kind >= 1 && kind <= 3 ? kind : 0];
+}
+
+// The site-wide files, by kind.
+const char* const kHotFiles[] = {"HotTop.JS", "DayHot.JS", "WeekHot.JS", "MonthHot.JS"};
+
+std::string field(const host::Recordset& rs, const char* name) {
+    std::string value;
+    ignore_errors([&] { value = rs.field(Variant(name)).text(); });
+    return value;
+}
+
+long long_field(const host::Recordset& rs, const char* name) {
+    long value = 0;
+    ignore_errors([&] { value = rs.field(Variant(name)).to_long(); });
+    return value;
+}
+
+}  // namespace
+
+// The two runs differ only in their tables, texts and list builders.
+struct Create_Sorting::TopRun {
+    const char* heading;
+    const char* categories_sql;
+    const char* id_column;
+    const char* name_column;
+    void (Create_Sorting::*hot)(int kind, const std::string& file);
+    void (Create_Sorting::*per_category)(const Category* category);
+};
+
+void Create_Sorting::Init_CreateTopJS() {
+    Server().ScriptTimeout = 99999;
+    check->set_AdminChk(Variant("18"));
+    check->Check_();
+    ignore_errors([&] { kernel->LoadTemplates(""); });
+    kernel->admin_header();
+    started_ = seconds_since_midnight();
+    const std::string action = host::trim(Request()("action").text());
+    if (action == "Sorting") CreateSoftTopJS();
+    else if (action == "Class") CreateArticleTopJS();
+    else JSMain();
+    kernel->admin_footer();
+}
+
+void Create_Sorting::CreateSoftTopJS() {
+    static const TopRun soft = {"<b><font color=\"#FF0000\">  正在生成下载分类排行JS文件,请稍候......</font></b><BR>\r\n",
+                                "select sortid,SortName,rootid,depth from [OV_SoftSort] order by sortid desc",
+                                "sortid", "SortName", &Create_Sorting::SoftHotJS, &Create_Sorting::SortTopJS};
+    run_top(soft);
+}
+
+void Create_Sorting::CreateArticleTopJS() {
+    static const TopRun article = {
+        "<b><font color=\"#FF0000\">  正在生成文章分类排行JS文件,请稍候......</font></b><BR>\r\n",
+        "select classid,ClassName,rootid,depth from [OV_Class] order by classid desc", "classid", "ClassName",
+        &Create_Sorting::ArticleHotJS, &Create_Sorting::ClassTopJS};
+    run_top(article);
+}
+
+void Create_Sorting::JSMain() {
+    auto count = [&](const char* sql) {
+        std::string n;
+        ignore_errors([&] { n = kernel->Execute(sql)->field(Variant(0)).text(); });
+        return n;
+    };
+    const std::string sorts = count("select count(*) from OV_SoftSort"), classes = count("select count(*) from OV_Class");
+    std::string message;
+    if (Request()("type").text() == "ok") {
+        double D = 0;
+        const Variant d = Request()("D");
+        if (d.is_numeric()) ignore_errors([&] { D = d.to_double(); });
+        message = "操作成功:共生成JS文件<font color=\"#FF0000\">" + host::html_encode(Request()("num").text()) +
+                  "</font>个,总费时<font color=\"#FF0000\">" + publish::fixed_decimals(publish::seconds_since(D), 2) +
+                  "</font>秒,完成时间" +
+                  host::Date::now().full_text();
+    }
+    auto form = [](const char* action, const char* label) {
+        return std::string("<form method=\"post\" action=\"") + action +
+               "\"><tr><td class=forumRow width=\"25%\" align=right><b>" + label +
+               "</b></td><td class=forumRow><input type=\"submit\" name=\"Submit\" value=\"" + label +
+               "\" class=button></td></tr></form>\r\n";
+    };
+    Response().Write("<table width=\"98%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
+                     "<tr><th colspan=2>批量生成分类排行JS</th></tr>\r\n"
+                     "<tr><td class=forumRowHighlight colspan=2 align=center>" + message + "</td></tr>\r\n" +
+                     form("?action=Sorting", "生成下载分类排行JS") + form("?action=Class", "生成文章分类排行JS") +
+                     "<tr><td class=forumRow colspan=2> (共有软件分类 <font color=\"#FF3300\"><B>" + sorts +
+                     "</B></font> 个)　 　(共有文章分类 <font color=\"#FF3300\"><B>" + classes +
+                     "</B></font> 个)</td></tr>\r\n</table>\r\n");
+}
+
+// One run: the four site-wide lists, one list per category, and the
+// whole-site list.
+void Create_Sorting::run_top(const TopRun& run) {
+    kernel->CheckFso();
+    write_progress_head(run.heading);
+    for (int kind = 0; kind < 4; ++kind) (this->*run.hot)(kind, kHotFiles[kind]);
+
+    struct Item {
+        Category category;
+        std::string name;
+    };
+    std::vector<Item> items;
+    ignore_errors([&] {
+        for (auto rs = query(run.categories_sql); !rs->eof(); rs->MoveNext()) {
+            Category c;
+            c.sortid = long_field(*rs, run.id_column);
+            c.rootid = long_field(*rs, "rootid");
+            c.depth = long_field(*rs, "depth");
+            items.push_back({c, field(*rs, run.name_column)});
+        }
+    });
+    if (items.empty()) Response().Write("Sorry！没有找到任何分类。或者分类没有更新!");
+    const long N = static_cast<long>(items.size());
+    long i = 1;
+    for (const auto& item : items) {
+        if (!Response().IsClientConnected()) Response().End();
+        Response().Flush();
+        (this->*run.per_category)(&item.category);
+        Response().Write("<script>img2.width=" + std::to_string(i * 400 / N) + ";txt2.innerHTML=\"生成进度:" +
+                         publish::fixed_decimals(i * 100.0 / N, 4) + "\";txt3.innerHTML=\"　　共有 <B><font color=RED>" +
+                         std::to_string(N) + "</font></B> 个 　正在生成第 " + std::to_string(i) +
+                         " 个\";img2.title=\"(" + std::to_string(i) + ")\";</script>\r\n");
+        Response().Flush();
+        Response().Write("<table cellpadding=0 cellspacing=0 border=0 width='85%' align=center><tr><td class=forumrow> "
+                         "　生成 [" + host::html_encode(item.name) + "] 排行JS完成。</td></tr></table>\r\n");
+        Response().Flush();
+        ++i;
+    }
+    (this->*run.per_category)(nullptr);
+    Response().Write("<script>img2.width=400;txt2.innerHTML=\"100\";</script>\r\n");
+    Response().Write("<meta http-equiv=\"refresh\" content=\"1;url=?num=" + std::to_string(N) + "&D=" +
+                     host::number_text(started_) + "&type=ok\">\r\n");
+}
+
+// How many rows a list takes: the slot's whole number (none below 0), or
+// the default when the slot holds no number.
+long Create_Sorting::top_count(std::int16_t index) const {
+    const auto n = whole_number(Variant(publish::slot([&] { return kernel->mainset(index); })));
+    return n ? std::max(*n, 0L) : kDefaultTopCount;
+}
+
+// ---- software lists --------------------------------------------------------
+
+void Create_Sorting::SoftHotJS(int kind, const std::string& file) {
+    const std::string c = hits_column(kind);
+    save_script("JS/SoftTop/", file,
+                soft_rows("select Top " + std::to_string(top_count(13)) + " softid,sortid,SoftName,SoftVer, " + c +
+                              ", SoftTime from OV_SoftInfo where isLock = 0 order by " + c +
+                              " desc, SoftTime desc, softid desc",
+                          c, true));
+}
+
+void Create_Sorting::SortTopJS(const Category* category) {
+    std::string sql = "select Top " + std::to_string(top_count(13)) +
+                      " softid,sortid,SoftName,SoftVer,Hits,SoftTime from OV_softinfo where isLock=0";
+    if (category && category->depth == 0) sql += " and rootid=" + std::to_string(category->rootid);
+    else if (category)
+        sql += " And sortid in (" + publish::scope_ids(*kernel, "OV_SoftSort", "sortid", category->sortid) + ")";
+    sql += " order by Hits Desc, SoftTime Desc, softid Desc";
+    save_script("JS/SoftTop/", "ThisTop" + (category ? std::to_string(category->sortid) : std::string()) + ".JS",
+                soft_rows(sql, "Hits", false));
+}
+
+std::string Create_Sorting::soft_rows(const std::string& sql, const std::string& count_column, bool check_browser) {
+    const std::string row = publish::slot([&] { return kernel->mainset(15); });
+    const long length = whole_number(Variant(publish::slot([&] { return kernel->mainset(14); }))).value_or(0);
+    const publish::Links links(*kernel);
+    std::string fragment;
+    ignore_errors([&] {
+        for (auto rs = query(sql); !rs->eof(); rs->MoveNext()) {
+            if (check_browser && !Response().IsClientConnected()) Response().End();
+            const std::string name =
+                kernel->FixScript(Variant(kernel->gotTopic(Variant(field(*rs, "SoftName") + " " + field(*rs, "SoftVer")), length)));
+            const std::string count = field(*rs, count_column.c_str());
+            const Variant time = rs->field(Variant("SoftTime"));
+            const std::string link = "<A HREF='" + links.soft(long_field(*rs, "sortid"), long_field(*rs, "softid")) +
+                                     "' title='软件名称: " + name + "<BR>更新时间: " + time.text() +
+                                     "<BR>下载次数: " + count + "' target=_blank>" + name + "</A>";
+            std::string r = host::replace_all(row, "{$SoftTopName}", link);
+            r = host::replace_all(r, "{$SoftHits}", count);
+            fragment += host::replace_all(r, "{$SoftTime}", publish::month_day(time));
+        }
+    });
+    return fragment.empty() ? "还没有排行软件!" : fragment;
+}
+
+// ---- article lists ---------------------------------------------------------
+
+void Create_Sorting::ArticleHotJS(int kind, const std::string& file) {
+    const std::string c = hits_column(kind);
+    save_script("JS/ArticleTop/", file,
+                article_rows("select Top " + std::to_string(top_count(16)) + " id,classid,Title, " + c +
+                                 ", InfoTime from OV_Article where isLock = 0 order by " + c +
+                                 " desc, InfoTime desc, id desc",
+                             c, false));
+}
+
+void Create_Sorting::ClassTopJS(const Category* category) {
+    std::string sql = "select Top " + std::to_string(top_count(16)) +
+                      " id,classid,title,Hits,InfoTime from OV_Article where isLock=0";
+    if (category && category->depth == 0) sql += " and rootid=" + std::to_string(category->rootid);
+    else if (category)
+        sql += " And classid in (" + publish::scope_ids(*kernel, "OV_Class", "classid", category->sortid) + ")";
+    sql += " order by Hits Desc, InfoTime Desc, id Desc";
+    save_script("JS/ArticleTop/", "ThisTop" + (category ? std::to_string(category->sortid) : std::string()) + ".JS",
+                article_rows(sql, "Hits", true));
+}
+
+// `upper_id`: the per-category lists link the dynamic page with "?ID=".
+std::string Create_Sorting::article_rows(const std::string& sql, const std::string& count_column, bool upper_id) {
+    const std::string row = publish::slot([&] { return kernel->mainset(18); });
+    const long length = whole_number(Variant(publish::slot([&] { return kernel->mainset(17); }))).value_or(0);
+    const publish::Links links(*kernel);
+    std::string fragment;
+    ignore_errors([&] {
+        for (auto rs = query(sql); !rs->eof(); rs->MoveNext()) {
+            const std::string title = kernel->FixScript(Variant(kernel->gotTopic(Variant(field(*rs, "Title")), length)));
+            const std::string count = field(*rs, count_column.c_str());
+            const long id = long_field(*rs, "id");
+            const std::string target =
+                links.static_mode() || !upper_id ? links.article(long_field(*rs, "classid"), id)
+                                                 : kernel->SetupDir + "Article.asp?ID=" + std::to_string(id);
+            const Variant time = rs->field(Variant("InfoTime"));
+            const std::string link = "<A HREF='" + target + "' title='文章标题: " + title + "<BR>更新时间: " +
+                                     time.text() + "<BR>浏览次数: " + count + "' target=_blank>" + title + "</A>";
+            std::string r = host::replace_all(row, "{$ArticleTitle}", link);
+            r = host::replace_all(r, "{$ArticleHits}", count);
+            fragment += host::replace_all(r, "{$InfoTime}", publish::month_day(time));
+        }
+    });
+    return fragment.empty() ? "还没有排行文章!" : fragment;
+}
+
+// ---- files -----------------------------------------------------------------
+
+// Writes one script file. The folders belong to the installed site; one
+// that is missing (a site folder copied without them) is made first.
+void Create_Sorting::save_script(const std::string& folder, const std::string& file, const std::string& fragment) {
+    ignore_errors([&] {
+        auto fso = Server().CreateObject(kernel->Script_FSO);
+        std::string path = kernel->SetupDir;
+        for (const auto& part : host::split(folder, "/")) {
+            if (part.empty()) continue;
+            path += part + "/";
+            const Variant mapped(Server().MapPath(path));
+            if (!fso->call("FolderExists", {mapped}).to_bool()) fso->call("CreateFolder", {mapped});
+        }
+    });
+    kernel->CreateNewFiles(kernel->SetupDir + folder + file, "document.write (\" " + fragment + " \");");
+}
+
+}  // namespace orvane
