@@ -49,3 +49,27 @@ TEST(OrvaneGenerate, WritesTheDetailPagesInSlices) {
     EXPECT_NE(run(site, "generate softinfo --date 2026-13-40", true).find("你选择的日期不正确"), std::string::npos);
     EXPECT_NE(run(site, "generate softinfo --date yesterday", true).find("usage"), std::string::npos);
 }
+
+TEST(OrvaneGenerate, AllWritesTheWholeSoftwareSection) {
+    testing_support::TempDir site;
+    run(site, "demo --software 60 --articles 10");
+    const std::string out = run(site, "generate all");
+    for (const char* step : {"softinfo: 58 written", "sorting Indate: ", "sorting Hits: ", "latest: done",
+                             "commend: done", "hot: done", "index: done", "topjs software: ", "topjs articles: "})
+        EXPECT_NE(out.find(step), std::string::npos) << step << "\n" << out;
+    EXPECT_EQ(out.find("could not be written"), std::string::npos) << out;
+    const auto www = site.path() / "site/www";
+    for (const char* file : {"index.html", "Software/Latenew.html", "Software/Commend_1.html", "Software/Hotsoft_1.html",
+                             "JS/SoftTop/HotTop.JS", "JS/ArticleTop/HotTop.JS"})
+        EXPECT_TRUE(std::filesystem::exists(www / file)) << file;
+    std::size_t lists = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(www / "Sorting"))
+        lists += e.path().filename() == "Sorting_Name_Desc_1.html";
+    EXPECT_GT(lists, 3u);
+
+    std::filesystem::remove_all(www / "Sorting");
+    EXPECT_NE(run(site, "generate sorting --ids 2-2 --order Size").find("sorting Size: 1 written"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(www / "Sorting/Catalog2/Sorting_Size_Desc_1.html"));
+    EXPECT_NE(run(site, "generate sorting --order Bogus", true).find("usage"), std::string::npos);
+    EXPECT_NE(run(site, "generate everything", true).find("usage"), std::string::npos);
+}

@@ -10,6 +10,7 @@
 #include "host/connection.h"
 #include "host/recordset.h"
 #include "host/text.h"
+#include "publish/generator_page.h"
 #include "publish/record_reader.h"
 
 namespace orvane {
@@ -20,19 +21,7 @@ using publish::whole_number;
 
 namespace {
 
-std::string fixed2(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
-}
-
-// Seconds from a timer value to now; a run that passed midnight still
-// gets its true time.
-double seconds_since(double start) {
-    double elapsed = seconds_since_midnight() - start;
-    if (elapsed < 0) elapsed += 86400;
-    return elapsed;
-}
+std::string fixed2(double v) { return publish::fixed_decimals(v, 2); }
 
 std::string options(int from, int to, int selected) {
     std::string html;
@@ -42,13 +31,6 @@ std::string options(int from, int to, int selected) {
     }
     return html;
 }
-
-std::string form_row(const std::string& action, const std::string& label, const std::string& fields) {
-    return "<form method=\"post\" action=\"" + action + "\"><tr><td class=forumRow width=\"25%\" align=right><b>" +
-           label + "</b></td><td class=forumRow>" + fields + "</td></tr></form>\r\n";
-}
-
-const char* const kSubmit = " <input type=\"submit\" name=\"Submit\" value=\"生成HTML页\" class=button>";
 
 }  // namespace
 
@@ -113,7 +95,7 @@ void Create_SoftInfo::CreateMenu() {
         const Variant d = Request()("D");
         if (d.is_numeric()) ignore_errors([&] { D = d.to_double(); });
         message = "操作成功:共生成页面<font color=\"#FF0000\">" + host::html_encode(Request()("num").text()) +
-                  "</font>个,总费时<font color=\"#FF0000\">" + fixed2(seconds_since(D)) +
+                  "</font>个,总费时<font color=\"#FF0000\">" + fixed2(publish::seconds_since(D)) +
                   "</font>秒,完成时间" + host::Date::now().full_text();
     }
     std::string total;
@@ -123,32 +105,24 @@ void Create_SoftInfo::CreateMenu() {
     std::string html = "<table width=\"98%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
                        "<tr><th colspan=2>批量生成软件下载HTML页</th></tr>\r\n"
                        "<tr><td class=forumRowHighlight colspan=2 align=center>" + message + "</td></tr>\r\n";
-    html += form_row("?action=Create&type=date", "按日期生成下载Html页",
+    html += publish::form_row("?action=Create&type=date", "按日期生成下载Html页",
                      "<select name=\"datYear\">" + options(2001, today.year, today.year) + "</select>年 " +
                          "<select name=\"datMonth\">" + options(1, 12, today.month) + "</select>月 " +
-                         "<select name=\"datDay\">" + options(1, 31, today.day) + "</select>日" + kSubmit);
-    html += form_row("?action=Create&type=new", "按个数生成下载Html页",
-                     std::string("<input type=\"text\" name=\"newnum\" size=10 value=\"1\">") + kSubmit +
+                         "<select name=\"datDay\">" + options(1, 31, today.day) + "</select>日" + publish::kGenerateSubmit);
+    html += publish::form_row("?action=Create&type=new", "按个数生成下载Html页",
+                     std::string("<input type=\"text\" name=\"newnum\" size=10 value=\"1\">") + publish::kGenerateSubmit +
                          " *将按最近更新的顺序生成");
-    html += form_row("?action=Create&type=seid", "按软件ID生成下载Html页",
+    html += publish::form_row("?action=Create&type=seid", "按软件ID生成下载Html页",
                      std::string("开始ID：<input type=\"text\" name=\"StartID\" size=6 value=\"1\"> "
-                                 "结束ID：<input type=\"text\" name=\"EndID\" size=6 value=\"10\">") + kSubmit);
-    html += form_row("?action=Create", "生成全部下载HTML页",
-                     std::string(kSubmit) +
+                                 "结束ID：<input type=\"text\" name=\"EndID\" size=6 value=\"10\">") + publish::kGenerateSubmit);
+    html += publish::form_row("?action=Create", "生成全部下载HTML页",
+                     std::string(publish::kGenerateSubmit) +
                          " <input type=\"radio\" name=\"type\" value=\"update\" checked>生成已更新"
                          " <input type=\"radio\" name=\"type\" value=\"all\">生成全部");
-    html += form_row("?action=update", "更新全部软件",
+    html += publish::form_row("?action=update", "更新全部软件",
                      "<input type=\"submit\" name=\"Submit\" value=\"更新全部软件\" class=button>");
-    html += "<tr><td class=forumRow colspan=2 align=center>";
-    const std::pair<const char*, const char*> others[] = {
-        {"生成下载首页", "Create_Index.Asp"},   {"生成更新软件", "Create_LateNew.Asp"},
-        {"生成推荐软件", "Create_Commend.Asp"}, {"生成热门软件", "Create_HotSoft.Asp"},
-        {"生成排行JS", "Create_HotTopJs.asp"},
-    };
-    for (const auto& [label, page] : others)
-        html += std::string("<input type=\"button\" value=\"") + label + "\" onclick=\"location.href='" + page +
-                "'\" class=button> ";
-    html += "</td></tr>\r\n<tr><td class=forumRow colspan=2> (共有软件 <font color=\"#FF3300\"><B>" + total +
+    html += publish::generator_buttons_row();
+    html += "<tr><td class=forumRow colspan=2> (共有软件 <font color=\"#FF3300\"><B>" + total +
             "</B></font> 个)</td></tr>\r\n</table>\r\n";
     Response().Write(html);
 }
@@ -157,20 +131,6 @@ void Create_SoftInfo::MarkAllForUpdate() {
     kernel->Execute("update OV_SoftInfo set isUpdate=1");
     const std::string back = Request().ServerVariables("HTTP_REFERER");
     Response().Redirect(back.empty() ? "Create_SoftInfo.asp" : back);
-}
-
-void Create_SoftInfo::refuse_batch(const std::string& message) {
-    Response().Write("<script>alert('" + message + "');history.go(-1)</script>");
-    Response().End();
-}
-
-void Create_SoftInfo::write_progress_head() {
-    Response().Write(
-        "<b><font color=\"RED\">正在生成软件下载页的HTML文件,请稍候......</font></b><BR>\r\n"
-        "<table width=400 border=0 cellspacing=1 cellpadding=1><tr><td style=\"border:1px solid #999\">"
-        "<img src=\"images/bar9.gif\" width=0 height=16 id=img2 name=img2 align=absmiddle></td></tr>"
-        "<tr><td><span id=txt2 name=txt2>0</span>%<span id=txt3 name=txt3>0</span></td></tr></table>\r\n");
-    Response().Flush();
 }
 
 // The selection of this request. A value that would go into the statement
@@ -192,7 +152,7 @@ Create_SoftInfo::Selection Create_SoftInfo::select_records() {
                    d = whole_number(Variant(sel.datDay));
         const bool valid = y && m && d && *y >= 1900 && *y <= 9999 && *m >= 1 && *m <= 12 && *d >= 1 && *d <= 31 &&
                            host::Date::from_parts(*y, *m, *d).parts().day == *d;
-        if (!valid) refuse_batch("对不起!你选择的日期不正确，请重新选择。");
+        if (!valid) publish::refuse_request(Response(), "对不起!你选择的日期不正确，请重新选择。");
         if (kernel->isSqlDataBase == 1) {
             const double today = std::floor(host::Date::now().serial);
             const long days = static_cast<long>(today - host::Date::from_parts(*y, *m, *d).serial);
@@ -218,7 +178,7 @@ Create_SoftInfo::Selection Create_SoftInfo::select_records() {
         sel.where = "isUpdate=1";
     } else if (sel.type == "seid") {
         const auto from = whole_number(Variant(sel.StartID)), to = whole_number(Variant(sel.EndID));
-        if (!from || !to) refuse_batch("对不起!开始ID和结束ID必须是数字，请重新输入。");
+        if (!from || !to) publish::refuse_request(Response(), "对不起!开始ID和结束ID必须是数字，请重新输入。");
         sel.where = "softid >= " + std::to_string(*from) + " and softid <= " + std::to_string(*to);
     } else {
         sel.by_last_id = false;  // no selection: nothing to write
@@ -286,10 +246,10 @@ void Create_SoftInfo::CreateBatch() {
         return whole_number(v);
     };
     const auto start_id = posted("StartID"), end_id = posted("EndID");
-    if (!start_id || !end_id) refuse_batch("对不起!开始ID和结束ID必须是数字，请重新输入。");
-    if (*end_id < *start_id) refuse_batch("对不起!你输入的开始ID比结束ID大，请重新输入。");
+    if (!start_id || !end_id) publish::refuse_request(Response(), "对不起!开始ID和结束ID必须是数字，请重新输入。");
+    if (*end_id < *start_id) publish::refuse_request(Response(), "对不起!你输入的开始ID比结束ID大，请重新输入。");
 
-    write_progress_head();
+    publish::write_progress_head(Response(), "<b><font color=\"RED\">正在生成软件下载页的HTML文件,请稍候......</font></b><BR>\r\n");
     const double T0 = seconds_since_midnight();
     const auto sel = select_records();
 

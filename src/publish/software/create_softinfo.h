@@ -78,8 +78,6 @@ private:
     Selection select_records();
     std::shared_ptr<host::Recordset> open_slice(const Selection& sel, long p, long& N);
     class ClearedFlags;
-    [[noreturn]] void refuse_batch(const std::string& message);
-    void write_progress_head();
     void finish_slice(const Selection& sel, bool more, long p, double D, long total, long last_id);
 
     // One page.

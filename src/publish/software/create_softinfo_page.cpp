@@ -26,18 +26,6 @@ bool nonzero(const Variant& v) {
     return yes;
 }
 
-// A comma-separated list of ids, rebuilt from its whole numbers; empty when
-// any item is not one.
-std::string id_list(const std::string& list) {
-    std::string out;
-    for (const auto& item : host::split(list, ",")) {
-        const std::string t = host::trim(item);
-        if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos || t.size() > 9) return {};
-        out += (out.empty() ? "" : ",") + t;
-    }
-    return out;
-}
-
 }  // namespace
 
 // The placeholders in the order they are replaced; each value is built only
@@ -256,7 +244,7 @@ std::string Create_SoftInfo::SortPathLinks(long sortid, const std::string& sortn
                                            const std::string& strParent) {
     const publish::Links links(*kernel);
     std::string path;
-    const std::string ancestors = id_list(strParent);
+    const std::string ancestors = publish::id_list(strParent);
     if (ParentID != 0 && !ancestors.empty()) {
         ignore_errors([&] {
             auto rs = query("select sortid,sortname from [OV_SoftSort] where sortid in(" + ancestors + ")");

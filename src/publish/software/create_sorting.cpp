@@ -1,6 +1,7 @@
 // Create_Sorting: set-up, the category generator page and the dynamic list
 // page. The pieces of a list page are in create_sorting_list.cpp, the
 // top-list scripts in create_top_js.cpp.
+#include "publish/generator_page.h"
 #include "publish/software/create_sorting.h"
 
 #include "host/connection.h"
@@ -16,13 +17,6 @@ using publish::whole_number;
 namespace {
 
 std::string fixed2(double v) { return publish::fixed_decimals(v, 2); }
-
-std::string form_row(const std::string& action, const std::string& label, const std::string& fields) {
-    return "<form method=\"post\" action=\"" + action + "\"><tr><td class=forumRow width=\"25%\" align=right><b>" +
-           label + "</b></td><td class=forumRow>" + fields + "</td></tr></form>\r\n";
-}
-
-const char* const kSubmit = " <input type=\"submit\" name=\"Submit\" value=\"生成HTML页\" class=button>";
 
 // The sort orders by keyword; an unknown keyword takes the first.
 const Create_Sorting::Order kOrders[] = {
@@ -132,38 +126,16 @@ void Create_Sorting::SortMenu() {
     for (const auto& [value, label] : orders)
         radios += std::string("<input type=\"radio\" name=\"order\" value=\"") + value + "\"" +
                   (radios.empty() ? " checked" : "") + ">" + label + "<BR>";
-    html += form_row("?action=Create", "生成分类列表",
-                     radios + kSubmit +
+    html += publish::form_row("?action=Create", "生成分类列表",
+                     radios + publish::kGenerateSubmit +
                          " <input type=\"checkbox\" name=\"type\" value=\"all\" checked>选择生成全部，否则只生成更新过的分类");
-    html += form_row("?action=Create&seid=1", "按分类ID生成",
+    html += publish::form_row("?action=Create&seid=1", "按分类ID生成",
                      std::string("开始ID：<input type=\"text\" name=\"StartID\" size=6 value=\"1\"> "
-                                 "结束ID：<input type=\"text\" name=\"EndID\" size=6 value=\"10\">") + kSubmit);
-    html += "<tr><td class=forumRow colspan=2 align=center>";
-    const std::pair<const char*, const char*> others[] = {
-        {"生成下载首页", "Create_Index.Asp"},   {"生成更新软件", "Create_LateNew.Asp"},
-        {"生成推荐软件", "Create_Commend.Asp"}, {"生成热门软件", "Create_HotSoft.Asp"},
-        {"生成排行JS", "Create_HotTopJs.asp"},
-    };
-    for (const auto& [label, page] : others)
-        html += std::string("<input type=\"button\" value=\"") + label + "\" onclick=\"location.href='" + page +
-                "'\" class=button> ";
-    html += "</td></tr>\r\n<tr><td class=forumRow colspan=2> (共有 <font color=\"#FF3300\"><B>" + total +
+                                 "结束ID：<input type=\"text\" name=\"EndID\" size=6 value=\"10\">") + publish::kGenerateSubmit);
+    html += publish::generator_buttons_row();
+    html += "<tr><td class=forumRow colspan=2> (共有 <font color=\"#FF3300\"><B>" + total +
             "</B></font> 页)</td></tr>\r\n</table>\r\n";
     Response().Write(html);
-}
-
-void Create_Sorting::refuse_batch(const std::string& message) {
-    Response().Write("<script>alert('" + message + "');history.go(-1)</script>");
-    Response().End();
-}
-
-void Create_Sorting::write_progress_head(const std::string& heading) {
-    Response().Write(
-        heading +
-        "<table width=400 border=0 cellspacing=1 cellpadding=1><tr><td style=\"border:1px solid #999\">"
-        "<img src=\"images/bar9.gif\" width=0 height=16 id=img2 name=img2 align=absmiddle></td></tr>"
-        "<tr><td><span id=txt2 name=txt2>0</span>%<span id=txt3 name=txt3>0</span></td></tr></table>\r\n");
-    Response().Flush();
 }
 
 void Create_Sorting::CreateSortBatch() {
@@ -175,10 +147,10 @@ void Create_Sorting::CreateSortBatch() {
         return whole_number(v);
     };
     const auto start_id = posted("StartID"), end_id = posted("EndID");
-    if (!start_id || !end_id) refuse_batch("对不起!开始ID和结束ID必须是数字，请重新输入。");
-    if (*end_id < *start_id) refuse_batch("对不起!你输入的开始ID比结束ID大，请重新输入。");
+    if (!start_id || !end_id) publish::refuse_request(Response(), "对不起!开始ID和结束ID必须是数字，请重新输入。");
+    if (*end_id < *start_id) publish::refuse_request(Response(), "对不起!你输入的开始ID比结束ID大，请重新输入。");
 
-    write_progress_head("<b><font color=\"#FF0000\">  正在生成下载分类列表的HTML页, 此操作可能要持续几分钟，请稍候......"
+    publish::write_progress_head(Response(), "<b><font color=\"#FF0000\">  正在生成下载分类列表的HTML页, 此操作可能要持续几分钟，请稍候......"
                         "</font></b><BR>\r\n");
     const Order order = order_of(Request()("order").text());
     std::string sql = "select sortid,SortName,SoftNum from [OV_softsort] ";

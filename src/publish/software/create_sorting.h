@@ -68,8 +68,6 @@ private:
     // Category generator.
     void SortMenu();
     void CreateSortBatch();
-    [[noreturn]] void refuse_batch(const std::string& message);
-    void write_progress_head(const std::string& heading);
     // Writes every page of one category in one order.
     Listing CreateSortListing(long sortid, const Order& order);
     bool WriteSortFile(const std::shared_ptr<host::Dispatch>& fso, long sortid, const std::string& keyword, long n,

@@ -6,6 +6,7 @@
 
 #include "host/recordset.h"
 #include "host/text.h"
+#include "publish/generator_page.h"
 #include "publish/software/create_sorting.h"
 
 namespace orvane {
@@ -95,11 +96,9 @@ void Create_Sorting::JSMain() {
                   "</font>秒,完成时间" +
                   host::Date::now().full_text();
     }
-    auto form = [](const char* action, const char* label) {
-        return std::string("<form method=\"post\" action=\"") + action +
-               "\"><tr><td class=forumRow width=\"25%\" align=right><b>" + label +
-               "</b></td><td class=forumRow><input type=\"submit\" name=\"Submit\" value=\"" + label +
-               "\" class=button></td></tr></form>\r\n";
+    auto form = [](const std::string& action, const std::string& label) {
+        return publish::form_row(action, label,
+                                 "<input type=\"submit\" name=\"Submit\" value=\"" + label + "\" class=button>");
     };
     Response().Write("<table width=\"98%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
                      "<tr><th colspan=2>批量生成分类排行JS</th></tr>\r\n"
@@ -114,7 +113,7 @@ void Create_Sorting::JSMain() {
 // whole-site list.
 void Create_Sorting::run_top(const TopRun& run) {
     kernel->CheckFso();
-    write_progress_head(run.heading);
+    publish::write_progress_head(Response(), run.heading);
     for (int kind = 0; kind < 4; ++kind) (this->*run.hot)(kind, kHotFiles[kind]);
 
     struct Item {

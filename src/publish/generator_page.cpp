@@ -1,0 +1,40 @@
+#include "publish/generator_page.h"
+
+#include <utility>
+
+namespace orvane::publish {
+
+const char* const kGenerateSubmit = " <input type=\"submit\" name=\"Submit\" value=\"生成HTML页\" class=button>";
+
+std::string form_row(const std::string& action, const std::string& label, const std::string& fields) {
+    return "<form method=\"post\" action=\"" + action + "\"><tr><td class=forumRow width=\"25%\" align=right><b>" +
+           label + "</b></td><td class=forumRow>" + fields + "</td></tr></form>\r\n";
+}
+
+std::string generator_buttons_row() {
+    static const std::pair<const char*, const char*> generators[] = {
+        {"生成下载首页", "Create_Index.Asp"},   {"生成更新软件", "Create_LateNew.Asp"},
+        {"生成推荐软件", "Create_Commend.Asp"}, {"生成热门软件", "Create_HotSoft.Asp"},
+        {"生成排行JS", "Create_HotTopJs.asp"},
+    };
+    std::string html = "<tr><td class=forumRow colspan=2 align=center>";
+    for (const auto& [label, page] : generators)
+        html += std::string("<input type=\"button\" value=\"") + label + "\" onclick=\"location.href='" + page +
+                "'\" class=button> ";
+    return html + "</td></tr>\r\n";
+}
+
+void write_progress_head(host::Response& response, const std::string& heading) {
+    response.Write(heading +
+                   "<table width=400 border=0 cellspacing=1 cellpadding=1><tr><td style=\"border:1px solid #999\">"
+                   "<img src=\"images/bar9.gif\" width=0 height=16 id=img2 name=img2 align=absmiddle></td></tr>"
+                   "<tr><td><span id=txt2 name=txt2>0</span>%<span id=txt3 name=txt3>0</span></td></tr></table>\r\n");
+    response.Flush();
+}
+
+void refuse_request(host::Response& response, const std::string& message) {
+    response.Write("<script>alert('" + message + "');history.go(-1)</script>");
+    response.End();
+}
+
+}  // namespace orvane::publish

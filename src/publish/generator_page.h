@@ -1,0 +1,23 @@
+#pragma once
+// Pieces the administrator's generator pages share: the form rows of their
+// start pages, the row of buttons to the other generators, the progress
+// display a run fills while it works, and the refusal of a bad request.
+#include <string>
+
+#include "host/response.h"
+
+namespace orvane::publish {
+
+// The submit button of a generator form.
+extern const char* const kGenerateSubmit;
+
+// One form of a start page as a table row: label left, fields right.
+std::string form_row(const std::string& action, const std::string& label, const std::string& fields);
+// The row of buttons to the home page, latest, recommended, hot and top-list generators.
+std::string generator_buttons_row();
+// Writes the heading and the progress bar the run's scripts fill, and flushes.
+void write_progress_head(host::Response& response, const std::string& heading);
+// An alert with the message and a step back; ends the response.
+[[noreturn]] void refuse_request(host::Response& response, const std::string& message);
+
+}  // namespace orvane::publish
