@@ -1,6 +1,9 @@
 #include "publish/generator_page.h"
 
+#include <optional>
 #include <utility>
+
+#include "publish/page_frame.h"
 
 namespace orvane::publish {
 
@@ -35,6 +38,18 @@ void write_progress_head(host::Response& response, const std::string& heading) {
 void refuse_request(host::Response& response, const std::string& message) {
     response.Write("<script>alert('" + message + "');history.go(-1)</script>");
     response.End();
+}
+
+std::pair<long, long> posted_id_range(const host::Request& request, host::Response& response) {
+    auto posted = [&](const char* name) {
+        const host::Variant v = request.Form(name);
+        if (v.is_empty()) return std::optional<long>(0);
+        return whole_number(v);
+    };
+    const auto start_id = posted("StartID"), end_id = posted("EndID");
+    if (!start_id || !end_id) refuse_request(response, "对不起!开始ID和结束ID必须是数字，请重新输入。");
+    if (*end_id < *start_id) refuse_request(response, "对不起!你输入的开始ID比结束ID大，请重新输入。");
+    return {*start_id, *end_id};
 }
 
 }  // namespace orvane::publish

@@ -3,7 +3,9 @@
 // start pages, the row of buttons to the other generators, the progress
 // display a run fills while it works, and the refusal of a bad request.
 #include <string>
+#include <utility>
 
+#include "host/request.h"
 #include "host/response.h"
 
 namespace orvane::publish {
@@ -19,5 +21,10 @@ std::string generator_buttons_row();
 void write_progress_head(host::Response& response, const std::string& heading);
 // An alert with the message and a step back; ends the response.
 [[noreturn]] void refuse_request(host::Response& response, const std::string& message);
+
+// The id form's two posted fields, StartID and EndID (a field the form did
+// not send counts as 0); refuses the request when either is not a whole
+// number or the range is reversed.
+std::pair<long, long> posted_id_range(const host::Request& request, host::Response& response);
 
 }  // namespace orvane::publish

@@ -1,6 +1,7 @@
 #include "publish/record_reader.h"
 
 #include "host/connection.h"
+#include "host/text.h"
 
 namespace orvane::publish {
 
@@ -32,6 +33,14 @@ long long_field(const host::Recordset& rs, const char* name) {
     long value = 0;
     ignore_errors([&] { value = rs.field(Variant(name)).to_long(); });
     return value;
+}
+
+bool present(const Variant& v) { return !v.is_null() && !host::trim(v.text()).empty(); }
+
+bool nonzero(const Variant& v) {
+    bool yes = false;
+    ignore_errors([&] { yes = !v.is_null() && !v.is_empty() && v.to_double() != 0; });
+    return yes;
 }
 
 }  // namespace orvane::publish

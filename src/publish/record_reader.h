@@ -20,4 +20,9 @@ std::string text_field(const host::Recordset& rs, const char* name);
 host::Variant raw_field(const host::Recordset& rs, const char* name);
 long long_field(const host::Recordset& rs, const char* name);
 
+// Not Null and, trimmed, not empty.
+bool present(const host::Variant& v);
+// Not Null, not empty and not 0 (a flag column that is set).
+bool nonzero(const host::Variant& v);
+
 }  // namespace orvane::publish

@@ -239,17 +239,10 @@ private:
 
 void Create_SoftInfo::CreateBatch() {
     kernel->CheckFso();
-    // The id form's two fields; a field the form did not send counts as 0.
-    auto posted = [&](const char* name) {
-        const Variant v = Request().Form(name);
-        if (v.is_empty()) return std::optional<long>(0);
-        return whole_number(v);
-    };
-    const auto start_id = posted("StartID"), end_id = posted("EndID");
-    if (!start_id || !end_id) publish::refuse_request(Response(), "对不起!开始ID和结束ID必须是数字，请重新输入。");
-    if (*end_id < *start_id) publish::refuse_request(Response(), "对不起!你输入的开始ID比结束ID大，请重新输入。");
+    publish::posted_id_range(Request(), Response());
 
-    publish::write_progress_head(Response(), "<b><font color=\"RED\">正在生成软件下载页的HTML文件,请稍候......</font></b><BR>\r\n");
+    publish::write_progress_head(Response(),
+                                 "<b><font color=\"RED\">正在生成软件下载页的HTML文件,请稍候......</font></b><BR>\r\n");
     const double T0 = seconds_since_midnight();
     const auto sel = select_records();
 

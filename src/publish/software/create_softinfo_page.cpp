@@ -11,20 +11,14 @@ using host::ignore_errors;
 using host::Variant;
 using publish::long_field;
 using publish::month_day;
+using publish::nonzero;
+using publish::present;
 using publish::raw_field;
 using publish::text_field;
 using publish::whole_number;
 
 namespace {
 
-// Not Null and, trimmed, not empty.
-bool present(const Variant& v) { return !v.is_null() && !host::trim(v.text()).empty(); }
-
-bool nonzero(const Variant& v) {
-    bool yes = false;
-    ignore_errors([&] { yes = !v.is_null() && !v.is_empty() && v.to_double() != 0; });
-    return yes;
-}
 
 }  // namespace
 

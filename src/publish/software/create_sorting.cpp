@@ -140,22 +140,15 @@ void Create_Sorting::SortMenu() {
 
 void Create_Sorting::CreateSortBatch() {
     kernel->CheckFso();
-    // The id form's two fields; a field the form did not send counts as 0.
-    auto posted = [&](const char* name) {
-        const Variant v = Request().Form(name);
-        if (v.is_empty()) return std::optional<long>(0);
-        return whole_number(v);
-    };
-    const auto start_id = posted("StartID"), end_id = posted("EndID");
-    if (!start_id || !end_id) publish::refuse_request(Response(), "对不起!开始ID和结束ID必须是数字，请重新输入。");
-    if (*end_id < *start_id) publish::refuse_request(Response(), "对不起!你输入的开始ID比结束ID大，请重新输入。");
+    const auto [start_id, end_id] = publish::posted_id_range(Request(), Response());
 
-    publish::write_progress_head(Response(), "<b><font color=\"#FF0000\">  正在生成下载分类列表的HTML页, 此操作可能要持续几分钟，请稍候......"
-                        "</font></b><BR>\r\n");
+    publish::write_progress_head(Response(),
+                                 "<b><font color=\"#FF0000\">  正在生成下载分类列表的HTML页, "
+                                 "此操作可能要持续几分钟，请稍候......</font></b><BR>\r\n");
     const Order order = order_of(Request()("order").text());
     std::string sql = "select sortid,SortName,SoftNum from [OV_softsort] ";
     if (Request()("seid").text() == "1")
-        sql += "where sortid >= " + std::to_string(*start_id) + " and sortid <= " + std::to_string(*end_id);
+        sql += "where sortid >= " + std::to_string(start_id) + " and sortid <= " + std::to_string(end_id);
     else if (Request()("type").text() == "all")
         sql += "order by sortid asc";
     else

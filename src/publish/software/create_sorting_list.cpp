@@ -6,12 +6,17 @@
 
 #include "host/recordset.h"
 #include "host/text.h"
+#include "publish/record_reader.h"
 #include "publish/software/create_sorting.h"
 
 namespace orvane {
 
 using host::ignore_errors;
 using host::Variant;
+using publish::long_field;
+using publish::nonzero;
+using publish::raw_field;
+using publish::text_field;
 using publish::whole_number;
 
 namespace {
@@ -19,30 +24,6 @@ namespace {
 // The columns a list row shows.
 const char* const kListColumns =
     "softid,sortid,softname,softver,SoftTime,SoftSize,Hits,RunSystem,impower,Grades,softimg,content,isTop,isCommend";
-
-std::string field(const host::Recordset& rs, const char* name) {
-    std::string value;
-    ignore_errors([&] { value = rs.field(Variant(name)).text(); });
-    return value;
-}
-
-Variant raw_field(const host::Recordset& rs, const char* name) {
-    Variant value;
-    ignore_errors([&] { value = rs.field(Variant(name)); });
-    return value;
-}
-
-long long_field(const host::Recordset& rs, const char* name) {
-    long value = 0;
-    ignore_errors([&] { value = rs.field(Variant(name)).to_long(); });
-    return value;
-}
-
-bool nonzero(const Variant& v) {
-    bool yes = false;
-    ignore_errors([&] { yes = !v.is_null() && !v.is_empty() && v.to_double() != 0; });
-    return yes;
-}
 
 long page_count(long count, long per_page) { return count / per_page + (count % per_page ? 1 : 0); }
 
@@ -134,8 +115,8 @@ std::optional<Create_Sorting::Category> Create_Sorting::read_category(long sorti
                         std::to_string(sortid));
         if (rs->eof()) return;
         category = Category{long_field(*rs, "sortid"),   long_field(*rs, "rootid"), long_field(*rs, "depth"),
-                            long_field(*rs, "ParentID"), long_field(*rs, "Child"),  field(*rs, "sortname"),
-                            field(*rs, "strParent")};
+                            long_field(*rs, "ParentID"), long_field(*rs, "Child"),  text_field(*rs, "sortname"),
+                            text_field(*rs, "strParent")};
     });
     return category;
 }
@@ -166,8 +147,8 @@ std::string Create_Sorting::list_row(const host::Recordset& rs, const publish::L
     const std::string target = links.soft(long_field(rs, "sortid"), long_field(rs, "softid"));
     const std::string icon = nonzero(raw_field(rs, "isTop")) ? "isTop.gif" : "arrow.gif";
     const std::string name = "<img src='" + dir + "images/" + icon + "' align='absmiddle'> <A HREF='" + target +
-                             "' class=SoftTopic>" + host::trim(field(rs, "softname")) + " " +
-                             host::trim(field(rs, "softver")) + "</a> " +
+                             "' class=SoftTopic>" + host::trim(text_field(rs, "softname")) + " " +
+                             host::trim(text_field(rs, "softver")) + "</a> " +
                              (nonzero(raw_field(rs, "isCommend")) ? "<font color=red>推荐</font>" : "");
     const Variant time = raw_field(rs, "SoftTime");
     const Variant softimg = raw_field(rs, "softimg");
@@ -184,10 +165,10 @@ std::string Create_Sorting::list_row(const host::Recordset& rs, const publish::L
         {"{$SoftReadme}", excerpt},
         {"{$SoftTime}", publish::today_mark(time, publish::short_date(time))},
         {"{$SoftSize}", kernel->ReadSoftsize(raw_field(rs, "SoftSize"))},
-        {"{$Hits}", field(rs, "Hits")},
-        {"{$RunSystem}", field(rs, "RunSystem")},
-        {"{$Impower}", field(rs, "impower")},
-        {"{$Grades}", field(rs, "Grades")},
+        {"{$Hits}", text_field(rs, "Hits")},
+        {"{$RunSystem}", text_field(rs, "RunSystem")},
+        {"{$Impower}", text_field(rs, "impower")},
+        {"{$Grades}", text_field(rs, "Grades")},
         {"{$SoftImg}", thumbnail},
     };
     std::string row = slots.row;
@@ -210,7 +191,7 @@ std::string Create_Sorting::SortPathLinks(long sortid, const std::string& sortna
     if (ParentID != 0 && !ancestors.empty()) {
         ignore_errors([&] {
             auto rs = query("select sortid,sortname from [OV_SoftSort] where sortid in(" + ancestors + ")");
-            for (; !rs->eof(); rs->MoveNext()) path += link(long_field(*rs, "sortid"), field(*rs, "sortname")) + "→";
+            for (; !rs->eof(); rs->MoveNext()) path += link(long_field(*rs, "sortid"), text_field(*rs, "sortname")) + "→";
         });
     }
     return path + link(sortid, sortname);
@@ -234,7 +215,7 @@ std::string Create_Sorting::SortBox(const Category* category) {
         auto rs = query("SELECT sortid,sortname,rootid,Child,SoftNum,Readme,depth FROM OV_SoftSort where " + where);
         for (; !rs->eof(); rs->MoveNext())
             rows.push_back({long_field(*rs, "sortid"), long_field(*rs, "rootid"), long_field(*rs, "depth"),
-                            field(*rs, "sortname"), field(*rs, "Readme")});
+                            text_field(*rs, "sortname"), text_field(*rs, "Readme")});
     });
 
     // A root category counts its whole tree, any other its own records.
