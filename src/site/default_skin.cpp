@@ -83,7 +83,7 @@ const std::vector<std::string> kMainHtml = {
     "<title>{$Title} - {$WebName}</title>\r\n<meta name=\"keywords\" content=\"{$Keyword}\">\r\n"
     "<style type=\"text/css\">\r\n{$Style_CSS}\r\n</style>\r\n</head>\r\n",
     "<body>\r\n<div class=\"page\" style=\"width:{$Width}px\">\r\n",
-    "<div class=\"top\"><a class=\"logo\" href=\"{$SetupDir}{$IndexPage}\">{$WebName}<small>{$WebUrl}</small></a>"
+    "<div class=\"top\"><a class=\"logo\" href=\"{$SetupDir}\">{$WebName}<small>{$WebUrl}</small></a>"
     "<div>{$Adcolumn(1)}</div></div>\r\n<div class=\"topmenu\">{$TopMeun}</div>\r\n",
     "<div class=\"nav\">{$NavMenu}</div>\r\n<div class=\"stats\">当前位置：{$NowStats}</div>\r\n<div class=\"main\">\r\n",
     // 4: page foot
