@@ -69,8 +69,10 @@ public:
 
     std::vector<std::string> tables() override {
         std::vector<std::string> names;
-        for (auto& row : execute("select name from sqlite_master where type = 'table' and name not like 'sqlite_%' "
-                                 "order by name",
+        // Ordinary tables only: the full-text tables of the trigram indexes
+        // and their shadow tables are the engine's business.
+        for (auto& row : execute("select name from pragma_table_list where schema = 'main' and type = 'table' and "
+                                 "name not like 'sqlite_%' order by name",
                                  {})
                              .rows)
             names.push_back(row[0].text());

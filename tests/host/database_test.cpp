@@ -40,6 +40,7 @@ TEST_P(Database, NewDatabaseGetsTheSchema) {
     }
     for (const char* t : {"ov_softinfo", "ov_config", "ov_template", "ov_admin", "ov_schemaversion"})
         EXPECT_NE(std::find(names.begin(), names.end(), t), names.end()) << t;
+    for (const auto& name : names) EXPECT_FALSE(name.starts_with("trigram_")) << name;  // index tables stay hidden
 }
 
 // The related boxes search names of three characters or more through the
