@@ -136,6 +136,8 @@ public:
     bool IsObjectFSO(const std::string& ObjString);
     void CheckFso();
     void CreateNewFiles(const std::string& FileName, const std::string& FileStr);
+    // CreateNewFiles that tells whether the whole text reached the file.
+    bool write_text_file(const std::string& FileName, const std::string& FileStr);
     void CreateNewFolder(const std::string& FolderName);
 
     // ---- back-end frame ----

@@ -85,13 +85,17 @@ void DownLoad_Cls::CheckFso() {
 // Writes the text and CR LF over the file, in the file object's code page
 // (GBK). Failures, a path outside the site among them, are swallowed.
 void DownLoad_Cls::CreateNewFiles(const std::string& FileName, const std::string& FileStr) {
+    write_text_file(FileName, FileStr);
+}
+
+bool DownLoad_Cls::write_text_file(const std::string& FileName, const std::string& FileStr) {
     CheckFso();
-    host::ignore_errors([&] {
-        auto fso = Server().CreateObject(Script_FSO);
-        const Variant stream = fso->call("CreateTextFile", {Variant(Server().MapPath(FileName))});
-        stream.object()->call("WriteLine", {Variant(FileStr)});
-        stream.object()->call("Close");
-    });
+    return host::ignore_errors([&] {
+               auto fso = Server().CreateObject(Script_FSO);
+               const Variant stream = fso->call("CreateTextFile", {Variant(Server().MapPath(FileName))});
+               stream.object()->call("WriteLine", {Variant(FileStr)});
+               stream.object()->call("Close");
+           }) == 0;
 }
 
 // Creates the last level only; a missing parent fails silently.

@@ -14,6 +14,12 @@ std::string form_row(const std::string& action, const std::string& label, const 
            label + "</b></td><td class=forumRow>" + fields + "</td></tr></form>\r\n";
 }
 
+std::string run_seconds(const host::Variant& D) {
+    double start = 0;
+    if (D.is_numeric()) host::ignore_errors([&] { start = D.to_double(); });
+    return fixed_decimals(seconds_since(start), 2);
+}
+
 std::string generator_buttons_row() {
     static const std::pair<const char*, const char*> generators[] = {
         {"生成下载首页", "Create_Index.Asp"},   {"生成更新软件", "Create_LateNew.Asp"},

@@ -15,6 +15,9 @@ extern const char* const kGenerateSubmit;
 
 // One form of a start page as a table row: label left, fields right.
 std::string form_row(const std::string& action, const std::string& label, const std::string& fields);
+// The seconds a run took, with two decimals, from the start time it carried
+// along in `D` (0 when that is not a number).
+std::string run_seconds(const host::Variant& D);
 // The row of buttons to the home page, latest, recommended, hot and top-list generators.
 std::string generator_buttons_row();
 // Writes the heading and the progress bar the run's scripts fill, and flushes.

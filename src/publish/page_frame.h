@@ -74,6 +74,9 @@ private:
     std::array<std::optional<std::string>, 7> cache_;
 };
 
+// How many pages `count` rows fill at `per_page` (a positive number) a page.
+inline long page_count(long count, long per_page) { return count / per_page + (count % per_page ? 1 : 0); }
+
 // The id list of a category and its descendants, "d1,d2,...,id", for an
 // "in (...)" condition. Descendants are the rows whose strParent holds the
 // id as one of its comma-separated parts (a text match alone would also

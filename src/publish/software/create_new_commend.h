@@ -58,7 +58,8 @@ private:
     std::shared_ptr<host::Recordset> open_list(const PagedList& kind);
     void write_pages(const PagedList& kind);
     std::string render_page(const PagedList& kind, const Variant& requested);
-    std::string list_row(const PagedList& kind, const host::Recordset& rs, bool dynamic_page);
+    std::string list_row(const PagedList& kind, const host::Recordset& rs, const publish::Links& links,
+                         bool dynamic_page);
     std::string page_of(const PagedList& kind, const std::string& rows, long per_page, long count, long k,
                         bool dynamic_page);
 

@@ -41,13 +41,11 @@ const Create_NewCommend::PagedList kHot = {
     "热门软件", 14, 15, 16, 33, 34, 100, "Software/Hotsoft_", "Hotsoft_",
     "OV_SoftInfo where isLock=0 order by hits desc, SoftTime desc,SoftID desc", false};
 
-long page_count(long count, long per_page) { return count / per_page + (count % per_page ? 1 : 0); }
-
 }  // namespace
 
 std::string list_page_bar(const std::string& caption, const std::function<std::string(long)>& link, long per_page,
                           long count, long k) {
-    const long n = std::max(page_count(count, per_page), 1L);  // an empty list still shows page 1 of 1
+    const long n = std::max(publish::page_count(count, per_page), 1L);  // an empty list still shows page 1 of 1
     auto a = [&](long m, const std::string& label) { return "<a href=" + link(m) + ">" + label + "</a>"; };
     // The drop-down moves to the page itself; a form that also submitted
     // on change would post over that move (to a static file, which refuses it).
@@ -91,8 +89,8 @@ void Create_NewCommend::HotSoftList() {
 
 // One row of a list. The generated files and the dynamic page differ only
 // in the spacing of the placeholder picture's attributes.
-std::string Create_NewCommend::list_row(const PagedList& kind, const host::Recordset& rs, bool dynamic_page) {
-    const publish::Links links(*kernel);
+std::string Create_NewCommend::list_row(const PagedList& kind, const host::Recordset& rs, const publish::Links& links,
+                                        bool dynamic_page) {
     const long sortid = long_field(rs, "sortid");
     const std::string name = text_field(rs, "SoftName") + text_field(rs, "SoftVer");
     const std::string target = links.soft(sortid, long_field(rs, "softid"));
@@ -164,11 +162,12 @@ void Create_NewCommend::write_pages(const PagedList& kind) {
     const auto rs = open_list(kind);
     if (!rs || !rs->is_open() || rs->eof()) return;
     const long count = rs->RecordCount();
+    const publish::Links links(*kernel);
     long k = 1, on_page = 0;
     std::string rows;
     while (!rs->eof()) {
         if (!kind.recommended && !Response().IsClientConnected()) Response().End();
-        rows += list_row(kind, *rs, false);
+        rows += list_row(kind, *rs, links, false);
         rs->MoveNext();
         if (++on_page < per_page && !rs->eof()) continue;
         kernel->CreateNewFiles(kernel->SetupDir + kind.file_prefix + std::to_string(k) + ".html",
@@ -185,14 +184,15 @@ std::string Create_NewCommend::render_page(const PagedList& kind, const Variant&
     const long per_page = rows_per_page(kind);
     const auto rs = open_list(kind);
     const long count = rs && rs->is_open() ? std::max(rs->RecordCount(), 0L) : 0;
-    const long n = std::max(page_count(count, per_page), 1L);
+    const long n = std::max(publish::page_count(count, per_page), 1L);
     const long k = std::clamp(publish::whole_number(requested).value_or(1), 1L, n);
+    const publish::Links links(*kernel);
     std::string rows;
     if (count > 0) {
         for (long skip = (k - 1) * per_page; skip > 0 && !rs->eof(); --skip) rs->MoveNext();
         for (long i = 0; i < per_page && !rs->eof(); ++i, rs->MoveNext()) {
             if (!Response().IsClientConnected()) Response().End();
-            rows += list_row(kind, *rs, true);
+            rows += list_row(kind, *rs, links, true);
         }
     }
     return page_of(kind, rows, per_page, count, k, true);

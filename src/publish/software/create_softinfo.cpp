@@ -21,8 +21,6 @@ using publish::whole_number;
 
 namespace {
 
-std::string fixed2(double v) { return publish::fixed_decimals(v, 2); }
-
 std::string options(int from, int to, int selected) {
     std::string html;
     for (int i = from; i <= to; ++i) {
@@ -91,11 +89,8 @@ void Create_SoftInfo::Init_CreateSoftInfo() {
 void Create_SoftInfo::CreateMenu() {
     std::string message;
     if (Request()("type").text() == "ok") {
-        double D = 0;
-        const Variant d = Request()("D");
-        if (d.is_numeric()) ignore_errors([&] { D = d.to_double(); });
         message = "操作成功:共生成页面<font color=\"#FF0000\">" + host::html_encode(Request()("num").text()) +
-                  "</font>个,总费时<font color=\"#FF0000\">" + fixed2(publish::seconds_since(D)) +
+                  "</font>个,总费时<font color=\"#FF0000\">" + publish::run_seconds(Request()("D")) +
                   "</font>秒,完成时间" + host::Date::now().full_text();
     }
     std::string total;
@@ -276,7 +271,7 @@ void Create_SoftInfo::CreateBatch() {
             }
             ++done;
             Response().Write("<script>img2.width=" + std::to_string(done * 400 / kSliceSize) +
-                             ";txt2.innerHTML=\"完成进度：" + fixed2(done * 100.0 / kSliceSize) +
+                             ";txt2.innerHTML=\"完成进度：" + publish::fixed_decimals(done * 100.0 / kSliceSize, 2) +
                              "\";txt3.innerHTML=\"　　共有软件 <B><font color=RED>" + std::to_string(N) +
                              "</font></B> 个 　正在生成第 " + std::to_string(k) + " 个\";img2.title=\"(" +
                              std::to_string(written) + ")\";</script>\r\n");

@@ -2,9 +2,9 @@
 // Create_SoftInfo: the software detail pages. The administrator's generator
 // page writes them as static files in slices of 150 per request; in dynamic
 // mode "Software.asp" renders the same page per request.
-#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 
@@ -98,6 +98,7 @@ private:
     std::string KeyArticleBox(const std::string& keyword);
 
     std::optional<publish::AdColumn> ads_;  // the detail pages' column, built once per run
+    std::set<long> folders_made_;  // category folders this run has seen to
     bool written_ = false, hidden_ = false;
 };
 

@@ -208,28 +208,15 @@ std::string Create_SoftInfo::transform_description(const std::string& content) c
     return text;
 }
 
+// Each category's folder is looked at once per run.
 void Create_SoftInfo::CreateCatalogFolder(long sortid) {
-    if (!static_mode()) return;
-    kernel->CheckFso();
-    ignore_errors([&] {
-        auto fso = Server().CreateObject(kernel->Script_FSO);
-        const Variant path(Server().MapPath(kernel->SetupDir + "Software/Catalog" + std::to_string(sortid)));
-        if (!fso->call("FolderExists", {path}).to_bool()) fso->call("CreateFolder", {path});
-    });
+    if (static_mode() && folders_made_.insert(sortid).second) kernel->CreateNewFolder(kernel->SetupDir + "Software/Catalog" + std::to_string(sortid));
 }
 
 // Whether the whole page reached its file.
 bool Create_SoftInfo::WriteSoftFile(long sortid, long softid, const std::string& page) {
-    kernel->CheckFso();
-    return ignore_errors([&] {
-               auto fso = Server().CreateObject(kernel->Script_FSO);
-               const Variant stream = fso->call(
-                   "CreateTextFile", {Variant(Server().MapPath(kernel->SetupDir + "Software/Catalog" +
-                                                               std::to_string(sortid) + "/" +
-                                                               std::to_string(softid) + ".html"))});
-               stream.object()->call("WriteLine", {Variant(page)});
-               stream.object()->call("Close");
-           }) == 0;
+    return kernel->write_text_file(
+        kernel->SetupDir + "Software/Catalog" + std::to_string(sortid) + "/" + std::to_string(softid) + ".html", page);
 }
 
 // ---- value builders --------------------------------------------------------
@@ -237,16 +224,8 @@ bool Create_SoftInfo::WriteSoftFile(long sortid, long softid, const std::string&
 std::string Create_SoftInfo::SortPathLinks(long sortid, const std::string& sortname, long ParentID,
                                            const std::string& strParent) {
     const publish::Links links(*kernel);
-    std::string path;
-    const std::string ancestors = publish::id_list(strParent);
-    if (ParentID != 0 && !ancestors.empty()) {
-        ignore_errors([&] {
-            auto rs = query("select sortid,sortname from [OV_SoftSort] where sortid in(" + ancestors + ")");
-            for (; !rs->eof(); rs->MoveNext())
-                path += "<a href='" + links.sorting(long_field(*rs, "sortid")) + "'>" + text_field(*rs, "sortname") + "</a>→";
-        });
-    }
-    return path + "<a href='" + links.sorting(sortid) + "'>" + sortname + "</a>";
+    return publish::category_path(Conn, *kernel, sortid, sortname, ParentID, strParent,
+                                  [&](long id) { return links.sorting(id); });
 }
 
 std::string Create_SoftInfo::GetDownLoadUrl(long softid) {

@@ -16,8 +16,6 @@ using publish::whole_number;
 
 namespace {
 
-std::string fixed2(double v) { return publish::fixed_decimals(v, 2); }
-
 // The sort orders by keyword; an unknown keyword takes the first.
 const Create_Sorting::Order kOrders[] = {
     {"Indate", "SoftTime"}, {"Name", "SoftName"}, {"Size", "SoftSize"}, {"Hits", "Hits"}};
@@ -105,12 +103,9 @@ void Create_Sorting::SortMenu() {
     ignore_errors([&] { total = kernel->Execute("select count(sortid) from [OV_SoftSort]")->field(Variant(0)).text(); });
     std::string message;
     if (Request()("type").text() == "ok") {
-        double D = 0;
-        const Variant d = Request()("D");
-        if (d.is_numeric()) ignore_errors([&] { D = d.to_double(); });
         message = "<b>操作完成:共生成软件列表<font color=\"#FF0000\">" + host::html_encode(Request()("num").text()) +
                   "</font>个,共有分类<font color=\"#FF0000\">" + total + "</font>个,总费时<font color=\"#FF0000\">" +
-                  fixed2(publish::seconds_since(D)) + "</font>秒,完成时间" + host::Date::now().full_text() + "</b>";
+                  publish::run_seconds(Request()("D")) + "</font>秒,完成时间" + host::Date::now().full_text() + "</b>";
     }
     std::string html = "<table width=\"98%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
                        "<tr><th colspan=2>批量生成软件分类列表的HTML页</th></tr>\r\n"
@@ -173,7 +168,7 @@ void Create_Sorting::CreateSortBatch() {
         Response().Flush();
         const Listing listing = CreateSortListing(item.sortid, order);
         Response().Write("<script>img2.width=" + std::to_string(i * 400 / N) + ";txt2.innerHTML=\"生成进度：" +
-                         fixed2(i * 100.0 / N) + "\";txt3.innerHTML=\"　　共有分类 <B><font color=RED>" +
+                         publish::fixed_decimals(i * 100.0 / N, 2) + "\";txt3.innerHTML=\"　　共有分类 <B><font color=RED>" +
                          std::to_string(N) + "</font></B> 个 　正在生成第 " + std::to_string(i) +
                          " 个\";img2.title=\"(" + std::to_string(i) + ")\";</script>\r\n");
         Response().Flush();

@@ -70,8 +70,7 @@ private:
     void CreateSortBatch();
     // Writes every page of one category in one order.
     Listing CreateSortListing(long sortid, const Order& order);
-    bool WriteSortFile(const std::shared_ptr<host::Dispatch>& fso, long sortid, const std::string& keyword, long n,
-                       const std::string& page);
+    bool WriteSortFile(long sortid, const std::string& keyword, long n, const std::string& page);
     void CreateSortFolder(long sortid);
 
     // Pieces of a list page (create_sorting_list.cpp).

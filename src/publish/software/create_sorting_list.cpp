@@ -25,8 +25,6 @@ namespace {
 const char* const kListColumns =
     "softid,sortid,softname,softver,SoftTime,SoftSize,Hits,RunSystem,impower,Grades,softimg,content,isTop,isCommend";
 
-long page_count(long count, long per_page) { return count / per_page + (count % per_page ? 1 : 0); }
-
 // The page bar both kinds of list pages share: the count, the first /
 // previous / next / last links (plain text at the ends) and the page number;
 // `link(n, label)` makes a link to page n.
@@ -51,7 +49,7 @@ class StaticPageBar {
 public:
     StaticPageBar(std::string sortname, std::string keyword, long count, long per_page)
         : sortname_(std::move(sortname)), keyword_(std::move(keyword)), count_(count),
-          n_(page_count(count, per_page)) {
+          n_(publish::page_count(count, per_page)) {
         for (long i = 1; i <= n_; ++i) {
             options_ += "&nbsp;<option value='" + file(i) + "' ";
             marks_.push_back(options_.size());
@@ -154,7 +152,7 @@ std::string Create_Sorting::list_row(const host::Recordset& rs, const publish::L
     const Variant softimg = raw_field(rs, "softimg");
     const std::string size = "' width='" + slots.thumb_width + "' height='" + slots.thumb_height + "' border";
     const std::string thumbnail =
-        !softimg.is_null() && !host::trim(softimg.text()).empty()
+        publish::present(softimg)
             ? "<A HREF='" + target + "'><img src='" + softimg.text() + size + "='0'></a> "
             : "<img src='" + dir + "images/NoPic.jpg" + size + "=0>";
     std::string excerpt;
@@ -177,24 +175,15 @@ std::string Create_Sorting::list_row(const host::Recordset& rs, const publish::L
     return row;
 }
 
+// Breadcrumb links name the first page of the date order ("indate"), or the
+// dynamic page of the category.
 std::string Create_Sorting::SortPathLinks(long sortid, const std::string& sortname, long ParentID,
                                           const std::string& strParent) {
     const bool is_static = static_mode();
-    auto link = [&](long id, const std::string& text) {
-        const std::string target = is_static ? kernel->SetupDir + "Sorting/Catalog" + std::to_string(id) +
-                                                   "/Sorting_indate_Desc_1.html"
-                                             : "?sortid=" + std::to_string(id);
-        return "<a href='" + target + "'>" + text + "</a>";
-    };
-    std::string path;
-    const std::string ancestors = publish::id_list(strParent);
-    if (ParentID != 0 && !ancestors.empty()) {
-        ignore_errors([&] {
-            auto rs = query("select sortid,sortname from [OV_SoftSort] where sortid in(" + ancestors + ")");
-            for (; !rs->eof(); rs->MoveNext()) path += link(long_field(*rs, "sortid"), text_field(*rs, "sortname")) + "→";
-        });
-    }
-    return path + link(sortid, sortname);
+    return publish::category_path(Conn, *kernel, sortid, sortname, ParentID, strParent, [&](long id) {
+        return is_static ? kernel->SetupDir + "Sorting/Catalog" + std::to_string(id) + "/Sorting_indate_Desc_1.html"
+                         : "?sortid=" + std::to_string(id);
+    });
 }
 
 // The neighbouring categories: the root categories on the page without a
@@ -265,7 +254,7 @@ std::string Create_Sorting::SoftListHtml(const Category* category, const std::st
     const std::string condition = scope_condition(category);
     long count = 0;
     ignore_errors([&] { count = query("Select count(softid) from [OV_SoftInfo] " + condition)->field(Variant(0)).to_long(); });
-    const long n = page_count(count, per_page_);
+    const long n = publish::page_count(count, per_page_);
     const long p = std::clamp(page, 1L, std::max(n, 1L));
     std::string list = host::replace_all(slots.head_dynamic, "{$SortID}", site_sortid_);
     if (count == 0) {
@@ -303,7 +292,7 @@ std::string Create_Sorting::SortPageBar(const std::string& sortname, long per_pa
     const std::string query = "&sortid=" + site_sortid_ + "&order=" + order.keyword;
     return page_bar("<table cellspacing=1 width='100%' border=0><form method=Post action=?sortid=" + site_sortid_ +
                         "&order=" + order.keyword + "><tr><td align=center> ",
-                    sortname, p, page_count(count, per_page), count,
+                    sortname, p, publish::page_count(count, per_page), count,
                     [&](long i, const char* label) {
                         return "<a href=?page=" + std::to_string(i) + query + ">" + label + "</a>";
                     }) +
@@ -327,11 +316,9 @@ Create_Sorting::Listing Create_Sorting::CreateSortListing(long sortid, const Ord
     });
     if (!rs || !rs->is_open()) return Listing::NotWritten;
 
-    std::shared_ptr<host::Dispatch> fso;
-    ignore_errors([&] { fso = Server().CreateObject(kernel->Script_FSO); });
     bool written = true;
     if (rs->eof()) {
-        written = WriteSortFile(fso, sortid, order.keyword, 1, page.with("<p align=center>还没有找到任何软件！</p>"));
+        written = WriteSortFile(sortid, order.keyword, 1, page.with("<p align=center>还没有找到任何软件！</p>"));
     } else {
         // The rows are read in order once; each page takes the next per-page rows.
         const RowSlots& slots = row_slots();
@@ -343,7 +330,7 @@ Create_Sorting::Listing Create_Sorting::CreateSortListing(long sortid, const Ord
             std::string list = head;
             for (long k = 0; k < per_page_ && !rs->eof(); ++k, rs->MoveNext()) list += list_row(*rs, links);
             list += foot.with(bar.html(p));
-            written = WriteSortFile(fso, sortid, order.keyword, p, page.with(list)) && written;
+            written = WriteSortFile(sortid, order.keyword, p, page.with(list)) && written;
         }
     }
     ignore_errors([&] { rs->Close(); });
@@ -355,28 +342,14 @@ Create_Sorting::Listing Create_Sorting::CreateSortListing(long sortid, const Ord
 }
 
 void Create_Sorting::CreateSortFolder(long sortid) {
-    if (!static_mode()) return;
-    kernel->CheckFso();
-    ignore_errors([&] {
-        auto fso = Server().CreateObject(kernel->Script_FSO);
-        const Variant path(Server().MapPath(kernel->SetupDir + "Sorting/Catalog" + std::to_string(sortid)));
-        if (!fso->call("FolderExists", {path}).to_bool()) fso->call("CreateFolder", {path});
-    });
+    if (static_mode()) kernel->CreateNewFolder(kernel->SetupDir + "Sorting/Catalog" + std::to_string(sortid));
 }
 
 // Whether the whole page reached its file.
-bool Create_Sorting::WriteSortFile(const std::shared_ptr<host::Dispatch>& fso, long sortid, const std::string& keyword,
-                                   long n, const std::string& page) {
-    if (!fso) return false;
-    return ignore_errors([&] {
-               const Variant stream =
-                   fso->call("CreateTextFile", {Variant(Server().MapPath(kernel->SetupDir + "Sorting/Catalog" +
-                                                                         std::to_string(sortid) + "/Sorting_" +
-                                                                         keyword + "_Desc_" + std::to_string(n) +
-                                                                         ".html"))});
-               stream.object()->call("WriteLine", {Variant(page)});
-               stream.object()->call("Close");
-           }) == 0;
+bool Create_Sorting::WriteSortFile(long sortid, const std::string& keyword, long n, const std::string& page) {
+    return kernel->write_text_file(kernel->SetupDir + "Sorting/Catalog" + std::to_string(sortid) + "/Sorting_" +
+                                       keyword + "_Desc_" + std::to_string(n) + ".html",
+                                   page);
 }
 
 }  // namespace orvane

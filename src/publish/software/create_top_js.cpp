@@ -7,12 +7,15 @@
 #include "host/recordset.h"
 #include "host/text.h"
 #include "publish/generator_page.h"
+#include "publish/record_reader.h"
 #include "publish/software/create_sorting.h"
 
 namespace orvane {
 
 using host::ignore_errors;
 using host::Variant;
+using publish::long_field;
+using publish::text_field;
 using publish::whole_number;
 
 namespace {
@@ -25,18 +28,6 @@ std::string hits_column(int kind) {
 
 // The site-wide files, by kind.
 const char* const kHotFiles[] = {"HotTop.JS", "DayHot.JS", "WeekHot.JS", "MonthHot.JS"};
-
-std::string field(const host::Recordset& rs, const char* name) {
-    std::string value;
-    ignore_errors([&] { value = rs.field(Variant(name)).text(); });
-    return value;
-}
-
-long long_field(const host::Recordset& rs, const char* name) {
-    long value = 0;
-    ignore_errors([&] { value = rs.field(Variant(name)).to_long(); });
-    return value;
-}
 
 }  // namespace
 
@@ -88,11 +79,8 @@ void Create_Sorting::JSMain() {
     const std::string sorts = count("select count(*) from OV_SoftSort"), classes = count("select count(*) from OV_Class");
     std::string message;
     if (Request()("type").text() == "ok") {
-        double D = 0;
-        const Variant d = Request()("D");
-        if (d.is_numeric()) ignore_errors([&] { D = d.to_double(); });
         message = "操作成功:共生成JS文件<font color=\"#FF0000\">" + host::html_encode(Request()("num").text()) +
-                  "</font>个,总费时<font color=\"#FF0000\">" + publish::fixed_decimals(publish::seconds_since(D), 2) +
+                  "</font>个,总费时<font color=\"#FF0000\">" + publish::run_seconds(Request()("D")) +
                   "</font>秒,完成时间" +
                   host::Date::now().full_text();
     }
@@ -127,7 +115,7 @@ void Create_Sorting::run_top(const TopRun& run) {
             c.sortid = long_field(*rs, run.id_column);
             c.rootid = long_field(*rs, "rootid");
             c.depth = long_field(*rs, "depth");
-            items.push_back({c, field(*rs, run.name_column)});
+            items.push_back({c, text_field(*rs, run.name_column)});
         }
     });
     if (items.empty()) Response().Write("Sorry！没有找到任何分类。或者分类没有更新!");
@@ -191,8 +179,8 @@ std::string Create_Sorting::soft_rows(const std::string& sql, const std::string&
         for (auto rs = query(sql); !rs->eof(); rs->MoveNext()) {
             if (check_browser && !Response().IsClientConnected()) Response().End();
             const std::string name =
-                kernel->FixScript(Variant(kernel->gotTopic(Variant(field(*rs, "SoftName") + " " + field(*rs, "SoftVer")), length)));
-            const std::string count = field(*rs, count_column.c_str());
+                kernel->FixScript(Variant(kernel->gotTopic(Variant(text_field(*rs, "SoftName") + " " + text_field(*rs, "SoftVer")), length)));
+            const std::string count = text_field(*rs, count_column.c_str());
             const Variant time = rs->field(Variant("SoftTime"));
             const std::string link = "<A HREF='" + links.soft(long_field(*rs, "sortid"), long_field(*rs, "softid")) +
                                      "' title='软件名称: " + name + "<BR>更新时间: " + time.text() +
@@ -235,8 +223,8 @@ std::string Create_Sorting::article_rows(const std::string& sql, const std::stri
     std::string fragment;
     ignore_errors([&] {
         for (auto rs = query(sql); !rs->eof(); rs->MoveNext()) {
-            const std::string title = kernel->FixScript(Variant(kernel->gotTopic(Variant(field(*rs, "Title")), length)));
-            const std::string count = field(*rs, count_column.c_str());
+            const std::string title = kernel->FixScript(Variant(kernel->gotTopic(Variant(text_field(*rs, "Title")), length)));
+            const std::string count = text_field(*rs, count_column.c_str());
             const long id = long_field(*rs, "id");
             const std::string target =
                 links.static_mode() || !upper_id ? links.article(long_field(*rs, "classid"), id)
@@ -257,16 +245,12 @@ std::string Create_Sorting::article_rows(const std::string& sql, const std::stri
 // Writes one script file. The folders belong to the installed site; one
 // that is missing (a site folder copied without them) is made first.
 void Create_Sorting::save_script(const std::string& folder, const std::string& file, const std::string& fragment) {
-    ignore_errors([&] {
-        auto fso = Server().CreateObject(kernel->Script_FSO);
-        std::string path = kernel->SetupDir;
-        for (const auto& part : host::split(folder, "/")) {
-            if (part.empty()) continue;
-            path += part + "/";
-            const Variant mapped(Server().MapPath(path));
-            if (!fso->call("FolderExists", {mapped}).to_bool()) fso->call("CreateFolder", {mapped});
-        }
-    });
+    std::string path = kernel->SetupDir;
+    for (const auto& part : host::split(folder, "/")) {
+        if (part.empty()) continue;
+        path += part + "/";
+        kernel->CreateNewFolder(path);
+    }
     kernel->CreateNewFiles(kernel->SetupDir + folder + file, "document.write (\" " + fragment + " \");");
 }
 
