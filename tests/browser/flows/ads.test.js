@@ -1,0 +1,50 @@
+// An advertisement added in the ad back end appears on a software detail page
+// once the page is generated again.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { logIn, openSite, submit, textOf } from '../lib/fixture.js';
+import { generateSoftwarePages } from '../lib/generators.js';
+
+const AD = { link: 'http://ads.example.com/browser', image: '/images/demo/soft1.png', name: '浏览器测试广告' };
+// The ad form shows the image upload page in a frame; the upload pages come
+// with the upload component, until then that page answers 404.
+const UPLOAD_PAGE = /\/admin\/upfile\.asp\?type=image&upnum=1 /;
+
+// A public record of the demo data (its first one is locked).
+const SOFTID = 2;
+const AD_IMAGE = `a[href="${AD.link}"] img[src="${AD.image}"]`;
+
+test('an advertisement added in the back end shows on a regenerated detail page', async (t) => {
+  const { site, page, clean } = await openSite(t, { demo: { software: 3 } });
+  await logIn(page);
+
+  const detail = await generateSoftwarePages(page, site, { from: SOFTID, to: SOFTID });
+  await page.goto(detail);
+  assert.equal(await page.locator(AD_IMAGE).count(), 0, 'no such advertisement yet');
+  clean('the detail page before');
+
+  await page.goto('/admin/admin_adcolumn.asp');
+  await Promise.all([page.waitForURL('**/admin_adcolumn.asp?action=add'), page.click('th a:text-is("添加广告")')]);
+  await page.selectOption('select[name=ColumnID]', { label: '下载信息页广告' });
+  await page.selectOption('select[name=AdsType]', { label: '内容页广告' });
+  await page.fill('input[name=HomeName]', AD.name);
+  await page.fill('input[name=LinkUrl]', AD.link);
+  await page.fill('textarea[name=Remark]', '浏览器里添加的广告');
+  await page.fill('input[name=image1]', AD.image);
+  await page.fill('input[name=width]', '120');
+  await page.fill('input[name=height]', '60');
+  await page.check('input[name=LinkType][value="0"]');
+  await submit(page, 'input[type=submit][value="保存广告"]');
+  assert.match(await textOf(page), /成功/);
+  await page.goto('/admin/admin_adcolumn.asp?ColumnID=3');
+  assert.equal(await page.locator(`img[src="${AD.image}"]`).count(), 1, 'the list previews the new advertisement');
+  clean('add the advertisement', [UPLOAD_PAGE]);
+
+  assert.equal(await generateSoftwarePages(page, site, { from: SOFTID, to: SOFTID }), detail);
+  await page.goto(detail);
+  const image = page.locator(AD_IMAGE);
+  assert.equal(await image.count(), 1, 'the advertisement is on the regenerated page');
+  assert.ok(await image.evaluate((img) => img.complete && img.naturalWidth > 0), 'its image loads');
+  clean('the regenerated detail page');
+});
