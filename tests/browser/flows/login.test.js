@@ -30,13 +30,15 @@ test('an administrator logs in through the form, uses the menu and logs out', as
   assert.match(left.url(), /\/admin\/admin_left\.asp$/);
   clean('menu link');
 
-  // Logging out leaves the frame set; the back end then refuses the browser.
+  // Logging out leaves the frame set for the login form; the back end then
+  // refuses the browser.
   await Promise.all([
-    page.waitForURL((url) => !url.pathname.endsWith('/admin/index.asp')),
+    page.waitForURL('**/admin/login.asp'),
     left.getByRole('link', { name: '退出登录', exact: true }).click(),
   ]);
+  assert.equal(page.frames().length, 1, 'no frame set any more');
   await page.goto('/admin/admin_main.asp');
-  assert.match(await textOf(page), /管理员/);
   assert.doesNotMatch(page.url(), /admin_main\.asp$/, 'the back end is closed after logging out');
+  assert.match(await textOf(page), /管理员/);
   clean('log out');
 });

@@ -16,8 +16,8 @@ test('a changed setting is saved and shown after a reload', async (t) => {
   assert.match(await textOf(page), /网站设置已保存/);
   clean('save the settings');
 
+  // A new load of the settings page shows the stored values.
   await page.goto('/admin/admin_setting.asp');
-  await page.reload();
   assert.equal(await page.inputValue('input[name=set0]'), '浏览器测试站');
   assert.ok(await page.isChecked('input[name=set18][value="1"]'));
   assert.equal(await page.inputValue('input[name=set22]'), '321');

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, ProblemWatch } from '../lib/browser.js';
+import { openBrowser, ProblemWatch } from '../lib/browser.js';
 
 // A small site: "/" with the markup of the query's page, "/ok.js", an empty
 // icon and nothing else.
@@ -34,7 +34,7 @@ before(async () => {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   base = `http://127.0.0.1:${server.address().port}`;
-  browser = await launchBrowser();
+  browser = await openBrowser();
   context = await browser.newContext();
   watch = new ProblemWatch(context);
 });

@@ -20,12 +20,29 @@ async function loadPlaywright() {
   }
 }
 
-export async function launchBrowser() {
+const LAUNCH = { executablePath: CHROMIUM, headless: true, args: FLAGS, timeout: 60_000 };
+
+function checkBrowser() {
   if (!existsSync(CHROMIUM)) {
     throw new Error(`no browser at ${CHROMIUM}: the browser tests need Debian's chromium; run: bash scripts/setup.sh`);
   }
+}
+
+// Starts the browser that the test files of one run share (run.js).
+export async function launchBrowserServer() {
+  checkBrowser();
   const { chromium } = await loadPlaywright();
-  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: FLAGS, timeout: 60_000 });
+  return chromium.launchServer(LAUNCH);
+}
+
+// The run's shared browser (ORVANE_BROWSER_WS, set by run.js), or a browser
+// of its own for a test file started alone.
+export async function openBrowser() {
+  const { chromium } = await loadPlaywright();
+  const shared = process.env.ORVANE_BROWSER_WS;
+  if (shared) return chromium.connect(shared, { timeout: 60_000 });
+  checkBrowser();
+  return chromium.launch(LAUNCH);
 }
 
 // Everything that goes wrong on the pages of a browser context: console

@@ -1,14 +1,14 @@
-// What every flow shares: one browser per test file, and per test a new site,
-// a new browser context (its own cookies) and the problem watch on it.
+// What every flow shares: the run's browser, and per test a new site, a new
+// browser context (its own cookies) and the problem watch on it.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
 
-import { launchBrowser, ProblemWatch } from './browser.js';
+import { openBrowser, ProblemWatch } from './browser.js';
 import { ADMIN, Site } from './site.js';
 
 let browser;
 before(async () => {
-  browser = await launchBrowser();
+  browser = await openBrowser();
 });
 after(async () => {
   await browser?.close();
@@ -39,12 +39,12 @@ export async function logIn(page) {
   await page.goto('/admin/login.asp');
   await page.fill('input[name=username]', ADMIN.name);
   await page.fill('input[name=password]', ADMIN.password);
-  await Promise.all([page.waitForURL('**/admin/index.asp'), page.click('input[type=submit]')]);
+  await Promise.all([page.waitForURL(/\/admin\/(index\.asp)?$/), page.click('input[type=submit]')]);
 }
 
-// Submits the form around `button` and waits for the page it leads to.
+// Sends a form with its `button` and waits until the page it leads to has loaded.
 export async function submit(page, button) {
-  await Promise.all([page.waitForNavigation(), page.locator(button).click()]);
+  await Promise.all([page.waitForEvent('load'), page.locator(button).click()]);
 }
 
 // The text of a page or frame, whitespace collapsed.

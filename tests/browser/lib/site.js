@@ -49,6 +49,10 @@ export class Site {
     site.child = spawn(bin, ['serve', '--site', site.root, '--listen', '127.0.0.1:0'],
       { stdio: ['ignore', 'pipe', 'pipe'] });
     site.child.stderr.on('data', (chunk) => site.stderr.push(chunk.toString()));
+    // A test process that ends early takes its server with it.
+    const end = () => site.child.kill('SIGTERM');
+    process.once('exit', end);
+    site.child.once('exit', () => process.off('exit', end));
     try {
       site.base = await waitForAddress(site.child);
     } catch (err) {
