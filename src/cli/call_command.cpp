@@ -7,24 +7,13 @@
 #include "host/memory_host.h"
 #include "kernel/library.h"
 #include "cli/site_options.h"
+#include "cli/usage.h"
 #include "server/site_settings.h"
 #include "site/site_registry.h"
 
 namespace orvane::cli {
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: orvane call PROGID MEMBER [ARG...] [options]\n"
-    "  --site DIR             site folder (default ./site, created on first use); its www/ is the web root\n"
-    "  --path /PAGE.asp       URL path of the running page (default /index.asp)\n"
-    "  --query TEXT           query string, as sent (a=1&b=2)\n"
-    "  --form TEXT            posted form, URL-encoded\n"
-    "  --cookie NAME=VALUE    a request cookie (repeatable)\n"
-    "  --header NAME=VALUE    a request header (repeatable)\n"
-    "  --server-var NAME=VALUE  a server variable (repeatable)\n"
-    "  --session NAME=VALUE   a session value (repeatable)\n"
-    "  --app NAME=VALUE       an application value (repeatable)\n";
 
 std::pair<std::string, std::string> name_value(const std::string& s) {
     const auto eq = s.find('=');
@@ -95,7 +84,7 @@ void join_cookies(host::RawRequest& r) {
 int call_command(const std::vector<std::string>& args) {
     Options o;
     if (!parse(args, o)) {
-        std::cerr << kUsage;
+        std::cerr << usage_of("call");
         return 2;
     }
     join_cookies(o.request);

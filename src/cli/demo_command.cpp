@@ -4,7 +4,9 @@
 #include <iostream>
 
 #include "cli/demo_data.h"
+#include "cli/flag_values.h"
 #include "cli/site_options.h"
+#include "cli/usage.h"
 #include "host/com_error.h"
 
 namespace orvane::cli {
@@ -13,23 +15,18 @@ int demo_command(const std::vector<std::string>& given) {
     std::vector<std::string> args = given;
     SiteOptions site;
     DemoSize size;
-    bool ok = take_site_options(args, site);
-    for (std::size_t i = 0; ok && i < args.size(); ++i) {
-        const bool has_value = i + 1 < args.size();
-        try {
-            if (args[i] == "--software" && has_value) size.software = std::stol(args[++i]);
-            else if (args[i] == "--articles" && has_value) size.articles = std::stol(args[++i]);
-            else if (args[i] == "--seed" && has_value) size.seed = static_cast<std::uint32_t>(std::stoul(args[++i]));
-            else ok = false;
-        } catch (const std::exception&) {
-            ok = false;
+    if (!take_site_options(args, site)) return 2;
+    try {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& flag = args[i];
+            if (flag == "--software") size.software = count_value(flag, flag_value(args, i));
+            else if (flag == "--articles") size.articles = count_value(flag, flag_value(args, i));
+            else if (flag == "--seed")
+                size.seed = static_cast<std::uint32_t>(count_value(flag, flag_value(args, i), 4294967295LL));
+            else throw FlagError("unknown option " + flag);
         }
-    }
-    if (!ok || size.software < 0 || size.articles < 0) {
-        std::cerr << "usage: orvane demo [--software N] [--articles N] [--seed S] [--site DIR]\n"
-                     "  adds category trees, download servers, N software records (two download addresses and\n"
-                     "  comments each), N articles and a few advertisements to the site\n";
-        return 2;
+    } catch (const FlagError& e) {
+        return command_line_error("demo", e.what());
     }
     try {
         const auto layout = open_site(site);
@@ -41,7 +38,8 @@ int demo_command(const std::vector<std::string>& given) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::cout << "added " << counts.software << " software records (" << counts.comments << " comments), "
                   << counts.articles << " articles, " << counts.soft_categories << " software and "
-                  << counts.article_categories << " article categories in " << seconds << " s\n";
+                  << counts.article_categories << " article categories in " << seconds << " s\n"
+                  << "write the site's pages with `orvane generate all`\n";
         return 0;
     } catch (const host::ComError& e) {
         std::cerr << "error: " << e.description() << "\n";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/variant.h"
+#include "server/starter_trees.h"
 
 namespace orvane::cli {
 
@@ -186,6 +187,8 @@ DemoCounts fill_demo_data(host::DbSession& db, const DemoSize& size) {
     DemoCounts counts;
 
     db.begin();
+    // A new site's starter categories would show beside the demo's own.
+    server::remove_unused_starter_trees(db);
     const TreeShape soft_shape{{"系统工具", "网络软件", "媒体工具", "办公软件", "安全相关", "编程开发"},
                                {"常用", "增强", "辅助"},
                                2};

@@ -18,8 +18,9 @@ struct DemoCounts {
     long software = 0, articles = 0, soft_categories = 0, article_categories = 0, comments = 0;
 };
 
-// Adds the data in one transaction per table group. The site's own rows
-// (configuration, skin, administrator) are left alone.
+// Adds the data in one transaction per table group. The starter categories
+// of a new site give way when still unchanged and unused; the site's own
+// rows (configuration, skin, administrator) are left alone.
 DemoCounts fill_demo_data(host::DbSession& db, const DemoSize& size);
 
 }  // namespace orvane::cli

@@ -10,7 +10,9 @@
 #include <iostream>
 #include <regex>
 
+#include "cli/flag_values.h"
 #include "cli/site_options.h"
+#include "cli/usage.h"
 #include "host/com_error.h"
 #include "host/memory_host.h"
 #include "host/text.h"
@@ -21,15 +23,6 @@
 namespace orvane::cli {
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: orvane generate KIND [OPTIONS] [--site DIR]\n"
-    "  softinfo (--all | --update | --new N | --date YYYY-MM-DD | --ids A-B)   software detail pages\n"
-    "  sorting [--update | --ids A-B] [--order Indate|Name|Size|Hits | --all-orders]   category lists\n"
-    "  index                                                     the home page\n"
-    "  latest | commend | hot                                    latest, recommended and hot lists\n"
-    "  topjs                                                     top-list scripts (software and articles)\n"
-    "  all                                                       the whole software section, in order\n";
 
 // One generator page and how its progress display reads.
 struct Generator {
@@ -294,12 +287,18 @@ int generate_command(const std::vector<std::string>& given) {
     Args args = given;
     SiteOptions site;
     if (!take_site_options(args, site) || args.empty()) {
-        std::cerr << kUsage;
+        std::cerr << usage_of("generate");
         return 2;
+    }
+    try {
+        for (std::size_t i = 0; i < args.size(); ++i)
+            if (args[i] == "--ids") id_range_value("--ids", flag_value(args, i));
+    } catch (const FlagError& e) {
+        return command_line_error("generate", e.what());
     }
     const auto steps = steps_for(args[0], {args.begin() + 1, args.end()});
     if (steps.empty()) {
-        std::cerr << kUsage;
+        std::cerr << usage_of("generate");
         return 2;
     }
     try {

@@ -1,6 +1,7 @@
 // orvane: the site's command.
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/call_command.h"
@@ -8,26 +9,42 @@
 #include "cli/generate_command.h"
 #include "cli/passwd_command.h"
 #include "cli/serve_command.h"
+#include "cli/usage.h"
+
+namespace {
+using Args = std::vector<std::string>;
+
+struct Command {
+    std::string_view name;
+    int (*run)(const Args&);
+};
+
+constexpr Command kCommands[] = {
+    {"serve", orvane::cli::serve_command},   {"generate", orvane::cli::generate_command},
+    {"demo", orvane::cli::demo_command},     {"passwd", orvane::cli::passwd_command},
+    {"call", orvane::cli::call_command},
+};
+
+bool asks_for_help(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
+}  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "help") {
-        std::cout << "usage: orvane COMMAND ...\n"
-                     "  serve                         run the site (created on first run)\n"
-                     "  call PROGID MEMBER [ARG...]   call a member of a library object in an in-memory request\n"
-                     "  passwd NAME                   set an administrator's password\n"
-                     "  generate softinfo (--all|--update|--new N|--date D|--ids A-B)   write the detail pages\n"
-                     "  demo [--software N] [--articles N]   fill the site with a realistic data set\n"
-                     "every command takes --site DIR (default ./site)\n";
+    Args args(argv + 1, argv + argc);
+    if (args.empty() || asks_for_help(args[0])) {
+        (args.empty() ? std::cerr : std::cout) << orvane::cli::full_usage();
         return args.empty() ? 2 : 0;
     }
-    const std::string command = args[0];
+    const std::string name = args[0];
     args.erase(args.begin());
-    if (command == "call") return orvane::cli::call_command(args);
-    if (command == "serve") return orvane::cli::serve_command(args);
-    if (command == "generate") return orvane::cli::generate_command(args);
-    if (command == "demo") return orvane::cli::demo_command(args);
-    if (command == "passwd") return orvane::cli::passwd_command(args);
-    std::cerr << "orvane: unknown command '" << command << "' (try orvane --help)\n";
+    for (const auto& command : kCommands) {
+        if (command.name != name) continue;
+        for (const auto& arg : args)
+            if (arg == "--help" || arg == "-h") {
+                std::cout << orvane::cli::usage_of(name);
+                return 0;
+            }
+        return command.run(args);
+    }
+    std::cerr << "orvane: unknown command '" << name << "' (orvane --help lists the commands)\n";
     return 2;
 }

@@ -5,7 +5,9 @@
 
 #include <iostream>
 
+#include "cli/flag_values.h"
 #include "cli/site_options.h"
+#include "cli/usage.h"
 #include "host/com_error.h"
 #include "host/database.h"
 #include "site/password.h"
@@ -13,6 +15,8 @@
 namespace orvane::cli {
 
 namespace {
+constexpr std::size_t kShortestPassword = 8;
+
 // Reads a line from the terminal without echoing it.
 std::string read_secret(const char* prompt) {
     std::cerr << prompt << std::flush;
@@ -40,42 +44,52 @@ int passwd_command(const std::vector<std::string>& given) {
     bool create = false;
     if (!take_site_options(args, site)) return 2;
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--password" && i + 1 < args.size()) password = args[++i];
-        else if (args[i] == "--create") create = true;
-        else names.push_back(args[i]);
-    }
-    if (names.size() != 1) {
-        std::cerr << "usage: orvane passwd NAME [--password P] [--create] [--site DIR]\n"
-                     "  sets the password of administrator NAME (asked twice when --password is not given);\n"
-                     "  --create adds NAME as a super administrator when there is none of that name\n";
-        return 2;
-    }
-    if (password.empty()) {
-        password = read_secret("new password: ");
-        if (read_secret("again: ") != password) {
-            std::cerr << "the two passwords differ; nothing changed\n";
-            return 1;
+    try {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--password") password = flag_value(args, i);
+            else if (args[i] == "--create") create = true;
+            else if (args[i].starts_with("--")) throw FlagError("unknown option " + args[i]);
+            else names.push_back(args[i]);
         }
+        if (names.size() != 1) throw FlagError("name one administrator (orvane passwd NAME)");
+        if (!password.empty() && password.size() < kShortestPassword)
+            throw FlagError("--password: a password needs at least 8 characters");
+    } catch (const FlagError& e) {
+        return command_line_error("passwd", e.what());
     }
-    if (password.size() < 8) {
-        std::cerr << "a password needs at least 8 characters; nothing changed\n";
-        return 1;
-    }
+    const std::string& name = names[0];
     try {
         const auto layout = open_site(site);
         const auto settings = server::SiteSettings::load(layout);
         auto db = host::open_session(settings.connection, layout.root.string());
-        const host::Variant update[] = {host::Variant(site::hash_password(password)), host::Variant(names[0])};
-        if (db->execute("update OV_Admin set password = ? where username = ?", update).affected == 0) {
-            if (!create) {
-                std::cerr << "no administrator named " << names[0] << " (use --create to add one)\n";
+        const host::Variant who[] = {host::Variant(name)};
+        const bool exists =
+            db->execute("select count(*) from OV_Admin where username = ?", who).rows.at(0).at(0).to_long() > 0;
+        // Say so before anyone types a password for nothing.
+        if (!exists && !create) {
+            std::cerr << "no administrator named " << name << " (use --create to add one)\n";
+            return 1;
+        }
+        if (password.empty()) {
+            password = read_secret("new password: ");
+            if (read_secret("again: ") != password) {
+                std::cerr << "the two passwords differ; nothing changed\n";
                 return 1;
             }
-            const host::Variant insert[] = {host::Variant(names[0]), update[0], host::Variant(1), host::Variant("")};
+        }
+        if (password.size() < kShortestPassword) {
+            std::cerr << "a password needs at least 8 characters; nothing changed\n";
+            return 1;
+        }
+        const host::Variant hash(site::hash_password(password));
+        if (exists) {
+            const host::Variant update[] = {hash, host::Variant(name)};
+            db->execute("update OV_Admin set password = ? where username = ?", update);
+        } else {
+            const host::Variant insert[] = {host::Variant(name), hash, host::Variant(1), host::Variant("")};
             db->execute("insert into OV_Admin (username, password, flag, purview) values (?, ?, ?, ?)", insert);
         }
-        std::cerr << "password of " << names[0] << " set\n";
+        std::cerr << "password of " << name << " set\n";
         return 0;
     } catch (const host::ComError& e) {
         std::cerr << "error: " << e.description() << "\n";

@@ -2,40 +2,59 @@
 
 #include <iostream>
 
+#include "cli/flag_values.h"
+#include "cli/generate_command.h"
 #include "cli/site_options.h"
+#include "cli/usage.h"
 #include "host/com_error.h"
 #include "server/http_server.h"
 
 namespace orvane::cli {
 
+namespace {
+// The address a browser opens for a listen address and the port bound.
+std::string base_address(const std::string& listen, unsigned short port) {
+    std::string address = listen.substr(0, listen.rfind(':'));
+    if (address.empty() || address == "0.0.0.0" || address == "[::]" || address == "::") address = "127.0.0.1";
+    if (address.find(':') != std::string::npos && address.front() != '[') address = "[" + address + "]";
+    return "http://" + address + ":" + std::to_string(port) + "/";
+}
+
+// A site in static mode opens on its generated home page: write the pages
+// when the home page is not there yet (a new site, or one just filled).
+void write_missing_pages(const server::SiteLayout& layout) {
+    if (!server::static_home_missing(layout)) return;
+    std::cerr << "writing the static pages of the site (its home page is not there yet)\n";
+    if (generate_command({"all", "--site", layout.root.string()}) != 0)
+        std::cerr << "some pages were not written; see above, then run `orvane generate all`\n";
+}
+}  // namespace
+
 int serve_command(const std::vector<std::string>& given) {
     std::vector<std::string> args = given;
     SiteOptions site;
     std::string listen;
-    bool ok = take_site_options(args, site);
-    for (std::size_t i = 0; ok && i < args.size(); ++i) {
-        if (args[i] == "--listen" && i + 1 < args.size()) listen = args[++i];
-        else ok = false;
-    }
-    if (!ok) {
-        std::cerr << "usage: orvane serve [--site DIR] [--listen ADDR:PORT] [--db CONNECTION] [--admin-password P]\n"
-                     "  DIR defaults to ./site and is created on first run (www/ web root, data/ database and settings);\n"
-                     "  ADDR:PORT defaults to the site's setting (127.0.0.1:8080);\n"
-                     "  CONNECTION is sqlite:PATH or postgresql://... (default: the site's embedded SQLite database)\n";
-        return 2;
+    if (!take_site_options(args, site)) return 2;
+    try {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] != "--listen") throw FlagError("unknown option " + args[i]);
+            listen = listen_value("--listen", flag_value(args, i));
+        }
+    } catch (const FlagError& e) {
+        return command_line_error("serve", e.what());
     }
     try {
         const auto layout = open_site(site);
         server::SiteHost host(layout);
-        server::HttpServer http(host, listen.empty() ? host.settings().listen : listen);
-        std::string address = listen.empty() ? host.settings().listen : listen;
-        address = address.substr(0, address.rfind(':'));
-        if (address.empty()) address = "127.0.0.1";
-        const std::string base = "http://" + address + ":" + std::to_string(http.port()) + "/";
+        if (listen.empty()) listen = host.settings().listen;
+        server::HttpServer http(host, listen);
+        const std::string base = base_address(listen, http.port());
+        if (server::adopt_site_address(layout, base)) std::cerr << "site address (网站地址) set to " << base << "\n";
         std::cout << "site:      " << base << "\n"
-                  << "back end:  " << base << "admin/\n"
-                  << "folder:    " << layout.root.string() << "\n"
-                  << "stop with Ctrl+C" << std::endl;
+                  << "back end:  " << base << "admin/login.asp\n"
+                  << "folder:    " << layout.root.string() << std::endl;
+        write_missing_pages(layout);
+        std::cout << "stop with Ctrl+C" << std::endl;
         server::run_until_signal(http);
         std::cout << "stopped" << std::endl;
         return 0;

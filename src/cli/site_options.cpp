@@ -18,7 +18,10 @@ bool take_site_options(std::vector<std::string>& args, SiteOptions& options) {
             rest.push_back(args[i]);
             continue;
         }
-        if (i + 1 >= args.size()) return false;
+        if (i + 1 >= args.size()) {
+            std::cerr << "orvane: " << args[i] << " needs a value\n";
+            return false;
+        }
         *target = args[++i];
     }
     args = rest;
@@ -44,6 +47,9 @@ server::SiteLayout open_site(const SiteOptions& options) {
     if (!result.admin_password.empty())
         std::cerr << "administrator: admin\npassword:      " << result.admin_password
                   << "\n(shown only now; change it in the back end or with `orvane passwd admin`)\n";
+    if (!options.admin_password.empty() && !result.admin_created)
+        std::cerr << "--admin-password is ignored: the site already has its administrators; "
+                     "set a password with `orvane passwd NAME`\n";
     return layout;
 }
 

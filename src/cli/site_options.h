@@ -14,7 +14,8 @@ struct SiteOptions {
     std::string admin_password;  // --admin-password for a new site
 };
 
-// Takes --site, --db and --admin-password out of `args`; false on a flag without its value.
+// Takes --site, --db and --admin-password out of `args`; false (and says
+// so) on a flag without its value.
 bool take_site_options(std::vector<std::string>& args, SiteOptions& options);
 
 // Creates the site when it is missing and prints what a newcomer needs to know.

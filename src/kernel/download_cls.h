@@ -11,9 +11,11 @@
 //   download_cls_files.cpp     check codes, component tests, file writing
 //   download_cls_admin.cpp     back-end page frame and action log
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/application.h"
 #include "host/dispatch.h"
 #include "host/recordset.h"
 #include "kernel/bound.h"
@@ -178,6 +180,12 @@ std::string installation_key(host::Server& server);
 // The same from the physical path of a page's "index.asp" (for hosts that
 // set the installation's application variables before any page runs).
 std::string installation_key_of(std::string_view mapped_index_page);
+
+// A site setting (System_set item) from the configuration row the pages keep
+// in the application cache, for the host, which decides some answers without
+// running a page; nothing while no page has cached the row.
+std::optional<std::string> cached_setting(const host::ApplicationStore& application,
+                                          const std::string& installation_key, std::size_t index);
 
 // Seconds since local midnight, as the host clock's timer gives them.
 float seconds_since_midnight();

@@ -126,6 +126,18 @@ void DownLoad_Cls::System_Config() {
     SqlString = isSqlDataBase == 1 ? "GetDate()" : "Now()";
 }
 
+std::optional<std::string> cached_setting(const host::ApplicationStore& application,
+                                          const std::string& installation_key, std::size_t index) {
+    const Variant pair = application.get(installation_key + "_config");
+    if (!pair.is_array() || pair.array().size() < 1) return std::nullopt;
+    std::optional<std::string> setting;
+    ignore_errors([&] {
+        const auto settings = host::split(config_column(pair.array()[0], 1).text(), "|||");
+        if (index < settings.size()) setting = settings[index];
+    });
+    return setting;
+}
+
 // ---- blocked addresses -----------------------------------------------------------
 
 namespace {

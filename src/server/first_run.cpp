@@ -8,6 +8,8 @@
 #include "host/database.h"
 #include "host/db_pool.h"
 #include "host/text.h"
+#include "server/site_config_row.h"
+#include "server/starter_trees.h"
 #include "site/default_skin.h"
 #include "site/password.h"
 
@@ -23,9 +25,14 @@ struct DefaultSetting {
     int index;
     const char* value;
 };
+// What a new site calls itself until it is served (see adopt_site_address).
+constexpr const char* kFirstRunAddress = "http://127.0.0.1:8080/";
+constexpr std::size_t kSiteAddressSetting = 1;
+constexpr std::size_t kHomeFileSetting = 6;
+
 constexpr DefaultSetting kDefaultSettings[] = {
     {0, "软件下载站"},
-    {1, "http://127.0.0.1:8080/"},
+    {1, kFirstRunAddress},
     {2, "webmaster@example.com"},
     {3, "软件下载,免费软件,绿色软件,技术文章"},
     {4, "Copyright &copy; 2026 软件下载站 版权所有"},
@@ -93,46 +100,22 @@ void insert_defaults(host::DbSession& db) {
     }
 }
 
-// A small starting tree per section and one download server group, so a new
-// site can take records at once. Laid out as the back end keeps trees.
-void insert_default_trees(host::DbSession& db) {
-    struct Row {
-        long id, rootid, parent, depth, orders, child;
-        const char* name;
-        const char* str_parent;
-    };
-    const Row categories[] = {
-        {1, 1, 0, 0, 0, 2, "系统工具", "0"}, {2, 1, 1, 1, 1, 0, "系统优化", "1"}, {3, 1, 1, 1, 2, 0, "文件管理", "1"},
-        {4, 2, 0, 0, 0, 1, "网络软件", "0"}, {5, 2, 4, 1, 1, 0, "浏览器", "4"},
-    };
-    const Row classes[] = {{1, 1, 0, 0, 0, 1, "软件教程", "0"}, {2, 1, 1, 1, 1, 0, "入门指南", "1"},
-                           {3, 2, 0, 0, 0, 0, "站内公告", "0"}};
-    auto insert = [&](const char* table, const char* id_col, const char* name_col, const auto& rows) {
-        if (!empty_table(db, table)) return;
-        for (const auto& r : rows) {
-            const Variant values[] = {Variant(r.id),     Variant(r.name),  Variant(r.rootid), Variant(r.parent),
-                                      Variant(r.depth),  Variant(r.orders), Variant(r.str_parent), Variant(r.child)};
-            db.execute(std::string("insert into ") + table + " (" + id_col + ", " + name_col +
-                           ", rootid, ParentID, depth, orders, strParent, child) values (?,?,?,?,?,?,?,?)",
-                       values);
-        }
-    };
-    insert("OV_SoftSort", "sortid", "SortName", categories);
-    insert("OV_Class", "classid", "ClassName", classes);
-    if (empty_table(db, "OV_ServerSite")) {
-        const char* sql = "insert into OV_ServerSite (serverid, ServerName, ServerUrl, rootid, ParentID, depth, orders, "
-                          "strParent, child, isLock) values (?,?,?,?,?,?,?,?,?,0)";
-        const Variant group[] = {Variant(1), Variant("本站下载"), Variant(""), Variant(1), Variant(0), Variant(0),
-                                 Variant(0), Variant("0"), Variant(1)};
-        const Variant path[] = {Variant(2), Variant("本站服务器"), Variant("/UploadFile/"), Variant(1), Variant(1),
-                                Variant(1), Variant(1), Variant("1"), Variant(0)};
-        db.execute(sql, group);
-        db.execute(sql, path);
-    }
+// One download server group, so a new site can take records at once.
+void insert_default_servers(host::DbSession& db) {
+    if (!empty_table(db, "OV_ServerSite")) return;
+    const char* sql = "insert into OV_ServerSite (serverid, ServerName, ServerUrl, rootid, ParentID, depth, orders, "
+                      "strParent, child, isLock) values (?,?,?,?,?,?,?,?,?,0)";
+    const Variant group[] = {Variant(1), Variant("本站下载"), Variant(""), Variant(1), Variant(0), Variant(0),
+                             Variant(0), Variant("0"), Variant(1)};
+    const Variant path[] = {Variant(2), Variant("本站服务器"), Variant("/UploadFile/"), Variant(1), Variant(1),
+                            Variant(1), Variant(1), Variant("1"), Variant(0)};
+    db.execute(sql, group);
+    db.execute(sql, path);
 }
 
-std::string make_admin(host::DbSession& db, const FirstRunOptions& options) {
-    if (!empty_table(db, "OV_Admin")) return {};
+// Adds the administrator when there is none.
+void make_admin(host::DbSession& db, const FirstRunOptions& options, FirstRunResult& result) {
+    if (!empty_table(db, "OV_Admin")) return;
     std::string password = options.admin_password;
     if (password.empty())
         if (const char* env = std::getenv("ORVANE_ADMIN_PASSWORD")) password = env;
@@ -140,7 +123,8 @@ std::string make_admin(host::DbSession& db, const FirstRunOptions& options) {
     if (password.empty()) password = generated = host::random_hex(8);
     const Variant values[] = {Variant("admin"), Variant(site::hash_password(password)), Variant(1), Variant("")};
     db.execute("insert into OV_Admin (username, password, flag, purview) values (?, ?, ?, ?)", values);
-    return generated;
+    result.admin_created = true;
+    result.admin_password = generated;
 }
 
 }  // namespace
@@ -182,9 +166,36 @@ FirstRunResult ensure_site(const SiteLayout& layout, const FirstRunOptions& opti
     auto db = host::open_session(settings.connection, layout.root.string());
     host::install_schema(*db);
     insert_defaults(*db);
-    if (result.created) insert_default_trees(*db);
-    result.admin_password = make_admin(*db, options);
+    if (result.created) {
+        insert_starter_trees(*db);
+        insert_default_servers(*db);
+    }
+    make_admin(*db, options, result);
     return result;
+}
+
+bool adopt_site_address(const SiteLayout& layout, const std::string& address) {
+    auto db = host::open_session(SiteSettings::load(layout).connection, layout.root.string());
+    const auto settings = stored_settings(*db);
+    if (settings.size() <= kSiteAddressSetting || settings[kSiteAddressSetting] != kFirstRunAddress ||
+        address == kFirstRunAddress)
+        return false;
+    store_setting(*db, kSiteAddressSetting, address);
+    return true;
+}
+
+bool static_home_missing(const SiteLayout& layout) {
+    auto db = host::open_session(SiteSettings::load(layout).connection, layout.root.string());
+    const auto settings = stored_settings(*db);
+    if (settings.size() <= kHomeFileSetting || !is_static_page_mode(settings[kPageModeSetting]) ||
+        host::trim(settings[kHomeFileSetting]).empty())
+        return false;
+    const auto dir = db->execute("select SetupDir from OV_Config", {});
+    fs::path home = layout.www();
+    if (!dir.rows.empty())
+        for (const auto& part : host::split(dir.rows[0][0].text(), "/"))
+            if (!part.empty() && part != "." && part != "..") home /= part;
+    return !fs::exists(home / host::trim(settings[kHomeFileSetting]));
 }
 
 }  // namespace server

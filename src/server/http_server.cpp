@@ -37,6 +37,9 @@ HostPort split_listen(const std::string& listen) {
     if (host.empty()) host = "0.0.0.0";
     if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos)
         throw std::runtime_error("bad port in listen address: " + listen);
+    // The resolver would take the port modulo 65536.
+    if (port.size() > 5 || std::stoul(port) > 65535)
+        throw std::runtime_error("port of listen address " + listen + " is above 65535");
     return {host, port};
 }
 }  // namespace
@@ -59,7 +62,7 @@ struct HttpServer::Impl {
         : options(opts),
           error_log(site.layout().log_dir() / "error.log"),
           access_log(site.layout().log_dir() / "access.log"),
-          router(site.layout().www()),
+          router(site.layout().www(), [&site] { return site.static_pages(); }),
           pages(site, error_log),
           workers(static_cast<std::size_t>(std::max(site.settings().threads, 1)), options.queue_limit),
           env{options, site.limits().max_body, 0, router, pages, workers, access_log, connections, stopping} {}

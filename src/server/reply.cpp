@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "host/text.h"
 #include "server/http_date.h"
+#include "server/status_pages.h"
 
 namespace server {
 
@@ -64,13 +64,10 @@ void add_connection_headers(Headers& headers, unsigned http_version, bool keep_a
 }
 
 Reply Reply::error(unsigned status, std::string_view detail) {
-    const std::string title = std::to_string(status) + " " + std::string(reason_phrase(status));
-    std::string html = "<html><head><title>" + title + "</title></head><body><h1>" + title + "</h1>";
-    if (!detail.empty()) html += "<p>" + host::html_encode(detail) + "</p>";
-    html += "</body></html>\r\n";
+    std::string html = status_page(status, detail);
     Reply r;
     r.status = status;
-    r.headers = {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}};
+    r.headers = {{"Content-Type", "text/html; charset=gb2312"}, {"Cache-Control", "no-store"}};
     r.length = html.size();
     r.content = std::make_shared<const std::string>(std::move(html));
     return r;

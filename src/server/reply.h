@@ -23,7 +23,7 @@ struct Reply {
     std::uint64_t length = 0;
     bool head_only = false;  // HEAD: the head gives the length, no body follows
 
-    // A short HTML page for an error status.
+    // The visitor's page for an error status (a short Chinese notice, GBK).
     static Reply error(unsigned status, std::string_view detail = {});
     static Reply moved(std::string location);
     // Statuses that never carry a body.

@@ -35,12 +35,19 @@ Route Router::route(const host::RawRequest& request) {
 }
 
 Route Router::folder(const host::RawRequest& request) {
+    const auto page = site::find_page(request.path + "index.asp");
+    if (page && !static_pages_()) return {page, {}};
+    if (auto found = index_file(request)) return std::move(*found);
+    if (page) return {page, {}};
+    return {{}, Reply::error(404)};
+}
+
+std::optional<Route> Router::index_file(const host::RawRequest& request) {
     for (const char* name : index_files) {
         const auto found = root_.resolve(request.path + name);
         if (found.kind == WebRoot::Kind::File) return file(request, found.path);
     }
-    if (auto page = site::find_page(request.path + "index.asp")) return {page, {}};
-    return {{}, Reply::error(404)};
+    return std::nullopt;
 }
 
 Route Router::file(const host::RawRequest& request, const std::filesystem::path& path) {

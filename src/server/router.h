@@ -1,8 +1,9 @@
 #pragma once
 // Decides what answers a request: a page of the page table, or a file of the
 // web root (with the folder rules: "/dir" → "/dir/", and a folder's index
-// file or index page).
+// file or index page, whichever the page mode puts first).
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "host/request.h"
@@ -20,16 +21,22 @@ struct Route {
 
 class Router {
 public:
-    explicit Router(const std::filesystem::path& www) : root_(www) {}
+    // `static_pages` tells whether the site writes static pages: a folder's
+    // index file then comes before its index page; otherwise the live page
+    // answers and a stale index file is not served in front of it.
+    explicit Router(const std::filesystem::path& www, std::function<bool()> static_pages = [] { return true; })
+        : root_(www), static_pages_(std::move(static_pages)) {}
     // `request.path` is percent-decoded.
     Route route(const host::RawRequest& request);
 
 private:
     Route folder(const host::RawRequest& request);
     Route file(const host::RawRequest& request, const std::filesystem::path& path);
+    std::optional<Route> index_file(const host::RawRequest& request);
 
     WebRoot root_;
     StaticFiles files_;
+    std::function<bool()> static_pages_;
 };
 
 }  // namespace server

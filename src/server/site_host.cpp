@@ -1,5 +1,8 @@
 #include "server/site_host.h"
 
+#include "host/com_error.h"
+#include "kernel/download_cls.h"
+#include "server/site_config_row.h"
 #include "site/site_registry.h"
 
 namespace server {
@@ -12,6 +15,18 @@ SiteHost::SiteHost(SiteLayout layout, const host::Registry& registry)
       registry_(registry),
       databases_(std::make_shared<host::DbPools>(layout_.root.string())) {
     apply_settings(layout_, settings_, *application_);
+    installation_key_ = installation_key_of_site(layout_);
+    // A site without a database yet has nothing but static files.
+    host::ignore_errors([&] {
+        auto db = host::open_session(settings_.connection, layout_.root.string());
+        const auto settings = stored_settings(*db);
+        if (settings.size() > kPageModeSetting) static_at_start_ = is_static_page_mode(settings[kPageModeSetting]);
+    });
+}
+
+bool SiteHost::static_pages() const {
+    const auto cached = orvane::cached_setting(*application_, installation_key_, kPageModeSetting);
+    return cached ? is_static_page_mode(*cached) : static_at_start_;
 }
 
 host::RequestLimits SiteHost::limits() const {

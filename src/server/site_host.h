@@ -27,6 +27,10 @@ public:
     const host::Registry& registry() const { return registry_; }
     SessionStore& sessions() { return sessions_; }
     host::RequestLimits limits() const;
+    // Whether the site writes static pages (a folder's index file then comes
+    // before its index page): the mode the pages have cached, else the one
+    // stored when the host started.
+    bool static_pages() const;
 
     // The object context of one request.
     std::shared_ptr<host::Context> context(host::RawRequest request, std::shared_ptr<host::ResponseSink> sink,
@@ -39,6 +43,8 @@ private:
     std::shared_ptr<host::ApplicationStore> application_ = std::make_shared<host::ApplicationStore>();
     std::shared_ptr<host::DbPools> databases_;
     SessionStore sessions_;
+    std::string installation_key_;
+    bool static_at_start_ = true;
 };
 
 }  // namespace server

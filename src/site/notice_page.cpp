@@ -4,17 +4,22 @@
 
 namespace site {
 
+std::string notice_html(std::string_view title, std::string_view message, std::string_view footer,
+                        std::string_view stylesheet) {
+    const std::string t(title);
+    return "<html><head><title>" + t +
+           "</title><meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">\r\n"
+           "<link href=" + std::string(stylesheet) + " rel=stylesheet type=text/css></head><body><br><br>\r\n"
+           "<BR><table cellpadding=5 cellspacing=1 border=0 align=center class=tableBorder1>\r\n"
+           "  <tr><th>" + t + "</th></tr>\r\n"
+           "  <tr><td width=100% height=45 class=forumRow>" + std::string(message) + "</td></tr>\r\n"
+           "  <tr><td align=center height=25 class=forumRowHighlight>" + std::string(footer) +
+           "</td></tr>\r\n</table><BR>\r\n</body></html>\r\n";
+}
+
 void write_notice(host::Response& response, std::string_view title, std::string_view message,
                   std::string_view footer) {
-    const std::string t(title);
-    response.Write("<html><head><title>" + t +
-                   "</title><meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">\r\n"
-                   "<link href=style.css rel=stylesheet type=text/css></head><body><br><br>\r\n"
-                   "<BR><table cellpadding=5 cellspacing=1 border=0 align=center class=tableBorder1>\r\n"
-                   "  <tr><th>" + t + "</th></tr>\r\n"
-                   "  <tr><td width=100% height=45 class=forumRow>" + std::string(message) + "</td></tr>\r\n"
-                   "  <tr><td align=center height=25 class=forumRowHighlight>" + std::string(footer) +
-                   "</td></tr>\r\n</table><BR>\r\n</body></html>\r\n");
+    response.Write(notice_html(title, message, footer));
 }
 
 bool is_web_address(std::string_view url) {

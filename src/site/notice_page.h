@@ -9,7 +9,11 @@
 
 namespace site {
 
-// `message` and `footer` are markup; callers escape what came from the request.
+// The page as text. `message` and `footer` are markup; callers escape what
+// came from the request. `stylesheet` is the address of the style sheet.
+std::string notice_html(std::string_view title, std::string_view message, std::string_view footer,
+                        std::string_view stylesheet = "style.css");
+// Writes notice_html() with the folder's style sheet.
 void write_notice(host::Response& response, std::string_view title, std::string_view message,
                   std::string_view footer = "<a href=javascript:history.go(-1)>返回上一页...</a>");
 

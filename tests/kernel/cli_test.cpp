@@ -6,6 +6,7 @@
 #include <memory>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 
 #include "support/test_host.h"
 
@@ -22,6 +23,25 @@ std::string run(const testing_support::TempDir& site, const std::string& args, b
     std::array<char, 256> buf{};
     while (pipe && fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
     return out;
+}
+
+// The same with the exit code; standard input is empty.
+struct Outcome {
+    int code;
+    std::string text;  // standard output and standard error
+};
+Outcome run_status(const testing_support::TempDir& site, const std::string& args) {
+    const char* bin = std::getenv("ORVANE_BIN");
+    if (!bin) return {-1, "ORVANE_BIN not set"};
+    const std::string command =
+        std::string(bin) + " " + args + " --site " + (site.path() / "site").string() + " </dev/null 2>&1";
+    Outcome outcome{0, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    std::array<char, 256> buf{};
+    while (pipe && fgets(buf.data(), buf.size(), pipe)) outcome.text += buf.data();
+    const int status = pipe ? pclose(pipe) : -1;
+    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
 }
 }  // namespace
 
@@ -45,7 +65,7 @@ TEST(OrvaneGenerate, WritesTheDetailPagesInSlices) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(site.path() / "site/www/Software"))
         files += e.path().extension() == ".html";
     EXPECT_EQ(files, 156u);
-    EXPECT_NE(run(site, "generate softinfo --ids 5-1", true).find("softinfo: 0 written"), std::string::npos);
+    EXPECT_NE(run(site, "generate softinfo --ids 5-1", true).find("--ids: 5-1 starts above its end"), std::string::npos);
     EXPECT_NE(run(site, "generate softinfo --date 2026-13-40", true).find("你选择的日期不正确"), std::string::npos);
     EXPECT_NE(run(site, "generate softinfo --date yesterday", true).find("usage"), std::string::npos);
 }
@@ -72,4 +92,72 @@ TEST(OrvaneGenerate, AllWritesTheWholeSoftwareSection) {
     EXPECT_TRUE(std::filesystem::exists(www / "Sorting/Catalog2/Sorting_Size_Desc_1.html"));
     EXPECT_NE(run(site, "generate sorting --order Bogus", true).find("usage"), std::string::npos);
     EXPECT_NE(run(site, "generate everything", true).find("usage"), std::string::npos);
+}
+
+TEST(OrvaneFlags, ABadValueNamesTheFlagAndTheReason) {
+    testing_support::TempDir site;
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"serve --listen 127.0.0.1:70000", "--listen: port 70000 is above 65535"},
+        {"serve --listen 127.0.0.1:99999999999999999999", "--listen: port 99999999999999999999 is above 65535"},
+        {"serve --listen 8080", "--listen: \"8080\" needs the form ADDRESS:PORT"},
+        {"serve --listen", "--listen needs a value"},
+        {"serve --port 80", "unknown option --port"},
+        {"demo --software many", "--software: \"many\" is not a whole number"},
+        {"demo --articles -3", "--articles: \"-3\" is not a whole number"},
+        {"demo --seed 99999999999", "--seed: 99999999999 is above 4294967295"},
+        {"generate softinfo --ids 5-2", "--ids: 5-2 starts above its end"},
+        {"generate sorting --ids 9-3", "--ids: 9-3 starts above its end"},
+        {"generate softinfo --ids 5", "--ids: \"5\" is not a range of ids"},
+        {"passwd admin --password short", "--password: a password needs at least 8 characters"},
+        {"passwd", "name one administrator"},
+    };
+    for (const auto& c : cases) {
+        const Outcome out = run_status(site, c.args);
+        EXPECT_EQ(out.code, 2) << c.args << "\n" << out.text;
+        EXPECT_NE(out.text.find(c.message), std::string::npos) << c.args << "\n" << out.text;
+        EXPECT_EQ(out.text.find("usage:"), std::string::npos) << c.args << "\n" << out.text;
+    }
+    // None of them went on to create the site.
+    EXPECT_FALSE(std::filesystem::exists(site.path() / "site"));
+}
+
+TEST(OrvaneFlags, HelpListsEveryCommandKindAndOption) {
+    testing_support::TempDir site;
+    const Outcome help = run_status(site, "--help");
+    EXPECT_EQ(help.code, 0);
+    for (const char* word : {"serve", "generate", "demo", "passwd", "call", "softinfo", "sorting", "index", "latest",
+                             "commend", "hot", "topjs", "all", "--listen", "--site", "--db", "--admin-password",
+                             "--all", "--update", "--new", "--date", "--ids", "--order", "--all-orders", "--software",
+                             "--articles", "--seed", "--password", "--create", "--path", "--query", "--form",
+                             "--cookie", "--header", "--server-var", "--session", "--app"})
+        EXPECT_NE(help.text.find(word), std::string::npos) << word;
+    for (const char* command : {"serve", "generate", "demo", "passwd", "call"}) {
+        const Outcome one = run_status(site, std::string(command) + " --help");
+        EXPECT_EQ(one.code, 0) << command;
+        EXPECT_NE(one.text.find(std::string("usage: orvane ") + command), std::string::npos) << one.text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(site.path() / "site"));
+}
+
+TEST(OrvanePasswd, ChecksTheAccountBeforeAskingForAPassword) {
+    testing_support::TempDir site;
+    const Outcome missing = run_status(site, "passwd nobody");
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.text.find("no administrator named nobody"), std::string::npos) << missing.text;
+    EXPECT_EQ(missing.text.find("new password:"), std::string::npos) << missing.text;
+    EXPECT_EQ(run_status(site, "passwd nobody --create --password long-enough").code, 0);
+    EXPECT_EQ(run_status(site, "passwd nobody --password longer-still").code, 0);
+}
+
+TEST(OrvaneSite, AnAdministratorPasswordForAnExistingSiteIsNotSilentlyIgnored) {
+    testing_support::TempDir site;
+    const Outcome created = run_status(site, "demo --software 0 --articles 0 --admin-password first-secret");
+    EXPECT_EQ(created.code, 0);
+    EXPECT_EQ(created.text.find("--admin-password is ignored"), std::string::npos) << created.text;
+    const Outcome again = run_status(site, "demo --software 0 --articles 0 --admin-password second-secret");
+    EXPECT_NE(again.text.find("--admin-password is ignored"), std::string::npos) << again.text;
+    EXPECT_NE(again.text.find("orvane passwd"), std::string::npos) << again.text;
 }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "cli/demo_data.h"
+#include "server/starter_trees.h"
 #include "support/db_fixture.h"
 
 using host::Variant;
@@ -54,3 +55,27 @@ TEST_P(DemoData, FillsConsistentTreesAndRecords) {
 }
 
 ORVANE_ON_BOTH_ENGINES(DemoData);
+
+TEST_P(DemoData, TakesThePlaceOfANewSitesUnusedStarterCategories) {
+    auto c = connect();
+    auto& db = c->session();
+    server::insert_starter_trees(db);
+    orvane::cli::fill_demo_data(db, {20, 5, 7});
+    for (const char* name : {"系统工具", "网络软件"})
+        EXPECT_EQ(count(db, std::string("select count(*) from OV_SoftSort where SortName = '") + name + "'"), 1) << name;
+    EXPECT_EQ(count(db, "select count(*) from OV_SoftSort where SortName = '浏览器'"), 0);
+    EXPECT_EQ(count(db, "select count(*) from OV_Class where ClassName = '软件教程'"), 1);
+    EXPECT_EQ(count(db, "select count(*) from OV_SoftInfo where sortid not in (select sortid from OV_SoftSort)"), 0);
+}
+
+TEST_P(DemoData, KeepsStarterCategoriesThatWereChangedOrUsed) {
+    auto c = connect();
+    auto& db = c->session();
+    server::insert_starter_trees(db);
+    db.execute("update OV_SoftSort set SortName = '常用工具' where sortid = 3", {});
+    db.execute("insert into OV_Article (rootid, classid, ClassName, title) values (1, 2, '入门指南', '第一篇')", {});
+    orvane::cli::fill_demo_data(db, {20, 5, 7});
+    EXPECT_EQ(count(db, "select count(*) from OV_SoftSort where SortName = '常用工具'"), 1);
+    EXPECT_EQ(count(db, "select count(*) from OV_SoftSort where SortName = '系统工具'"), 2);
+    EXPECT_EQ(count(db, "select count(*) from OV_Class where ClassName = '入门指南'"), 1);
+}

@@ -49,6 +49,13 @@ public:
         if (!fgets(line, sizeof line, f)) throw std::runtime_error("orvane serve printed nothing");
         const std::string text = line;
         port_ = static_cast<unsigned short>(std::stoi(text.substr(text.rfind(':') + 1)));
+        // The second: "back end:  http://127.0.0.1:PORT/PATH".
+        if (fgets(line, sizeof line, f)) {
+            std::string back = line;
+            back.erase(back.find_last_not_of("\r\n") + 1);
+            const auto host_end = back.find('/', back.find("//") + 2);
+            if (host_end != std::string::npos) back_end_ = back.substr(host_end);
+        }
         output_ = f;
     }
     ~ServeProcess() {
@@ -58,10 +65,13 @@ public:
         if (output_) fclose(output_);
     }
     unsigned short port() const { return port_; }
+    // The path of the back-end address it printed.
+    const std::string& back_end() const { return back_end_; }
 
 private:
     pid_t pid_ = -1;
     unsigned short port_ = 0;
+    std::string back_end_;
     FILE* output_ = nullptr;
 };
 
@@ -183,4 +193,71 @@ TEST_F(EndToEnd, ClosedSiteAndBlockedAddress) {
     EXPECT_EQ(blocked.status, 302);
     EXPECT_EQ(blocked.header("Location"), "/showerr.asp?action=iplock");
     EXPECT_EQ(fetch(port, "/showerr.asp?action=iplock").status, 200);  // the notice itself still answers
+}
+
+TEST_F(EndToEnd, ANewSiteOpensOnItsHomePageAndFollowsThePageMode) {
+    const auto site = dir.path() / "site";
+    // The static pages of the new site were written before it served.
+    const HttpReply home = fetch(port, "/");
+    ASSERT_EQ(home.status, 200) << home.body;
+    EXPECT_EQ(home.header("Content-Type"), "text/html; charset=gb2312");
+    EXPECT_TRUE(has(home, "软件下载站"));
+    // The lists it links to were written too.
+    const std::string category = gbk("系统工具");
+    EXPECT_NE(home.body.find(category), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(site / "www/Software/Latenew.html"));
+    std::size_t lists = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(site / "www/Sorting"))
+        lists += e.path().extension() == ".html";
+    EXPECT_GT(lists, 0u);
+
+    // The printed back-end address is the login page.
+    ASSERT_FALSE(serve.back_end().empty());
+    const HttpReply login = fetch(port, serve.back_end());
+    EXPECT_EQ(login.status, 200);
+    EXPECT_TRUE(has(login, "管理员登录"));
+
+    // The site address follows where the site is served.
+    auto db = host::open_session("sqlite:data/site.db", site.string());
+    const auto settings = host::split(db->execute("select System_set from OV_Config", {}).rows.at(0).at(0).text(), "|||");
+    EXPECT_EQ(settings.at(1), "http://127.0.0.1:" + std::to_string(port) + "/");
+
+    // Errors a visitor meets are short Chinese pages of the site.
+    const struct {
+        const char* method;
+        const char* target;
+        int status;
+        const char* title;
+    } errors[] = {
+        {"GET", "/no-such-page.html", 404, "页面不存在"},
+        {"GET", "/Software/", 404, "页面不存在"},
+        {"POST", "/index.html", 405, "不能这样访问"},
+    };
+    for (const auto& e : errors) {
+        RawClient client(port);
+        client.send(request(e.method, e.target, std::string(e.method) == "POST" ? "Content-Length: 0\r\n" : ""));
+        const HttpReply reply = client.read_reply();
+        EXPECT_EQ(reply.status, e.status) << e.target;
+        EXPECT_EQ(reply.header("Content-Type"), "text/html; charset=gb2312") << e.target;
+        EXPECT_TRUE(has(reply, e.title)) << e.target << "\n" << reply.body;
+        EXPECT_TRUE(has(reply, "返回首页")) << e.target;
+        EXPECT_NE(reply.body.find("/style.css"), std::string::npos) << e.target;
+        EXPECT_EQ(reply.body.find("Not Found"), std::string::npos) << e.target;
+    }
+
+    // In static mode the folder index is the written file ...
+    std::ofstream(site / "www/index.html", std::ios::app) << "<!-- written copy -->";
+    EXPECT_NE(fetch(port, "/").body.find("<!-- written copy -->"), std::string::npos);
+    // ... in dynamic mode it is the live home page, never the old file.
+    const std::string cookie = session_cookie(fetch(port, "/admin/login.asp"));
+    post(port, "/admin/login.asp?action=login", "username=admin&password=e2e-secret", cookie);
+    EXPECT_TRUE(has(post(port, "/admin/admin_setting.asp?action=save", "set5=1", cookie), "成功"));
+    const HttpReply live = fetch(port, "/");
+    EXPECT_EQ(live.status, 200);
+    EXPECT_EQ(live.body.find("<!-- written copy -->"), std::string::npos);
+    EXPECT_TRUE(has(live, "软件下载站"));
+    EXPECT_NE(live.body.find(category), std::string::npos);
+    // Back to static mode: the file again.
+    post(port, "/admin/admin_setting.asp?action=save", "set5=0", cookie);
+    EXPECT_NE(fetch(port, "/").body.find("<!-- written copy -->"), std::string::npos);
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "host/database.h"
 #include "server/first_run.h"
+#include "server/site_config_row.h"
 #include "site/password.h"
 #include "support/test_host.h"
 
@@ -62,4 +64,36 @@ TEST(FirstRun, TakesTheAdministratorPasswordFromTheOptions) {
     EXPECT_TRUE(result.admin_password.empty());
     auto db = host::open_session("sqlite:data/site.db", layout.root.string());
     EXPECT_TRUE(site::verify_password("correct horse", one_value(*db, "select password from OV_Admin")));
+}
+
+TEST(FirstRun, TheSiteAddressFollowsWhereTheSiteIsFirstServed) {
+    testing_support::TempDir dir;
+    server::SiteLayout layout{dir.path()};
+    std::ostringstream log;
+    server::ensure_site(layout, {}, log);
+    auto db = host::open_session("sqlite:data/site.db", layout.root.string());
+    auto address = [&] { return host::split(one_value(*db, "select System_set from OV_Config"), "|||").at(1); };
+    EXPECT_FALSE(server::adopt_site_address(layout, "http://127.0.0.1:8080/"));
+    EXPECT_TRUE(server::adopt_site_address(layout, "http://127.0.0.1:9090/"));
+    EXPECT_EQ(address(), "http://127.0.0.1:9090/");
+    // Once set, by the first serve or by the administrator, it stays.
+    EXPECT_FALSE(server::adopt_site_address(layout, "http://127.0.0.1:7070/"));
+    EXPECT_EQ(address(), "http://127.0.0.1:9090/");
+    const auto settings = host::split(one_value(*db, "select System_set from OV_Config"), "|||");
+    EXPECT_EQ(settings.size(), 48u);
+    EXPECT_EQ(settings[0], "软件下载站");
+}
+
+TEST(FirstRun, KnowsWhenTheStaticHomePageIsMissing) {
+    testing_support::TempDir dir;
+    server::SiteLayout layout{dir.path()};
+    std::ostringstream log;
+    server::ensure_site(layout, {}, log);
+    EXPECT_TRUE(server::static_home_missing(layout));
+    std::ofstream(layout.www() / "index.html") << "home";
+    EXPECT_FALSE(server::static_home_missing(layout));
+    std::filesystem::remove(layout.www() / "index.html");
+    auto db = host::open_session("sqlite:data/site.db", layout.root.string());
+    server::store_setting(*db, server::kPageModeSetting, "1");
+    EXPECT_FALSE(server::static_home_missing(layout));  // a live home page needs no file
 }

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/text.h"
 #include "server/raw_client.h"
+#include "server/router.h"
 #include "server/server_harness.h"
 
 namespace testing_server {
@@ -171,6 +173,57 @@ TEST_F(StaticFilesTest, FilesTakeOnlyGetAndHead) {
     const HttpReply reply = client.read_reply();
     EXPECT_EQ(reply.status, 405);
     EXPECT_EQ(reply.header("Allow"), "GET, HEAD");
+}
+
+TEST_F(StaticFilesTest, ErrorsAreChinesePagesOfTheSite) {
+    site.write("hello.html", "<p>hello</p>");
+    const struct {
+        std::string bytes;
+        int status;
+        const char* title;
+    } cases[] = {
+        {request("GET", "/missing.html"), 404, "页面不存在"},
+        {"POST /hello.html HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n", 405, "不能这样访问"},
+        {request("GET", "/hello.html", "Range: bytes=50-60\r\n"), 416, "请求的范围无效"},
+        {"THIS IS NOT HTTP\r\n\r\n", 400, "请求有误"},
+        {request("GET", "/showerr.asp?do=fail"), 500, "服务器出错"},
+        {"POST /showerr.asp?do=echo HTTP/1.1\r\nHost: a\r\nContent-Length: 999999999\r\n\r\n", 413,
+         "提交的内容过大"},
+    };
+    for (const auto& c : cases) {
+        RawClient client(port());
+        client.send(c.bytes);
+        const HttpReply reply = client.read_reply();
+        EXPECT_EQ(reply.status, c.status) << c.bytes;
+        EXPECT_EQ(reply.header("Content-Type"), "text/html; charset=gb2312") << c.bytes;
+        EXPECT_NE(reply.body.find(host::gbk_encode(c.title)), std::string::npos) << c.bytes << "\n" << reply.body;
+        EXPECT_NE(reply.body.find("charset=gb2312"), std::string::npos) << c.bytes;
+        EXPECT_NE(reply.body.find("class=tableBorder1"), std::string::npos) << c.bytes;
+    }
+    // What went wrong inside a page is escaped, never markup.
+    const HttpReply failed = fetch(port(), "/showerr.asp?do=fail");
+    EXPECT_NE(failed.body.find("broken &lt;page&gt;"), std::string::npos) << failed.body;
+}
+
+TEST_F(StaticFilesTest, TheFolderIndexFollowsThePageMode) {
+    site.write("index.html", "written home");
+    bool static_pages = true;
+    server::Router router(site.www(), [&] { return static_pages; });
+    host::RawRequest home;
+    home.method = "GET";
+    home.path = "/";
+    const auto written = router.route(home);
+    EXPECT_FALSE(written.page);
+    EXPECT_EQ(written.reply.status, 200u);
+    static_pages = false;
+    const auto live = router.route(home);
+    ASSERT_TRUE(live.page);
+    EXPECT_STREQ(live.page->name, "index.asp");
+    // A folder without an index page keeps its index file in either mode.
+    site.write("docs/index.html", "docs");
+    home.path = "/docs/";
+    EXPECT_FALSE(router.route(home).page);
+    EXPECT_EQ(router.route(home).reply.status, 200u);
 }
 
 }  // namespace

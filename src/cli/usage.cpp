@@ -1,0 +1,76 @@
+#include "cli/usage.h"
+
+#include <iostream>
+
+namespace orvane::cli {
+
+namespace {
+struct CommandUsage {
+    std::string_view name;
+    std::string_view text;
+};
+
+constexpr CommandUsage kCommands[] = {
+    {"serve",
+     "usage: orvane serve [--listen ADDR:PORT] [--site DIR] [--db CONNECTION] [--admin-password P]\n"
+     "  runs the site; a missing DIR becomes a new site (www/ web root, data/ database and settings)\n"
+     "  --listen ADDR:PORT     where to listen (default: the site's setting, 127.0.0.1:8080; port 0: any free port)\n"},
+    {"generate",
+     "usage: orvane generate KIND [OPTIONS] [--site DIR]\n"
+     "  softinfo (--all | --update | --new N | --date YYYY-MM-DD | --ids A-B)   software detail pages\n"
+     "  sorting [--update | --ids A-B] [--order Indate|Name|Size|Hits | --all-orders]   category lists\n"
+     "  index                                                     the home page\n"
+     "  latest | commend | hot                                    latest, recommended and hot lists\n"
+     "  topjs                                                     top-list scripts (software and articles)\n"
+     "  all                                                       the whole software section, in order\n"
+     "  --ids A-B takes the records (or categories) with ids from A to B, A not above B\n"},
+    {"demo",
+     "usage: orvane demo [--software N] [--articles N] [--seed S] [--site DIR]\n"
+     "  fills the site with demo data: category trees (in place of a new site's unused starter categories),\n"
+     "  download servers, N software records (default 200; two download addresses and comments each),\n"
+     "  N articles (default 100) and a few advertisements; S picks another data set of the same size\n"},
+    {"passwd",
+     "usage: orvane passwd NAME [--password P] [--create] [--site DIR]\n"
+     "  sets the password of administrator NAME (asked twice when --password is not given; 8 characters or more);\n"
+     "  --create adds NAME as a super administrator when there is none of that name\n"},
+    {"call",
+     "usage: orvane call PROGID MEMBER [ARG...] [options]\n"
+     "  calls a member of a library object in an in-memory request and prints the result\n"
+     "  --path /PAGE.asp       URL path of the running page (default /index.asp)\n"
+     "  --query TEXT           query string, as sent (a=1&b=2)\n"
+     "  --form TEXT            posted form, URL-encoded\n"
+     "  --cookie NAME=VALUE    a request cookie (repeatable)\n"
+     "  --header NAME=VALUE    a request header (repeatable)\n"
+     "  --server-var NAME=VALUE  a server variable (repeatable)\n"
+     "  --session NAME=VALUE   a session value (repeatable)\n"
+     "  --app NAME=VALUE       an application value (repeatable)\n"},
+};
+
+constexpr std::string_view kSiteOptions =
+    "every command takes:\n"
+    "  --site DIR             the site folder (default ./site; created on first use)\n"
+    "  --db CONNECTION        the database of a new site: sqlite:PATH or postgresql://... (default: embedded SQLite);\n"
+    "                         given for an existing site, the site moves to that database\n"
+    "  --admin-password P     the administrator's password of a new site (default: generated and shown once);\n"
+    "                         an existing site keeps its passwords (change one with orvane passwd)\n"
+    "  --help                 the command's options\n";
+}  // namespace
+
+std::string_view usage_of(std::string_view command) {
+    for (const auto& c : kCommands)
+        if (c.name == command) return c.text;
+    return {};
+}
+
+std::string full_usage() {
+    std::string text = "usage: orvane COMMAND [OPTIONS]\n\n";
+    for (const auto& c : kCommands) text += std::string(c.text) + "\n";
+    return text + std::string(kSiteOptions);
+}
+
+int command_line_error(std::string_view command, std::string_view message) {
+    std::cerr << "orvane " << command << ": " << message << "\n(orvane " << command << " --help lists the options)\n";
+    return 2;
+}
+
+}  // namespace orvane::cli
