@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <memory>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/test_host.h"
@@ -12,16 +14,26 @@
 namespace {
 // Runs the orvane command on a site folder of the test; returns what it
 // printed (standard output, and standard error too when asked).
-std::string run(const testing_support::TempDir& site, const std::string& args, bool with_errors = false) {
+struct Outcome {
+    std::string out;
+    int status = -1;  // the exit status
+};
+Outcome run_command(const testing_support::TempDir& site, const std::string& args, bool with_errors) {
     const char* bin = std::getenv("ORVANE_BIN");
-    if (!bin) return "ORVANE_BIN not set";
+    if (!bin) return {"ORVANE_BIN not set", -1};
     const std::string command = std::string(bin) + " " + args + " --site " + (site.path() / "site").string() +
                                 (with_errors ? " 2>&1" : " 2>/dev/null");
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return outcome;
     std::array<char, 256> buf{};
-    while (pipe && fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
-    return out;
+    while (fgets(buf.data(), buf.size(), pipe)) outcome.out += buf.data();
+    const int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+std::string run(const testing_support::TempDir& site, const std::string& args, bool with_errors = false) {
+    return run_command(site, args, with_errors).out;
 }
 }  // namespace
 
@@ -54,7 +66,7 @@ TEST(OrvaneGenerate, AllWritesTheWholeSoftwareSection) {
     testing_support::TempDir site;
     run(site, "demo --software 60 --articles 10");
     const std::string out = run(site, "generate all");
-    for (const char* step : {"softinfo: 58 written", "sorting Indate: ", "sorting Hits: ", "latest: done",
+    for (const char* step : {"softinfo: 58 written", "sorting all orders: ", "latest: done",
                              "commend: done", "hot: done", "index: done", "topjs software: ", "topjs articles: "})
         EXPECT_NE(out.find(step), std::string::npos) << step << "\n" << out;
     EXPECT_EQ(out.find("could not be written"), std::string::npos) << out;
@@ -72,4 +84,75 @@ TEST(OrvaneGenerate, AllWritesTheWholeSoftwareSection) {
     EXPECT_TRUE(std::filesystem::exists(www / "Sorting/Catalog2/Sorting_Size_Desc_1.html"));
     EXPECT_NE(run(site, "generate sorting --order Bogus", true).find("usage"), std::string::npos);
     EXPECT_NE(run(site, "generate everything", true).find("usage"), std::string::npos);
+}
+
+TEST(OrvaneGenerate, AFileThatCannotBeWrittenFailsTheCommand) {
+    testing_support::TempDir site;
+    run(site, "demo --software 20 --articles 5");
+    const auto www = site.path() / "site/www";
+    // A regular file where a folder of the site should be: nothing can be
+    // written into it, whoever runs the test.
+    auto block = [&](const char* folder) {
+        std::filesystem::remove_all(www / folder);
+        std::ofstream(www / folder) << "x";
+    };
+    auto unblock = [&](const char* folder) {
+        std::filesystem::remove(www / folder);
+        std::filesystem::create_directories(www / folder);
+    };
+    const struct {
+        const char* kind;
+        const char* folder;
+        const char* unwritten;
+    } cases[] = {
+        {"latest", "Software", "not written: /Software/Latenew.html"},
+        {"commend", "Software", "not written: /Software/Commend_1.html"},
+        {"hot", "Software", "not written: /Software/Hotsoft_1.html"},
+        {"topjs", "JS", "not written: /JS/SoftTop/HotTop.JS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        block(c.folder);
+        const auto failed = run_command(site, std::string("generate ") + c.kind, true);
+        EXPECT_NE(failed.status, 0) << failed.out;
+        EXPECT_NE(failed.out.find("could not be written"), std::string::npos) << failed.out;
+        EXPECT_NE(failed.out.find(c.unwritten), std::string::npos) << failed.out;
+        EXPECT_EQ(failed.out.find(": done"), std::string::npos) << failed.out;
+        unblock(c.folder);
+        const auto done = run_command(site, std::string("generate ") + c.kind, true);
+        EXPECT_EQ(done.status, 0) << done.out;
+    }
+    // The home page file itself: a folder in its place.
+    std::filesystem::create_directories(www / "index.html");
+    const auto index = run_command(site, "generate index", true);
+    EXPECT_NE(index.status, 0) << index.out;
+    EXPECT_NE(index.out.find("not written: /index.html"), std::string::npos) << index.out;
+}
+
+TEST(OrvaneGenerate, UpdateRunsWriteEveryOrderAndForgetTheRecycleBin) {
+    testing_support::TempDir site;
+    // The demo flags every category with records and every software record.
+    run(site, "demo --software 60 --articles 5");
+    std::filesystem::remove_all(site.path() / "site/www/Sorting");
+    std::filesystem::create_directories(site.path() / "site/www/Sorting");
+    const std::string sorting = run(site, "generate sorting --update --all-orders");
+    EXPECT_NE(sorting.find("sorting all orders: "), std::string::npos) << sorting;
+    EXPECT_EQ(sorting.find("sorting all orders: 0 written"), std::string::npos) << sorting;
+    std::size_t categories = 0;
+    for (const auto& e : std::filesystem::directory_iterator(site.path() / "site/www/Sorting")) {
+        ++categories;
+        for (const char* order : {"Indate", "Name", "Size", "Hits"})
+            EXPECT_TRUE(std::filesystem::exists(e.path() / (std::string("Sorting_") + order + "_Desc_1.html")))
+                << e.path() << " " << order;
+    }
+    EXPECT_GT(categories, 1u);
+    EXPECT_NE(run(site, "generate sorting --update --all-orders").find("sorting all orders: 0 written"),
+              std::string::npos);
+
+    const std::string first = run(site, "generate softinfo --update");
+    EXPECT_NE(first.find("softinfo: 58 written"), std::string::npos) << first;
+    EXPECT_NE(first.find("2 in the recycle bin left out"), std::string::npos) << first;
+    const std::string second = run(site, "generate softinfo --update");
+    EXPECT_NE(second.find("softinfo: 0 written"), std::string::npos) << second;
+    EXPECT_EQ(second.find("recycle bin"), std::string::npos) << second;
 }
