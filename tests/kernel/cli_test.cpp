@@ -90,43 +90,32 @@ TEST(OrvaneGenerate, AFileThatCannotBeWrittenFailsTheCommand) {
     testing_support::TempDir site;
     run(site, "demo --software 20 --articles 5");
     const auto www = site.path() / "site/www";
-    // A regular file where a folder of the site should be: nothing can be
-    // written into it, whoever runs the test.
-    auto block = [&](const char* folder) {
-        std::filesystem::remove_all(www / folder);
-        std::ofstream(www / folder) << "x";
-    };
-    auto unblock = [&](const char* folder) {
-        std::filesystem::remove(www / folder);
-        std::filesystem::create_directories(www / folder);
-    };
+    // A folder where the file should be: it cannot be written, whoever
+    // runs the test.
     const struct {
         const char* kind;
-        const char* folder;
-        const char* unwritten;
+        const char* file;
     } cases[] = {
-        {"latest", "Software", "not written: /Software/Latenew.html"},
-        {"commend", "Software", "not written: /Software/Commend_1.html"},
-        {"hot", "Software", "not written: /Software/Hotsoft_1.html"},
-        {"topjs", "JS", "not written: /JS/SoftTop/HotTop.JS"},
+        {"latest", "Software/Latenew.html"},
+        {"commend", "Software/Commend_1.html"},
+        {"hot", "Software/Hotsoft_1.html"},
+        {"topjs", "JS/SoftTop/HotTop.JS"},
+        {"index", "index.html"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        block(c.folder);
+        std::filesystem::remove_all(www / c.file);
+        std::filesystem::create_directories(www / c.file);
         const auto failed = run_command(site, std::string("generate ") + c.kind, true);
         EXPECT_NE(failed.status, 0) << failed.out;
         EXPECT_NE(failed.out.find("could not be written"), std::string::npos) << failed.out;
-        EXPECT_NE(failed.out.find(c.unwritten), std::string::npos) << failed.out;
+        EXPECT_NE(failed.out.find(std::string("not written: /") + c.file), std::string::npos) << failed.out;
         EXPECT_EQ(failed.out.find(": done"), std::string::npos) << failed.out;
-        unblock(c.folder);
+        std::filesystem::remove(www / c.file);
         const auto done = run_command(site, std::string("generate ") + c.kind, true);
         EXPECT_EQ(done.status, 0) << done.out;
+        EXPECT_TRUE(std::filesystem::is_regular_file(www / c.file));
     }
-    // The home page file itself: a folder in its place.
-    std::filesystem::create_directories(www / "index.html");
-    const auto index = run_command(site, "generate index", true);
-    EXPECT_NE(index.status, 0) << index.out;
-    EXPECT_NE(index.out.find("not written: /index.html"), std::string::npos) << index.out;
 }
 
 TEST(OrvaneGenerate, UpdateRunsWriteEveryOrderAndForgetTheRecycleBin) {

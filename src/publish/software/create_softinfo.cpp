@@ -207,14 +207,12 @@ std::shared_ptr<host::Recordset> Create_SoftInfo::open_slice(const Selection& se
     return rs;
 }
 
-// How many records the whole selection holds.
-long Create_SoftInfo::selection_size(const Selection& sel) {
+// How many records the whole selection holds; `rs` is this request's rows,
+// which hold the whole of a selection positioned by row number.
+long Create_SoftInfo::selection_size(const Selection& sel, host::Recordset* rs) {
     long n = 0;
     if (!sel.by_last_id) {
-        if (!sel.sql.empty()) ignore_errors([&] {
-                auto rs = query(sel.sql);
-                n = rs->eof() ? 0 : rs->RecordCount();
-            });
+        if (rs && rs->is_open() && !rs->eof()) ignore_errors([&] { n = rs->RecordCount(); });
         return n;
     }
     ignore_errors([&] { n = query("select count(*) from OV_softinfo where " + sel.where)->field(Variant(0)).to_long(); });
@@ -287,10 +285,9 @@ void Create_SoftInfo::CreateBatch() {
     run.failed = std::max(carried("bad"), 0L);
     // The first request counts the selection; the "update" selection shrinks
     // as the run clears flags, so later requests keep the first count.
-    const long given_total = carried("total");
-    run.N = run.p > 1 && given_total >= 0 ? given_total : selection_size(sel);
-
     const auto rs = open_slice(sel, run.p);
+    const long given_total = carried("total");
+    run.N = run.p > 1 && given_total >= 0 ? given_total : selection_size(sel, rs.get());
     const bool has_rows = rs && rs->is_open() && !rs->eof();
     long done = 0;
     bool more = false;

@@ -84,7 +84,7 @@ private:
     void MarkAllForUpdate();
     Selection select_records();
     std::shared_ptr<host::Recordset> open_slice(const Selection& sel, long p);
-    long selection_size(const Selection& sel);
+    long selection_size(const Selection& sel, host::Recordset* rs);
     class ClearedFlags;
     // Where the run goes after this request and what it has done so far.
     struct RunState {
