@@ -36,7 +36,7 @@ report() {  # label, step pattern, file count
   total_pages=$((total_pages + $3))
 }
 report "detail pages" "softinfo" "$(count_files "$www/Software" '[0-9]*.html')"
-report "category pages" "sorting (Indate|Name|Size|Hits)" "$(count_files "$www/Sorting" '*.html')"
+report "category pages" "sorting all orders" "$(count_files "$www/Sorting" '*.html')"
 report "latest pages" "latest" "$(count_files "$www/Software" 'Latenew*.html')"
 report "recommended pages" "commend" "$(count_files "$www/Software" 'Commend_*.html')"
 report "hot pages" "hot" "$(count_files "$www/Software" 'Hotsoft_*.html')"

@@ -36,6 +36,9 @@ struct Generator {
     const char* failed;  // an item that could not be written (name in group 1)
 };
 
+// A file the generator could not write (its path in group 1).
+constexpr const char* kUnwritten = "文件 \\[(.*?)\\] 没有写入";
+
 constexpr Generator kGenerators[] = {
     {"softinfo", "/admin/Create_SoftInfo.asp", "OrvaneAsp.Create_SoftInfo", "Init_CreateSoftInfo",
      "共有软件 <B><font color=RED>(\\d+)</font></B>", "] 完成。", "软件 \\[(.*?)\\] 在回收站中",
@@ -43,14 +46,15 @@ constexpr Generator kGenerators[] = {
     {"sorting", "/admin/Create_Sorting.asp", "OrvaneAsp.Create_Sorting", "Init_CreateHtml",
      "共有分类 <B><font color=RED>(\\d+)</font></B>", "生成软件分类列表 [", "(?!)",
      "软件分类列表 \\[(.*?)\\] (?:Sorry|的页面没有写入)"},
-    {"index", "/admin/Create_Index.asp", "OrvaneAsp.Create_SoftIndex", "Init_IndexHtml", "", "", "(?!)", "(?!)"},
+    {"index", "/admin/Create_Index.asp", "OrvaneAsp.Create_SoftIndex", "Init_IndexHtml", "", "", "(?!)", kUnwritten},
     {"latest", "/admin/Create_LateNew.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateLateNew", "", "", "(?!)",
-     "(?!)"},
+     kUnwritten},
     {"commend", "/admin/Create_Commend.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateCommend", "", "", "(?!)",
-     "(?!)"},
-    {"hot", "/admin/Create_HotSoft.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateHotSoft", "", "", "(?!)", "(?!)"},
+     kUnwritten},
+    {"hot", "/admin/Create_HotSoft.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateHotSoft", "", "", "(?!)",
+     kUnwritten},
     {"topjs", "/admin/Create_HotTopJs.asp", "OrvaneAsp.Create_Sorting", "Init_CreateTopJS",
-     "共有 <B><font color=RED>(\\d+)</font></B>", "排行JS完成。", "(?!)", "(?!)"},
+     "共有 <B><font color=RED>(\\d+)</font></B>", "排行JS完成。", "(?!)", kUnwritten},
 };
 
 const Generator* find_generator(const std::string& kind) {
@@ -96,7 +100,7 @@ std::vector<Step> sorting_steps(const Args& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::smatch m;
         if (args[i] == "--update") selection = "";
-        else if (args[i] == "--all-orders") orders = {"Indate", "Name", "Size", "Hits"};
+        else if (args[i] == "--all-orders") orders = {"All"};
         else if (args[i] == "--ids" && i + 1 < args.size() && std::regex_match(args[i + 1], m, ids)) {
             selection = "&seid=1";
             form = "StartID=" + m[1].str() + "&EndID=" + m[2].str();
@@ -142,17 +146,20 @@ public:
     std::string text;  // the whole page, for the refresh address and refusals
 
 private:
+    // A chunk may hold several items (a one-request generator flushes once).
     void take(std::string_view chunk) {
         text.append(chunk);
         std::cmatch m;
         if (total < 0 && std::regex_search(chunk.begin(), chunk.end(), m, total_re_)) total = std::stol(m[1].str());
-        if (!done_.empty() && chunk.find(done_) != std::string_view::npos) {
+        for (auto at = done_.empty() ? chunk.npos : chunk.find(done_); at != chunk.npos;
+             at = chunk.find(done_, at + done_.size()))
             on_item_();
-        } else if (std::regex_search(chunk.begin(), chunk.end(), m, hidden_re_)) {
-            hidden.push_back(m[1].str());
-            on_item_();
-        } else if (std::regex_search(chunk.begin(), chunk.end(), m, failed_re_)) {
-            failed.push_back(m[1].str());
+        collect(chunk, hidden_re_, hidden);
+        collect(chunk, failed_re_, failed);
+    }
+    void collect(std::string_view chunk, const std::regex& re, std::vector<std::string>& into) {
+        for (std::cregex_iterator it(chunk.begin(), chunk.end(), re), end; it != end; ++it) {
+            into.push_back((*it)[1].str());
             on_item_();
         }
     }
@@ -243,7 +250,10 @@ StepResult run_step(host::MemoryHost& memory, const std::shared_ptr<host::Sessio
 
         std::smatch m;
         if (!std::regex_search(sink->text, m, refresh)) {
-            result.message = plain_text(sink->text).substr(0, 400);
+            // A generator that reported files it could not write stops there
+            // so the administrator can read them: it ran to its end.
+            result.finished = !sink->failed.empty();
+            if (!result.finished) result.message = plain_text(sink->text).substr(0, 400);
             break;
         }
         const std::string next = host::replace_all(m[1].str(), "&amp;", "&");
@@ -263,7 +273,7 @@ StepResult run_step(host::MemoryHost& memory, const std::shared_ptr<host::Sessio
     const long written = result.done - static_cast<long>(result.hidden.size() + result.failed.size());
     std::cout << label << ": ";
     if (*g.done) std::cout << written << " written, ";
-    std::cout << "done in " << bar.seconds() << " s";
+    std::cout << (result.failed.empty() ? "done" : "finished with errors") << " in " << bar.seconds() << " s";
     if (!result.hidden.empty()) std::cout << "; " << result.hidden.size() << " in the recycle bin left out";
     if (!result.failed.empty()) std::cout << "; " << result.failed.size() << " could not be written";
     std::cout << "\n";
@@ -276,7 +286,7 @@ std::string step_label(const Step& step) {
     std::string label = step.generator->kind;
     static const std::regex order("order=(\\w+)"), action("^action=(Sorting|Class)$");
     std::smatch m;
-    if (std::regex_search(step.query, m, order)) label += " " + m[1].str();
+    if (std::regex_search(step.query, m, order)) label += m[1] == "All" ? " all orders" : " " + m[1].str();
     else if (std::regex_search(step.query, m, action)) label += m[1] == "Class" ? " articles" : " software";
     return label;
 }

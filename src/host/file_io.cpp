@@ -11,20 +11,47 @@ namespace host {
 namespace fs = std::filesystem;
 
 namespace {
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kTempRandomDigits = 16;
+
 // A name no one else uses: hidden, beside the target, with a random part.
 // The generator is seeded once per thread: opening the random device for
 // every file costs more than writing a small page.
 fs::path temp_name_for(const fs::path& target) {
     thread_local std::mt19937_64 engine{std::random_device{}()};
-    char suffix[17];
+    char suffix[kTempRandomDigits + 1];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(engine()));
-    return target.parent_path() / ("." + target.filename().string() + "." + suffix + ".tmp");
+    return target.parent_path() / ("." + target.filename().string() + "." + suffix + std::string(kTempSuffix));
 }
 
 fs::path folder_of(const fs::path& target) {
     return target.has_parent_path() ? target.parent_path() : fs::path(".");
 }
 }  // namespace
+
+bool is_temp_file_name(std::string_view name) {
+    // "." + at least one character + "." + the random digits + ".tmp"
+    const std::size_t tail = 1 + kTempRandomDigits + kTempSuffix.size();
+    if (name.size() < 2 + tail || name.front() != '.' || !name.ends_with(kTempSuffix)) return false;
+    const std::string_view digits = name.substr(name.size() - tail, tail - kTempSuffix.size());
+    if (digits.front() != '.') return false;
+    for (char c : digits.substr(1))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+std::size_t remove_stale_temp_files(const fs::path& folder, std::chrono::seconds age) {
+    const auto cutoff = fs::file_time_type::clock::now() - age;
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_temp_file_name(it->path().filename().string())) continue;
+        std::error_code entry_ec;
+        if (!it->is_regular_file(entry_ec) || it->last_write_time(entry_ec) > cutoff || entry_ec) continue;
+        if (fs::remove(it->path(), entry_ec)) ++removed;
+    }
+    return removed;
+}
 
 fs::path without_trailing_separator(fs::path path) {
     while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();

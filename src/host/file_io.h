@@ -2,6 +2,7 @@
 // File access shared by the file objects: reading a whole file, writing one
 // so that readers never see it half written, and turning filesystem failures
 // into the host's errors.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,16 @@ std::filesystem::path without_trailing_separator(std::filesystem::path path);
 // path raises `missing_error` (FileNotFound or PathNotFound, by context).
 [[noreturn]] void raise_fs_error(const std::error_code& ec, const std::filesystem::path& path,
                                  long missing_error);
+
+// Whether a file name is one AtomicFileWriter gives its temporary files
+// (".name.<16 hex digits>.tmp"): such a file is never a page to serve.
+bool is_temp_file_name(std::string_view name);
+
+// Removes the temporary files in `folder` (not below it) that were last
+// changed longer than `age` ago: what an interrupted write left behind. A
+// younger one may belong to a write still under way and stays. Returns how
+// many were removed; failures are skipped.
+std::size_t remove_stale_temp_files(const std::filesystem::path& folder, std::chrono::seconds age);
 
 // Writes under a temporary name in the target's folder and renames the file
 // into place on commit. Committed on destruction if not done before.

@@ -73,9 +73,11 @@ void Check::Error_Msg(const std::string& message) {
     }
 }
 
-void Check::Succeed_Msg(const std::string& SucMsg) {
+void Check::Succeed_Msg(const std::string& SucMsg) { Succeed_Msg(SucMsg, Request().ServerVariables("HTTP_REFERER")); }
+
+void Check::Succeed_Msg(const std::string& SucMsg, const std::string& back_address) {
     // The referrer is request input: it is escaped before it goes into the link.
-    const std::string back = host::html_encode(Request().ServerVariables("HTTP_REFERER"));
+    const std::string back = host::html_encode(back_address);
     const std::string lines[] = {
         "<BR><table align=\"center\" border=\"0\" cellpadding=\"5\" cellspacing=\"1\" class=\"tableBorder1\">",
         "    <tr> ",

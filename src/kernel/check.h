@@ -33,6 +33,9 @@ public:
     bool ChkAdmin(const Variant& tadmin, const Variant& Administer) const;
     void Error_Msg(const std::string& ErrMsg);
     void Succeed_Msg(const std::string& SucMsg);
+    // The same box with its "返回上一页" link to `back` (not yet escaped),
+    // for pages whose referrer would do the work again.
+    void Succeed_Msg(const std::string& SucMsg, const std::string& back);
 
 private:
     [[noreturn]] void refuse();

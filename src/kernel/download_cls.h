@@ -141,6 +141,10 @@ public:
     // CreateNewFiles that tells whether the whole text reached the file.
     bool write_text_file(const std::string& FileName, const std::string& FileStr);
     void CreateNewFolder(const std::string& FolderName);
+    // Removes what interrupted writes left in a folder of the site (the
+    // temporary files of a page write that never finished). A generator
+    // calls it once for each folder it writes into.
+    void remove_stale_temp_files(const std::string& FolderName);
 
     // ---- back-end frame ----
     bool AdminFlag(const Variant& para);

@@ -2,9 +2,11 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <system_error>
 
+#include "host/file_io.h"
 #include "host/text.h"
 #include "kernel/download_cls.h"
 
@@ -33,6 +35,10 @@ double system_random(double limit) {
 
 // A whole number from 0 to about `limit`, rounded as the runtime rounds.
 int rounded_random(double limit) { return static_cast<int>(host::round_half_even(system_random(limit))); }
+
+// A page is written in milliseconds: a temporary file this old belongs to
+// no write still under way.
+constexpr std::chrono::minutes kStaleTempAge{10};
 
 // The error number of a component that exists but failed while starting.
 constexpr long kComponentStartFailed = -2147352567L;
@@ -106,6 +112,10 @@ void DownLoad_Cls::CreateNewFolder(const std::string& FolderName) {
         const Variant path(Server().MapPath(FolderName));
         if (!fso->call("FolderExists", {path}).to_bool()) fso->call("CreateFolder", {path});
     });
+}
+
+void DownLoad_Cls::remove_stale_temp_files(const std::string& FolderName) {
+    host::ignore_errors([&] { host::remove_stale_temp_files(Server().MapPath(FolderName), kStaleTempAge); });
 }
 
 void DownLoad_Cls::add_file_members(Members& m) {

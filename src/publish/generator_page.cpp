@@ -3,11 +3,50 @@
 #include <optional>
 #include <utility>
 
+#include "host/text.h"
+#include "kernel/check.h"
+#include "kernel/download_cls.h"
 #include "publish/page_frame.h"
 
 namespace orvane::publish {
 
 const char* const kGenerateSubmit = " <input type=\"submit\" name=\"Submit\" value=\"生成HTML页\" class=button>";
+
+namespace {
+
+// The generators the start pages link to. Those marked `runs_when_opened`
+// have no start page: opening them generates.
+struct GeneratorLink {
+    const char* label;
+    const char* page;
+    bool runs_when_opened;
+};
+constexpr GeneratorLink kGeneratorLinks[] = {
+    {"生成下载首页", "Create_Index.Asp", true},   {"生成更新软件", "Create_LateNew.Asp", true},
+    {"生成推荐软件", "Create_Commend.Asp", true}, {"生成热门软件", "Create_HotSoft.Asp", true},
+    {"生成排行JS", "Create_HotTopJs.asp", false},
+};
+
+// Where a one-request generator sends the browser when it is done.
+constexpr const char* kNextGenerator = "Create_Sorting.Asp";
+
+// Whether following `address` would generate: a generator without start
+// page, or any page asked to act ("action=").
+bool starts_a_generator(const std::string& address) {
+    const std::string path = address.substr(0, address.find('?'));
+    const std::string page = path.substr(path.find_last_of('/') + 1);
+    for (const auto& g : kGeneratorLinks)
+        if (g.runs_when_opened && host::iequals(page, g.page)) return true;
+    return host::lower(address).find("action=") != std::string::npos;
+}
+
+// The referrer, unless following it would generate again.
+std::string safe_back_address(const host::Request& request) {
+    const std::string referrer = request.ServerVariables("HTTP_REFERER");
+    return referrer.empty() || starts_a_generator(referrer) ? kNextGenerator : referrer;
+}
+
+}  // namespace
 
 std::string form_row(const std::string& action, const std::string& label, const std::string& fields) {
     return "<form method=\"post\" action=\"" + action + "\"><tr><td class=forumRow width=\"25%\" align=right><b>" +
@@ -21,14 +60,9 @@ std::string run_seconds(const host::Variant& D) {
 }
 
 std::string generator_buttons_row() {
-    static const std::pair<const char*, const char*> generators[] = {
-        {"生成下载首页", "Create_Index.Asp"},   {"生成更新软件", "Create_LateNew.Asp"},
-        {"生成推荐软件", "Create_Commend.Asp"}, {"生成热门软件", "Create_HotSoft.Asp"},
-        {"生成排行JS", "Create_HotTopJs.asp"},
-    };
     std::string html = "<tr><td class=forumRow colspan=2 align=center>";
-    for (const auto& [label, page] : generators)
-        html += std::string("<input type=\"button\" value=\"") + label + "\" onclick=\"location.href='" + page +
+    for (const auto& g : kGeneratorLinks)
+        html += std::string("<input type=\"button\" value=\"") + g.label + "\" onclick=\"location.href='" + g.page +
                 "'\" class=button> ";
     return html + "</td></tr>\r\n";
 }
@@ -37,8 +71,58 @@ void write_progress_head(host::Response& response, const std::string& heading) {
     response.Write(heading +
                    "<table width=400 border=0 cellspacing=1 cellpadding=1><tr><td style=\"border:1px solid #999\">"
                    "<img src=\"images/bar9.gif\" width=0 height=16 id=img2 name=img2 align=absmiddle></td></tr>"
-                   "<tr><td><span id=txt2 name=txt2>0</span>%<span id=txt3 name=txt3>0</span></td></tr></table>\r\n");
+                   "<tr><td><span id=txt2 name=txt2>0</span>%<span id=txt3 name=txt3></span></td></tr></table>\r\n");
     response.Flush();
+}
+
+std::string progress_step(long k, long n, const std::string& label, int decimals, const std::string& noun) {
+    if (n < k) n = k;  // a total that shrank under the run never shows more than all
+    const double share = n > 0 ? static_cast<double>(k) / static_cast<double>(n) : 1.0;
+    return "<script>img2.width=" + std::to_string(static_cast<long>(share * 400)) + ";txt2.innerHTML=\"" + label +
+           fixed_decimals(share * 100, decimals) + "\";txt3.innerHTML=\"　　共有" + noun + " <B><font color=RED>" +
+           std::to_string(n) + "</font></B> 个 　正在生成第 " + std::to_string(k) + " 个\";img2.title=\"(" +
+           std::to_string(k) + ")\";</script>\r\n";
+}
+
+std::string progress_end(long n) {
+    return "<script>img2.width=400;txt2.innerHTML=\"100\";txt3.innerHTML=\"　　处理完毕，共 " + std::to_string(n) +
+           " 个\";</script>\r\n";
+}
+
+std::string unwritten_line(const std::string& file) {
+    return "<table cellpadding=0 cellspacing=0 border=0 width='90%' align=center><tr><td class=forumrow>　  "
+           "<font color=red>文件 [" + host::html_encode(file) + "] 没有写入，请检查网站目录的写入权限和磁盘空间。"
+           "</font></td></tr></table>\r\n";
+}
+
+std::string unwritten_note(const host::Variant& count) {
+    const auto n = whole_number(count);
+    if (!n || *n <= 0) return {};
+    return ",<font color=\"#FF0000\">" + std::to_string(*n) + "</font>个没有写入";
+}
+
+bool FileWrites::write(const std::string& path, const std::string& text) {
+    if (kernel_.write_text_file(path, text)) return true;
+    ++failed_;
+    response_.Write(unwritten_line(path));
+    return false;
+}
+
+void finish_generator(Check& check, const host::Request& request, host::Response& response,
+                      const std::string& message, const FileWrites& files) {
+    const std::string back = safe_back_address(request);
+    if (files.failed() == 0) {
+        check.Succeed_Msg(message, back);
+        response.Write(std::string("<meta http-equiv=\"refresh\" content=\"2;url=") + kNextGenerator + "\">\r\n");
+        return;
+    }
+    response.Write("<BR><table align=\"center\" border=\"0\" cellpadding=\"5\" cellspacing=\"1\" class=\"tableBorder1\">\r\n"
+                   "    <tr><th>错误提示信息!</th></tr>\r\n"
+                   "  <tr><td width=100% height=45 class=forumRow>生成没有完成：<font color=red>" +
+                   std::to_string(files.failed()) +
+                   "</font> 个文件没有写入，请检查网站目录的写入权限和磁盘空间。</td></tr>\r\n"
+                   "  <tr><td align=center height=25 class=forumRowHighlight><a href='" + host::html_encode(back) +
+                   "'>返回上一页...</a></td></tr>\r\n </table><BR>\r\n");
 }
 
 void refuse_request(host::Response& response, const std::string& message) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/file_io.h"
 #include "host/text.h"
 
 namespace server {
@@ -63,6 +64,8 @@ WebRoot::Found WebRoot::classify(const fs::path& candidate) const {
     std::error_code ec;
     const fs::path canonical = fs::canonical(candidate, ec);
     if (ec || !inside(canonical)) return {};
+    // A page being written (or one whose write broke off) is not served.
+    if (host::is_temp_file_name(canonical.filename().string())) return {};
     const auto status = fs::status(canonical, ec);
     if (ec) return {};
     if (fs::is_regular_file(status)) return {Kind::File, canonical};

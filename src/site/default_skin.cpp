@@ -304,7 +304,11 @@ std::string sorting_page() {
     set[2] = "<div class=\"sort-item\">{$SortName}<span>({$SoftNum})</span></div>";
     set[3] = "</div></div>";
     set[7] = "160";  // length of a description excerpt
-    set[8] = "<div class=\"box\"><h3>软件列表</h3>\r\n";
+    // The static pages link the first page of each order's set, beside them
+    // in the category's folder (a full run writes all four).
+    set[8] = "<div class=\"box\"><h3>软件列表</h3>\r\n<div class=\"sl-order\">排序："
+             "<a href=\"Sorting_Indate_Desc_1.html\">更新时间</a><a href=\"Sorting_Name_Desc_1.html\">软件名称</a>"
+             "<a href=\"Sorting_Size_Desc_1.html\">软件大小</a><a href=\"Sorting_Hits_Desc_1.html\">下载次数</a></div>\r\n";
     set[9] = "<div class=\"box\"><h3>软件列表</h3>\r\n<div class=\"sl-order\">排序："
              "<a href=\"?sortid={$SortID}&amp;order=Indate\">更新时间</a><a href=\"?sortid={$SortID}&amp;order=Name\">软件名称</a>"
              "<a href=\"?sortid={$SortID}&amp;order=Size\">软件大小</a><a href=\"?sortid={$SortID}&amp;order=Hits\">下载次数</a></div>\r\n";

@@ -3,45 +3,42 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <memory>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "support/test_host.h"
 
 namespace {
 // Runs the orvane command on a site folder of the test; returns what it
 // printed (standard output, and standard error too when asked).
-std::string run(const testing_support::TempDir& site, const std::string& args, bool with_errors = false) {
+struct Outcome {
+    std::string out;
+    int status = -1;  // the exit status
+};
+Outcome run_command(const testing_support::TempDir& site, const std::string& args, bool with_errors) {
     const char* bin = std::getenv("ORVANE_BIN");
-    if (!bin) return "ORVANE_BIN not set";
+    if (!bin) return {"ORVANE_BIN not set", -1};
     const std::string command = std::string(bin) + " " + args + " --site " + (site.path() / "site").string() +
                                 (with_errors ? " 2>&1" : " 2>/dev/null");
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return outcome;
     std::array<char, 256> buf{};
-    while (pipe && fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
-    return out;
+    while (fgets(buf.data(), buf.size(), pipe)) outcome.out += buf.data();
+    const int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+std::string run(const testing_support::TempDir& site, const std::string& args, bool with_errors = false) {
+    return run_command(site, args, with_errors).out;
 }
 
-// The same with the exit code; standard input is empty.
-struct Outcome {
-    int code;
-    std::string text;  // standard output and standard error
-};
+// The same with standard error and the exit code, for a command that must not wait for input.
 Outcome run_status(const testing_support::TempDir& site, const std::string& args) {
-    const char* bin = std::getenv("ORVANE_BIN");
-    if (!bin) return {-1, "ORVANE_BIN not set"};
-    const std::string command =
-        std::string(bin) + " " + args + " --site " + (site.path() / "site").string() + " </dev/null 2>&1";
-    Outcome outcome{0, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    std::array<char, 256> buf{};
-    while (pipe && fgets(buf.data(), buf.size(), pipe)) outcome.text += buf.data();
-    const int status = pipe ? pclose(pipe) : -1;
-    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    return run_command(site, args + " </dev/null", true);
 }
 }  // namespace
 
@@ -74,7 +71,7 @@ TEST(OrvaneGenerate, AllWritesTheWholeSoftwareSection) {
     testing_support::TempDir site;
     run(site, "demo --software 60 --articles 10");
     const std::string out = run(site, "generate all");
-    for (const char* step : {"softinfo: 58 written", "sorting Indate: ", "sorting Hits: ", "latest: done",
+    for (const char* step : {"softinfo: 58 written", "sorting all orders: ", "latest: done",
                              "commend: done", "hot: done", "index: done", "topjs software: ", "topjs articles: "})
         EXPECT_NE(out.find(step), std::string::npos) << step << "\n" << out;
     EXPECT_EQ(out.find("could not be written"), std::string::npos) << out;
@@ -116,9 +113,9 @@ TEST(OrvaneFlags, ABadValueNamesTheFlagAndTheReason) {
     };
     for (const auto& c : cases) {
         const Outcome out = run_status(site, c.args);
-        EXPECT_EQ(out.code, 2) << c.args << "\n" << out.text;
-        EXPECT_NE(out.text.find(c.message), std::string::npos) << c.args << "\n" << out.text;
-        EXPECT_EQ(out.text.find("usage:"), std::string::npos) << c.args << "\n" << out.text;
+        EXPECT_EQ(out.status, 2) << c.args << "\n" << out.out;
+        EXPECT_NE(out.out.find(c.message), std::string::npos) << c.args << "\n" << out.out;
+        EXPECT_EQ(out.out.find("usage:"), std::string::npos) << c.args << "\n" << out.out;
     }
     // None of them went on to create the site.
     EXPECT_FALSE(std::filesystem::exists(site.path() / "site"));
@@ -127,17 +124,17 @@ TEST(OrvaneFlags, ABadValueNamesTheFlagAndTheReason) {
 TEST(OrvaneFlags, HelpListsEveryCommandKindAndOption) {
     testing_support::TempDir site;
     const Outcome help = run_status(site, "--help");
-    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.status, 0);
     for (const char* word : {"serve", "generate", "demo", "passwd", "call", "softinfo", "sorting", "index", "latest",
                              "commend", "hot", "topjs", "all", "--listen", "--site", "--db", "--admin-password",
                              "--all", "--update", "--new", "--date", "--ids", "--order", "--all-orders", "--software",
                              "--articles", "--seed", "--password", "--create", "--path", "--query", "--form",
                              "--cookie", "--header", "--server-var", "--session", "--app"})
-        EXPECT_NE(help.text.find(word), std::string::npos) << word;
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
     for (const char* command : {"serve", "generate", "demo", "passwd", "call"}) {
         const Outcome one = run_status(site, std::string(command) + " --help");
-        EXPECT_EQ(one.code, 0) << command;
-        EXPECT_NE(one.text.find(std::string("usage: orvane ") + command), std::string::npos) << one.text;
+        EXPECT_EQ(one.status, 0) << command;
+        EXPECT_NE(one.out.find(std::string("usage: orvane ") + command), std::string::npos) << one.out;
     }
     EXPECT_FALSE(std::filesystem::exists(site.path() / "site"));
 }
@@ -145,19 +142,77 @@ TEST(OrvaneFlags, HelpListsEveryCommandKindAndOption) {
 TEST(OrvanePasswd, ChecksTheAccountBeforeAskingForAPassword) {
     testing_support::TempDir site;
     const Outcome missing = run_status(site, "passwd nobody");
-    EXPECT_EQ(missing.code, 1);
-    EXPECT_NE(missing.text.find("no administrator named nobody"), std::string::npos) << missing.text;
-    EXPECT_EQ(missing.text.find("new password:"), std::string::npos) << missing.text;
-    EXPECT_EQ(run_status(site, "passwd nobody --create --password long-enough").code, 0);
-    EXPECT_EQ(run_status(site, "passwd nobody --password longer-still").code, 0);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("no administrator named nobody"), std::string::npos) << missing.out;
+    EXPECT_EQ(missing.out.find("new password:"), std::string::npos) << missing.out;
+    EXPECT_EQ(run_status(site, "passwd nobody --create --password long-enough").status, 0);
+    EXPECT_EQ(run_status(site, "passwd nobody --password longer-still").status, 0);
 }
 
 TEST(OrvaneSite, AnAdministratorPasswordForAnExistingSiteIsNotSilentlyIgnored) {
     testing_support::TempDir site;
     const Outcome created = run_status(site, "demo --software 0 --articles 0 --admin-password first-secret");
-    EXPECT_EQ(created.code, 0);
-    EXPECT_EQ(created.text.find("--admin-password is ignored"), std::string::npos) << created.text;
+    EXPECT_EQ(created.status, 0);
+    EXPECT_EQ(created.out.find("--admin-password is ignored"), std::string::npos) << created.out;
     const Outcome again = run_status(site, "demo --software 0 --articles 0 --admin-password second-secret");
-    EXPECT_NE(again.text.find("--admin-password is ignored"), std::string::npos) << again.text;
-    EXPECT_NE(again.text.find("orvane passwd"), std::string::npos) << again.text;
+    EXPECT_NE(again.out.find("--admin-password is ignored"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("orvane passwd"), std::string::npos) << again.out;
+TEST(OrvaneGenerate, AFileThatCannotBeWrittenFailsTheCommand) {
+    testing_support::TempDir site;
+    run(site, "demo --software 20 --articles 5");
+    const auto www = site.path() / "site/www";
+    // A folder where the file should be: it cannot be written, whoever
+    // runs the test.
+    const struct {
+        const char* kind;
+        const char* file;
+    } cases[] = {
+        {"latest", "Software/Latenew.html"},
+        {"commend", "Software/Commend_1.html"},
+        {"hot", "Software/Hotsoft_1.html"},
+        {"topjs", "JS/SoftTop/HotTop.JS"},
+        {"index", "index.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::filesystem::remove_all(www / c.file);
+        std::filesystem::create_directories(www / c.file);
+        const auto failed = run_command(site, std::string("generate ") + c.kind, true);
+        EXPECT_NE(failed.status, 0) << failed.out;
+        EXPECT_NE(failed.out.find("could not be written"), std::string::npos) << failed.out;
+        EXPECT_NE(failed.out.find(std::string("not written: /") + c.file), std::string::npos) << failed.out;
+        EXPECT_EQ(failed.out.find(": done"), std::string::npos) << failed.out;
+        std::filesystem::remove(www / c.file);
+        const auto done = run_command(site, std::string("generate ") + c.kind, true);
+        EXPECT_EQ(done.status, 0) << done.out;
+        EXPECT_TRUE(std::filesystem::is_regular_file(www / c.file));
+    }
+}
+
+TEST(OrvaneGenerate, UpdateRunsWriteEveryOrderAndForgetTheRecycleBin) {
+    testing_support::TempDir site;
+    // The demo flags every category with records and every software record.
+    run(site, "demo --software 60 --articles 5");
+    std::filesystem::remove_all(site.path() / "site/www/Sorting");
+    std::filesystem::create_directories(site.path() / "site/www/Sorting");
+    const std::string sorting = run(site, "generate sorting --update --all-orders");
+    EXPECT_NE(sorting.find("sorting all orders: "), std::string::npos) << sorting;
+    EXPECT_EQ(sorting.find("sorting all orders: 0 written"), std::string::npos) << sorting;
+    std::size_t categories = 0;
+    for (const auto& e : std::filesystem::directory_iterator(site.path() / "site/www/Sorting")) {
+        ++categories;
+        for (const char* order : {"Indate", "Name", "Size", "Hits"})
+            EXPECT_TRUE(std::filesystem::exists(e.path() / (std::string("Sorting_") + order + "_Desc_1.html")))
+                << e.path() << " " << order;
+    }
+    EXPECT_GT(categories, 1u);
+    EXPECT_NE(run(site, "generate sorting --update --all-orders").find("sorting all orders: 0 written"),
+              std::string::npos);
+
+    const std::string first = run(site, "generate softinfo --update");
+    EXPECT_NE(first.find("softinfo: 58 written"), std::string::npos) << first;
+    EXPECT_NE(first.find("2 in the recycle bin left out"), std::string::npos) << first;
+    const std::string second = run(site, "generate softinfo --update");
+    EXPECT_NE(second.find("softinfo: 0 written"), std::string::npos) << second;
+    EXPECT_EQ(second.find("recycle bin"), std::string::npos) << second;
 }

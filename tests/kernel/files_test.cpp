@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 
+#include "host/file_io.h"
 #include "host/file_system.h"
 #include "host/memory_host.h"
 #include "kernel/download_cls.h"
@@ -195,6 +197,68 @@ TEST_F(KernelFiles, CreateNewFilesStopsThePageWithoutTheComponent) {
     EXPECT_FALSE(fs::exists(t.www() / "soft" / "a.html"));
     EXPECT_THROW(k->CreateNewFolder("/soft/new"), host::PageEnd);
     EXPECT_FALSE(fs::exists(t.www() / "soft" / "new"));
+}
+
+TEST_F(KernelFiles, WriteTextFileTellsWhetherTheFileWasWritten) {
+    EXPECT_TRUE(k->write_text_file("/soft/a.html", "x"));
+    fs::create_directories(t.www() / "soft" / "folder.html");  // a folder in the file's place
+    const struct {
+        const char* path;
+    } failing[] = {{"/soft/folder.html"}, {"/missing/a.html"}, {"/../../outside.txt"}};
+    for (const auto& c : failing) EXPECT_FALSE(k->write_text_file(c.path, "x")) << c.path;
+    // Nothing is left beside the files that could not be written.
+    for (const auto& e : fs::directory_iterator(t.www() / "soft"))
+        EXPECT_FALSE(host::is_temp_file_name(e.path().filename().string())) << e.path();
+}
+
+TEST(TempFiles, TheWriterNamesItsTemporaryFileByThePattern) {
+    TempDir dir;
+    std::string seen;
+    {
+        host::AtomicFileWriter writer(dir.path() / "page.html", true);
+        writer.write("half");
+        for (const auto& e : fs::directory_iterator(dir.path())) seen = e.path().filename().string();
+    }
+    EXPECT_TRUE(host::is_temp_file_name(seen)) << seen;
+    const struct {
+        const char* name;
+        bool temp;
+    } cases[] = {
+        {".page.html.0123456789abcdef.tmp", true}, {".a.0000000000000000.tmp", true},
+        {"page.html.0123456789abcdef.tmp", false}, {"..0123456789abcdef.tmp", false},
+        {".page.html.0123456789ABCDEF.tmp", false}, {".page.html.0123456789abcde.tmp", false},
+        {".page.html.0123456789abcdef.TMP", false}, {".page.html-0123456789abcdef.tmp", false},
+        {"notes.tmp", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::is_temp_file_name(c.name), c.temp) << c.name;
+}
+
+TEST_F(KernelFiles, RemoveStaleTempFilesTakesOnlyOldTemporaryFiles) {
+    const fs::path soft = t.www() / "soft";
+    const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const struct {
+        const char* name;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {".a.html.0123456789abcdef.tmp", true, true},
+        {".b.html.fedcba9876543210.tmp", false, false},  // a write may be under way
+        {"keep.tmp", true, false},
+        {"a.html", true, false},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(soft / c.name) << "x";
+        if (c.old) fs::last_write_time(soft / c.name, hour_ago);
+    }
+    fs::create_directories(soft / "sub");
+    std::ofstream(soft / "sub" / ".c.html.0123456789abcdef.tmp") << "x";
+    fs::last_write_time(soft / "sub" / ".c.html.0123456789abcdef.tmp", hour_ago);
+
+    k->remove_stale_temp_files("/soft/");
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(soft / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::exists(soft / "sub" / ".c.html.0123456789abcdef.tmp"));  // only the folder itself
+    EXPECT_NO_THROW(k->remove_stale_temp_files("/missing/"));
+    EXPECT_NO_THROW(k->remove_stale_temp_files("/../../"));
 }
 
 TEST_F(KernelFiles, CreateNewFolderMakesOneLevel) {

@@ -2,6 +2,8 @@
 // refusals and the result page.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "publish/softinfo_fixture.h"
 
 using testing_support::RequestBuilder;
@@ -17,10 +19,11 @@ protected:
 };
 
 TEST_P(SoftInfoBatch, RunsInSlicesOf150AndReportsTheTotal) {
+    // The request that writes the last page goes to the result page itself.
     struct Case {
         int records;
         int requests;
-    } cases[] = {{0, 1}, {1, 2}, {150, 2}, {300, 3}};
+    } cases[] = {{0, 1}, {1, 1}, {150, 1}, {151, 2}, {300, 2}};
     for (const auto& c : cases) {
         sql("delete from OV_SoftInfo");
         add_many(c.records);
@@ -47,9 +50,25 @@ TEST_P(SoftInfoBatch, ContinuationCarriesTheRunState) {
     const std::string second = generator(url.substr(1));
     EXPECT_TRUE(has(second, "生成软件 [软件1  1.0] 完成。"));
     EXPECT_FALSE(has(second, "[软件2  1.0]"));
-    EXPECT_TRUE(refresh_url(second).starts_with("?action=Create")) << refresh_url(second);
-    const std::string last = generator(refresh_url(second).substr(1));
-    EXPECT_TRUE(has(last, "content=\"2;url=?type=ok&num=151&D=")) << last;
+    EXPECT_TRUE(has(second, "content=\"2;url=?type=ok&num=151&D=")) << second;
+}
+
+TEST_P(SoftInfoBatch, ProgressCountsAgainstTheWholeRun) {
+    add_many(151);
+    // The "update" selection shrinks as pages are written; the run keeps its first count.
+    const auto run = run_all("action=Create", "type=update");
+    ASSERT_EQ(run.pages.size(), 2u);
+    const std::string& first = run.pages[0];
+    const std::string& last = run.pages[1];
+    EXPECT_TRUE(has(first, "<span id=txt3 name=txt3></span>"));
+    EXPECT_TRUE(has(first, "img2.width=2;txt2.innerHTML=\"完成进度：0.66\";txt3.innerHTML=\"　　共有软件 <B><font "
+                           "color=RED>151</font></B> 个 　正在生成第 1 个\""));
+    EXPECT_TRUE(has(first, "txt2.innerHTML=\"完成进度：99.34\""));
+    EXPECT_FALSE(has(first, "txt2.innerHTML=\"100"));
+    EXPECT_TRUE(has(last, "img2.width=400;txt2.innerHTML=\"完成进度：100.00\";txt3.innerHTML=\"　　共有软件 <B><font "
+                          "color=RED>151</font></B> 个 　正在生成第 151 个\""));
+    EXPECT_TRUE(has(last, "txt3.innerHTML=\"　　处理完毕，共 151 个\""));
+    EXPECT_EQ(result_count(run), "151");
 }
 
 TEST_P(SoftInfoBatch, SelectionsTakeTheirRecords) {
@@ -90,27 +109,59 @@ TEST_P(SoftInfoBatch, UpdateSelectionWritesEveryPendingRecordAcrossSlices) {
     for (int id = 1; id <= 320; ++id) add_soft(id, "软件" + std::to_string(id), 1, "isUpdate", id % 5 ? "1" : "0");
     sql("update OV_SoftInfo set isLock = 1 where softid = 201");  // pending, but in the recycle bin
     const auto run = run_all("action=Create", "type=update");
-    EXPECT_EQ(run.requests, 3);
+    EXPECT_EQ(run.requests, 2);
     EXPECT_EQ(result_count(run), "255");  // 256 pending, one of them gets no page
-    EXPECT_EQ(pending(), "1");
-    EXPECT_EQ(value("select softid from OV_SoftInfo where isUpdate = 1"), "201");
+    // The recycle bin's record is left out once: its page is not public.
+    EXPECT_EQ(pending(), "0");
     EXPECT_FALSE(std::filesystem::exists(page_file(1, 201)));
     EXPECT_FALSE(std::filesystem::exists(page_file(1, 5)));
     EXPECT_TRUE(std::filesystem::exists(page_file(1, 1)));
 }
 
-TEST_P(SoftInfoBatch, ARecordWithoutPageIsReportedAndNeitherCountedNorCleared) {
+TEST_P(SoftInfoBatch, ARecordWithoutPageIsReportedInItsLineAndNotCounted) {
     add_soft(1, "正常", 1, "isUpdate", "1");
     add_soft(2, "回收站", 1, "isUpdate, isLock", "1, 1");
     add_soft(3, "无分类", 99, "isUpdate", "1");
     const std::string page = generator("action=Create&type=all");
-    EXPECT_TRUE(has(page, "<p align=center>还没有找到任何软件！</p>"));
-    EXPECT_TRUE(has(page, "Sorry！没有找到任何软件信息。或者您选择了错误的系统参数!"));
+    // No page's own message in the middle of the progress list.
+    EXPECT_FALSE(has(page, "还没有找到任何软件！"));
+    EXPECT_FALSE(has(page, "Sorry！"));
     EXPECT_TRUE(has(page, "软件 [回收站  1.0] 在回收站中，不生成页面。"));
-    EXPECT_TRUE(has(page, "软件 [无分类  1.0] 没有生成页面。"));
+    EXPECT_TRUE(has(page, "软件 [无分类  1.0] 没有生成页面：找不到它的分类。"));
     EXPECT_TRUE(has(page, "生成软件 [正常  1.0] 完成。"));
-    EXPECT_TRUE(has(refresh_url(page), "&num=1&"));
-    EXPECT_EQ(value("select count(*) from OV_SoftInfo where isUpdate = 1"), "2");
+    EXPECT_TRUE(has(refresh_url(page), "?type=ok&num=1&"));
+    EXPECT_TRUE(has(refresh_url(page), "&bad=1&"));
+    // The recycle bin's flag is cleared; the record without category stays pending.
+    EXPECT_EQ(value("select softid from OV_SoftInfo where isUpdate = 1"), "3");
+
+    // A later "update" run no longer reads the recycle bin's record.
+    const auto again = run_all("action=Create", "type=update");
+    EXPECT_FALSE(has(again.pages.at(0), "回收站"));
+}
+
+TEST_P(SoftInfoBatch, AFileThatCannotBeWrittenIsReportedAndKeepsItsFlag) {
+    add_many(3);
+    // A folder where the page should be: it cannot be written, whoever runs the test.
+    std::filesystem::create_directories(page_file(1, 2));
+    const auto run = run_all("action=Create", "type=update");
+    EXPECT_TRUE(has(run.pages.at(0), "软件 [软件2  1.0] 没有生成页面：文件 [/Software/Catalog1/2.html] 没有写入"));
+    EXPECT_EQ(value("select softid from OV_SoftInfo where isUpdate = 1"), "2");
+    EXPECT_EQ(result_count(run), "2");
+    EXPECT_TRUE(has(run.result, "共生成页面<font color=\"#FF0000\">2</font>个,<font color=\"#FF0000\">1</font>个没有写入"));
+}
+
+TEST_P(SoftInfoBatch, ARunRemovesTemporaryFilesAnInterruptedWriteLeft) {
+    add_many(1);
+    const auto folder = host.www() / "Software" / "Catalog1";
+    std::filesystem::create_directories(folder);
+    const auto stale = folder / ".1.html.0123456789abcdef.tmp", young = folder / ".1.html.fedcba9876543210.tmp";
+    std::ofstream(stale) << "half a page";
+    std::ofstream(young) << "being written";
+    std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    run_all("action=Create&type=all");
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(young));
+    EXPECT_TRUE(std::filesystem::exists(page_file(1, 1)));
 }
 
 TEST_P(SoftInfoBatch, RefusesWhenThePagesAreNotStatic) {
@@ -166,7 +217,7 @@ TEST_P(SoftInfoBatch, RefusesRequestValuesThatAreNoWholeNumbers) {
 }
 
 TEST_P(SoftInfoBatch, ContinuationAndResultValuesAreEncoded) {
-    add_many(1);
+    add_many(151);  // more than one request takes
     const std::string page = generator("action=Create&type=all&seid=a%26b%20c&datYear=%22%3E");
     const std::string url = refresh_url(page);
     EXPECT_TRUE(has(url, "&seid=a%26b+c&")) << url;

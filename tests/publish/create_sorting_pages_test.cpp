@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 
 #include "publish/page_frame.h"
 #include "publish/sorting_fixture.h"
@@ -56,6 +58,9 @@ TEST_P(SortingPages, PageBarEndsArePlainText) {
     EXPECT_TRUE(has(middle, "<a href=Sorting_Indate_Desc_1.html>首 页</a>&nbsp;<a href=Sorting_Indate_Desc_1.html>上一页</a>"
                             "&nbsp;<a href=Sorting_Indate_Desc_3.html>下一页</a>"));
     EXPECT_TRUE(has(middle, "<option value='Sorting_Indate_Desc_2.html' selected >"));
+    // The drop-down moves to the page; the form never posts to the static file.
+    EXPECT_TRUE(has(first, "<table cellspacing=1 width='100%' border=0><form method=Post><tr><td align=center> "));
+    EXPECT_FALSE(has(first, "submit()"));
     EXPECT_TRUE(has(last, "<a href=Sorting_Indate_Desc_2.html>上一页</a>&nbsp;下一页&nbsp;尾 页"));
     EXPECT_EQ(row_ids(last), "1");
 
@@ -196,7 +201,67 @@ TEST_P(SortingPages, UnreadableCategoryIsReportedAndSkipped) {
     EXPECT_TRUE(has(out, "软件分类列表 [网络] Sorry！没有找到任何软件信息。或者您选择了错误的系统参数!"));
     EXPECT_TRUE(has(out, "生成软件分类列表 [下载] 完成"));
     EXPECT_EQ(page_files(12), 1);
-    EXPECT_TRUE(has(out, "url=?num=3&D="));
+    // The count is of the categories written; the other is reported apart.
+    EXPECT_TRUE(has(out, "url=?num=2&D="));
+    EXPECT_TRUE(has(out, "&type=ok&bad=1\""));
+}
+
+TEST_P(SortingPages, AllOrdersRunClearsTheFlagOnlyAfterEveryOrder) {
+    add_many(1, 3, 11, 100);
+    sql("update OV_SoftSort set isUpdate = 1 where sortid = 11");
+    const std::string out = generator("action=Create&order=All");
+    for (const char* keyword : {"Indate", "Name", "Size", "Hits"}) EXPECT_EQ(page_files(11, keyword), 1) << keyword;
+    EXPECT_EQ(page_files(12), 0);
+    EXPECT_TRUE(has(out, "生成软件分类列表 [网络] 完成"));
+    EXPECT_TRUE(has(out, "url=?num=1&D="));
+    EXPECT_TRUE(has(out, "&order=All&type=ok&bad=0\""));
+    EXPECT_EQ(value("select isUpdate from OV_SoftSort where sortid = 11"), "0");
+
+    // One order that cannot be written keeps the flag; the others are written.
+    std::filesystem::remove_all(host.www() / "Sorting" / "Catalog11");
+    std::filesystem::create_directories(list_path(11, "Hits", 1));
+    sql("update OV_SoftSort set isUpdate = 1 where sortid = 11");
+    const std::string failed = generator("action=Create&order=All");
+    for (const char* keyword : {"Indate", "Name", "Size"}) EXPECT_EQ(page_files(11, keyword), 1) << keyword;
+    EXPECT_TRUE(has(failed, "软件分类列表 [网络] 的页面没有写入"));
+    EXPECT_TRUE(has(failed, "url=?num=0&D="));
+    EXPECT_EQ(value("select isUpdate from OV_SoftSort where sortid = 11"), "1");
+}
+
+TEST_P(SortingPages, ProgressCountsCategoriesAndEndsWithTheTotal) {
+    const std::string out = run_all();
+    EXPECT_TRUE(has(out, "<span id=txt3 name=txt3></span>"));
+    EXPECT_TRUE(has(out, "img2.width=66;txt2.innerHTML=\"生成进度：16.67\";txt3.innerHTML=\"　　共有分类 <B><font "
+                         "color=RED>6</font></B> 个 　正在生成第 1 个\""));
+    EXPECT_TRUE(has(out, "txt3.innerHTML=\"　　处理完毕，共 6 个\""));
+}
+
+TEST_P(SortingPages, ARunRemovesTemporaryFilesAnInterruptedWriteLeft) {
+    const auto folder = host.www() / "Sorting" / "Catalog11";
+    std::filesystem::create_directories(folder);
+    const auto stale = folder / ".Sorting_Indate_Desc_1.html.0123456789abcdef.tmp";
+    const auto young = folder / ".Sorting_Indate_Desc_1.html.fedcba9876543210.tmp";
+    std::ofstream(stale) << "half a page";
+    std::ofstream(young) << "being written";
+    std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    run_all();
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(young));
+}
+
+TEST_P(SortingPages, DefaultSkinLinksEveryOrderOnTheStaticPages) {
+    const auto& skin = site::default_skin();
+    sql("delete from OV_Template");
+    add_template(1, skin.name, skin.main_style);
+    set_sorting_template(skin.pages.at("temp_Sorting"));
+    add_many(1, 2, 11, 100);
+    generator("action=Create&type=all&order=All");
+    for (const char* keyword : {"Indate", "Name", "Size", "Hits"}) {
+        SCOPED_TRACE(keyword);
+        const std::string file = std::string("Sorting_") + keyword + "_Desc_1.html";
+        EXPECT_TRUE(has(list_file(11, 1, "Name"), "<a href=\"" + file + "\">"));
+        EXPECT_TRUE(std::filesystem::exists(list_path(11, keyword, 1)));
+    }
 }
 
 TEST_P(SortingPages, IdRangeIsChecked) {
@@ -233,6 +298,10 @@ TEST_P(SortingPages, StartPageShowsTheResult) {
     EXPECT_TRUE(has(page, "批量生成软件分类列表的HTML页"));
     EXPECT_TRUE(has(page, "操作完成:共生成软件列表<font color=\"#FF0000\">3</font>个,共有分类<font color=\"#FF0000\">6</font>个"));
     EXPECT_TRUE(has(page, "value=\"Hits\""));
+    EXPECT_TRUE(has(page, "value=\"All\""));
+    EXPECT_FALSE(has(page, "没有写入"));
+    EXPECT_TRUE(has(generator("type=ok&num=3&D=0&bad=2"),
+                    "共生成软件列表<font color=\"#FF0000\">3</font>个,<font color=\"#FF0000\">2</font>个没有写入,共有分类"));
     EXPECT_TRUE(has(page, " (共有 <font color=\"#FF3300\"><B>6</B></font> 页)"));
     EXPECT_TRUE(has(generator("type=ok&num=%3Cscript%3E&D=0"), "&lt;script&gt;"));
 }

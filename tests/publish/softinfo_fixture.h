@@ -115,6 +115,7 @@ protected:
     }
     struct Run {
         int requests = 0;
+        std::vector<std::string> pages;  // what each request of the run showed
         std::string result;  // the start page with the result message
     };
     // A whole run: the first request and every continuation up to the result page.
@@ -122,6 +123,7 @@ protected:
         Run run;
         std::string page = generator(query, form);
         for (++run.requests; run.requests < 50; ++run.requests) {
+            run.pages.push_back(page);
             const std::string url = refresh_url(page);
             if (url.rfind("?type=ok", 0) == 0) {
                 run.result = generator(url.substr(1));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 
 #include "publish/sorting_fixture.h"
 
@@ -140,6 +142,29 @@ TEST_P(TopJs, StaticArticleLinksAndMissingFolders) {
     top_js("action=Class");
     EXPECT_TRUE(has(fragment(article_js("ThisTop1.JS")), "<A HREF='/Article/Catalog1/5.html'"));
     EXPECT_TRUE(has(fragment(article_js("DayHot.JS")), "<A HREF='/Article/Catalog1/5.html'"));
+}
+
+TEST_P(TopJs, AFileThatCannotBeWrittenIsReported) {
+    // A folder where a category's script should be: it cannot be written.
+    std::filesystem::create_directories(host.www() / "JS" / "SoftTop" / "ThisTop11.JS");
+    const std::string out = top_js("action=Sorting");
+    EXPECT_TRUE(has(out, "文件 [/JS/SoftTop/ThisTop11.JS] 没有写入"));
+    EXPECT_FALSE(has(out, "生成 [网络] 排行JS完成。"));
+    EXPECT_TRUE(has(out, "生成 [下载] 排行JS完成。"));
+    EXPECT_TRUE(has(out, "url=?num=5&D="));
+    EXPECT_TRUE(has(out, "&type=ok&bad=1\""));
+    EXPECT_TRUE(has(top_js("type=ok&num=5&D=0&bad=1"), "<font color=\"#FF0000\">5</font>个,<font color=\"#FF0000\">1</font>个没有写入"));
+}
+
+TEST_P(TopJs, ARunRemovesTemporaryFilesAnInterruptedWriteLeft) {
+    const auto folder = host.www() / "JS" / "SoftTop";
+    std::filesystem::create_directories(folder);
+    const auto stale = folder / ".HotTop.JS.0123456789abcdef.tmp";
+    std::ofstream(stale) << "half a script";
+    std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    top_js("action=Sorting");
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_EQ(fragment(soft_js("HotTop.JS")), "还没有排行软件!");
 }
 
 TEST_P(TopJs, StartPageCountsBothTrees) {

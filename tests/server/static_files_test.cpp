@@ -144,6 +144,20 @@ TEST_F(StaticFilesTest, NothingOutsideTheWebRootIsServed) {
     }
 }
 
+TEST_F(StaticFilesTest, TemporaryFilesOfPageWritesAreNotServed) {
+    site.write("Software/.Latenew.html.0123456789abcdef.tmp", "half a page");
+    site.write("Software/.notes.tmp", "an ordinary hidden file");
+    std::filesystem::create_symlink(site.www() / "Software" / ".Latenew.html.0123456789abcdef.tmp",
+                                    site.www() / "alias.html");
+    for (const char* target : {"/Software/.Latenew.html.0123456789abcdef.tmp",
+                               "/software/.LATENEW.HTML.0123456789ABCDEF.TMP", "/alias.html"}) {
+        const HttpReply reply = fetch(port(), target);
+        EXPECT_EQ(reply.status, 404) << target;
+        EXPECT_EQ(reply.body.find("half a page"), std::string::npos) << target;
+    }
+    EXPECT_EQ(fetch(port(), "/Software/.notes.tmp").body, "an ordinary hidden file");
+}
+
 TEST_F(StaticFilesTest, LinksInsideTheWebRootAreFollowed) {
     site.write("hello.html", "<p>hello</p>");
     std::filesystem::create_symlink(site.www() / "hello.html", site.www() / "alias.html");

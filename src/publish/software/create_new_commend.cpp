@@ -5,6 +5,7 @@
 
 #include "host/recordset.h"
 #include "host/text.h"
+#include "publish/generator_page.h"
 #include "publish/record_reader.h"
 
 namespace orvane {
@@ -53,9 +54,10 @@ std::string Create_NewCommend::setting(std::int16_t i) const {
 // ---- generator pages -------------------------------------------------------
 
 // Access check, refusal unless the site is in static mode, the frame, the
-// work, the confirmation and the move on to the category generator.
+// work, and the end: the confirmation and the move on to the category
+// generator, or the files that could not be written.
 void Create_NewCommend::run_generator(const char* purview, const std::string& message,
-                                      const std::function<void()>& generate) {
+                                      const std::function<void(publish::FileWrites&)>& generate) {
     check->set_AdminChk(Variant(purview));
     check->Check_();
     Response().Buffer = true;
@@ -64,19 +66,20 @@ void Create_NewCommend::run_generator(const char* purview, const std::string& me
         return;
     }
     kernel->admin_header();
-    generate();
-    check->Succeed_Msg(message);
-    Response().Write("<meta http-equiv=\"refresh\" content=\"2;url=Create_Sorting.Asp\">\r\n");
+    kernel->CheckFso();
+    kernel->remove_stale_temp_files(kernel->SetupDir + "Software/");
+    publish::FileWrites files(*kernel, Response());
+    generate(files);
+    publish::finish_generator(*check, Request(), Response(), message, files);
     kernel->admin_footer();
 }
 
 void Create_NewCommend::Init_CreateLateNew() {
-    run_generator("33", "生成最近更新软件的HTML页完成!", [&] {
+    run_generator("33", "生成最近更新软件的HTML页完成!", [&](publish::FileWrites& files) {
         const auto types = publish::soft_types(*kernel);
         for (std::size_t i = 0; i < types.size(); ++i)
-            kernel->CreateNewFiles(kernel->SetupDir + "Software/Latenew" + std::to_string(i) + ".html",
-                                   LateNewHtml(types[i]));
-        kernel->CreateNewFiles(kernel->SetupDir + "Software/Latenew.html", LateNewHtml(""));
+            files.write(kernel->SetupDir + "Software/Latenew" + std::to_string(i) + ".html", LateNewHtml(types[i]));
+        files.write(kernel->SetupDir + "Software/Latenew.html", LateNewHtml(""));
     });
 }
 

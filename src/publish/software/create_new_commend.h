@@ -18,6 +18,10 @@ class Recordset;
 
 namespace orvane {
 
+namespace publish {
+class FileWrites;
+}
+
 class Create_NewCommend : public PageClass<Create_NewCommend> {
 public:
     using Variant = host::Variant;
@@ -47,7 +51,8 @@ private:
     std::vector<std::string> soft_types() const;
 
     // The common steps of a generator page around `generate`.
-    void run_generator(const char* purview, const std::string& message, const std::function<void()>& generate);
+    void run_generator(const char* purview, const std::string& message,
+                       const std::function<void(publish::FileWrites&)>& generate);
 
     std::string LateNewHtml(const std::string& type);
     // A whole page: site head, the list, site foot and the frame.
@@ -56,7 +61,7 @@ private:
     // Paged lists: all pages written as files, or one page rendered.
     long rows_per_page(const PagedList& kind) const;
     std::shared_ptr<host::Recordset> open_list(const PagedList& kind);
-    void write_pages(const PagedList& kind);
+    void write_pages(const PagedList& kind, publish::FileWrites& files);
     std::string render_page(const PagedList& kind, const Variant& requested);
     std::string list_row(const PagedList& kind, const host::Recordset& rs, const publish::Links& links,
                          bool dynamic_page);

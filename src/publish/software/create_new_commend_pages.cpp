@@ -5,6 +5,7 @@
 
 #include "host/recordset.h"
 #include "host/text.h"
+#include "publish/generator_page.h"
 #include "publish/record_reader.h"
 #include "publish/software/create_new_commend.h"
 
@@ -65,12 +66,12 @@ std::string list_page_bar(const std::string& caption, const std::function<std::s
 }
 
 void Create_NewCommend::Init_CreateCommend() {
-    run_generator("33", "生成推荐软件的HTML页完成!", [&] { write_pages(kCommend); });
+    run_generator("33", "生成推荐软件的HTML页完成!", [&](publish::FileWrites& files) { write_pages(kCommend, files); });
 }
 
 void Create_NewCommend::Init_CreateHotSoft() {
     Server().ScriptTimeout = 99999;
-    run_generator("32", "生成热门软件的HTML页完成!", [&] { write_pages(kHot); });
+    run_generator("32", "生成热门软件的HTML页完成!", [&](publish::FileWrites& files) { write_pages(kHot, files); });
 }
 
 void Create_NewCommend::CommendSoft() {
@@ -157,7 +158,7 @@ std::shared_ptr<host::Recordset> Create_NewCommend::open_list(const PagedList& k
 
 // Every page of a list as a file. The rows are read once and each page is
 // written as soon as its rows are in; no rows, no file.
-void Create_NewCommend::write_pages(const PagedList& kind) {
+void Create_NewCommend::write_pages(const PagedList& kind, publish::FileWrites& files) {
     const long per_page = rows_per_page(kind);
     const auto rs = open_list(kind);
     if (!rs || !rs->is_open() || rs->eof()) return;
@@ -170,8 +171,8 @@ void Create_NewCommend::write_pages(const PagedList& kind) {
         rows += list_row(kind, *rs, links, false);
         rs->MoveNext();
         if (++on_page < per_page && !rs->eof()) continue;
-        kernel->CreateNewFiles(kernel->SetupDir + kind.file_prefix + std::to_string(k) + ".html",
-                               page_of(kind, rows, per_page, count, k, false));
+        files.write(kernel->SetupDir + kind.file_prefix + std::to_string(k) + ".html",
+                    page_of(kind, rows, per_page, count, k, false));
         ++k;
         on_page = 0;
         rows.clear();

@@ -7,6 +7,7 @@
 
 #include "host/recordset.h"
 #include "host/text.h"
+#include "publish/generator_page.h"
 #include "publish/record_reader.h"
 
 namespace orvane {
@@ -60,9 +61,11 @@ void Create_SoftIndex::Init_IndexHtml() {
     }
     kernel->admin_header();
     kernel->CheckFso();
-    kernel->CreateNewFiles(kernel->SetupDir + setting(6), HomePageHtml());
-    check->Succeed_Msg("生成下载首页成功!");
-    Response().Write("<meta http-equiv=\"refresh\" content=\"2;url=Create_Sorting.Asp\">\r\n");
+    const std::string file = kernel->SetupDir + setting(6);
+    kernel->remove_stale_temp_files(file.substr(0, file.find_last_of('/') + 1));
+    publish::FileWrites files(*kernel, Response());
+    files.write(file, HomePageHtml());
+    publish::finish_generator(*check, Request(), Response(), "生成下载首页成功!", files);
     kernel->admin_footer();
 }
 

@@ -3,6 +3,7 @@
 // create_softinfo_page.cpp.
 #include "publish/software/create_softinfo.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -90,7 +91,8 @@ void Create_SoftInfo::CreateMenu() {
     std::string message;
     if (Request()("type").text() == "ok") {
         message = "操作成功:共生成页面<font color=\"#FF0000\">" + host::html_encode(Request()("num").text()) +
-                  "</font>个,总费时<font color=\"#FF0000\">" + publish::run_seconds(Request()("D")) +
+                  "</font>个" + publish::unwritten_note(Request()("bad")) + ",总费时<font color=\"#FF0000\">" +
+                  publish::run_seconds(Request()("D")) +
                   "</font>秒,完成时间" + host::Date::now().full_text();
     }
     std::string total;
@@ -181,33 +183,45 @@ Create_SoftInfo::Selection Create_SoftInfo::select_records() {
     return sel;
 }
 
-// This request's rows and the size of the whole selection. A selection going
+// This request's rows, with one row more than a request takes when there
+// is one, so the request knows whether the run goes on. A selection going
 // down the ids reads only the next slice below the last id done, so every
-// request costs the same however large the selection; "new" is bounded by its
-// count and positioned by row number.
-std::shared_ptr<host::Recordset> Create_SoftInfo::open_slice(const Selection& sel, long p, long& N) {
+// request costs the same however large the selection; "new" is bounded by
+// its count and positioned by row number.
+std::shared_ptr<host::Recordset> Create_SoftInfo::open_slice(const Selection& sel, long p) {
     std::shared_ptr<host::Recordset> rs;
     if (!sel.by_last_id) {
         if (sel.sql.empty()) return rs;
         ignore_errors([&] {
             rs = query(sel.sql);
-            N = rs->eof() ? 0 : rs->RecordCount();
             for (long i = 0; i < kSliceSize * (p - 1) && !rs->eof(); ++i) rs->MoveNext();
         });
         return rs;
     }
-    ignore_errors([&] { N = query("select count(*) from OV_softinfo where " + sel.where)->field(Variant(0)).to_long(); });
     std::string where = sel.where;
     if (const auto last = whole_number(Request()("lastid"))) where += " and softid < " + std::to_string(*last);
     ignore_errors([&] {
-        rs = query("select top " + std::to_string(kSliceSize) + " softid,SoftName,SoftVer from OV_softinfo where " +
+        rs = query("select top " + std::to_string(kSliceSize + 1) + " softid,SoftName,SoftVer from OV_softinfo where " +
                    where + " order by softid desc");
     });
     return rs;
 }
 
-// The records whose pages were written get their regeneration flag cleared
-// in one statement per request, also when the request ends early.
+// How many records the whole selection holds; `rs` is this request's rows,
+// which hold the whole of a selection positioned by row number.
+long Create_SoftInfo::selection_size(const Selection& sel, host::Recordset* rs) {
+    long n = 0;
+    if (!sel.by_last_id) {
+        if (rs && rs->is_open() && !rs->eof()) ignore_errors([&] { n = rs->RecordCount(); });
+        return n;
+    }
+    ignore_errors([&] { n = query("select count(*) from OV_softinfo where " + sel.where)->field(Variant(0)).to_long(); });
+    return n;
+}
+
+// The records whose pages were written, and those in the recycle bin (their
+// page is not public), get their regeneration flag cleared in one statement
+// per request, also when the request ends early.
 class Create_SoftInfo::ClearedFlags {
 public:
     explicit ClearedFlags(DownLoad_Cls& kernel) : kernel_(kernel) {}
@@ -232,6 +246,23 @@ private:
     std::string ids_;
 };
 
+std::string Create_SoftInfo::outcome_line(const std::string& item) const {
+    switch (outcome_) {
+    case Outcome::Written:
+        return "生成软件 [" + item + "] 完成。";
+    case Outcome::Hidden:
+        return "<font color=#999999>软件 [" + item + "] 在回收站中，不生成页面。</font>";
+    case Outcome::NoCategory:
+        return "<font color=red>软件 [" + item + "] 没有生成页面：找不到它的分类。</font>";
+    case Outcome::NotWritten:
+        return "<font color=red>软件 [" + item + "] 没有生成页面：文件 [" + host::html_encode(unwritten_file_) +
+               "] 没有写入，请检查网站目录的写入权限和磁盘空间。</font>";
+    case Outcome::BadId:
+        break;
+    }
+    return "<font color=red>软件 [" + item + "] 没有生成页面。</font>";
+}
+
 void Create_SoftInfo::CreateBatch() {
     kernel->CheckFso();
     publish::posted_id_range(Request(), Response());
@@ -241,73 +272,74 @@ void Create_SoftInfo::CreateBatch() {
     const double T0 = seconds_since_midnight();
     const auto sel = select_records();
 
-    long p = 1;
-    double D = T0;
-    if (const auto given = whole_number(Request()("p")); given && *given >= 1) {
-        p = *given;
+    // The run's state as the previous request handed it on.
+    RunState run;
+    run.D = T0;
+    auto carried = [&](const char* name) { return whole_number(Request()(name)).value_or(-1); };
+    if (const long p = carried("p"); p >= 1) {
+        run.p = p;
         const Variant d = Request()("D");
-        if (d.is_numeric() && !host::trim(d.text()).empty()) ignore_errors([&] { D = d.to_double(); });
+        if (d.is_numeric() && !host::trim(d.text()).empty()) ignore_errors([&] { run.D = d.to_double(); });
     }
-    long num = 0;
-    if (const auto given = whole_number(Request()("num")); given && *given >= 0) num = *given;
-
-    long N = 0;
-    const auto rs = open_slice(sel, p, N);
+    run.written = std::max(carried("num"), 0L);
+    run.failed = std::max(carried("bad"), 0L);
+    // The first request counts the selection; the "update" selection shrinks
+    // as the run clears flags, so later requests keep the first count.
+    const auto rs = open_slice(sel, run.p);
+    const long given_total = carried("total");
+    run.N = run.p > 1 && given_total >= 0 ? given_total : selection_size(sel, rs.get());
     const bool has_rows = rs && rs->is_open() && !rs->eof();
-    long done = 0, written = 0, last_id = 0;
+    long done = 0;
+    bool more = false;
     ClearedFlags cleared(*kernel);
+    in_batch_ = true;
     if (has_rows) {
-        long k = kSliceSize * (p - 1) + 1;
         while (!rs->eof()) {
+            if (done == kSliceSize) {
+                more = true;  // the row past the slice: the next request starts there
+                break;
+            }
             if (!Response().IsClientConnected()) Response().End();
             Response().Flush();
             const Variant softid = rs->field(Variant("softid"));
             const std::string name = rs->field(Variant("SoftName")).text(), ver = rs->field(Variant("SoftVer")).text();
             CreateSoftInfo(softid);
-            ignore_errors([&] { last_id = softid.to_long(); });
-            if (written_) {
-                cleared.add(last_id);
-                ++written;
-            }
+            ignore_errors([&] { run.last_id = softid.to_long(); });
+            if (outcome_ == Outcome::Written || outcome_ == Outcome::Hidden) cleared.add(run.last_id);
+            if (outcome_ == Outcome::Written) ++run.written;
+            else if (outcome_ != Outcome::Hidden) ++run.failed;
             ++done;
-            Response().Write("<script>img2.width=" + std::to_string(done * 400 / kSliceSize) +
-                             ";txt2.innerHTML=\"完成进度：" + publish::fixed_decimals(done * 100.0 / kSliceSize, 2) +
-                             "\";txt3.innerHTML=\"　　共有软件 <B><font color=RED>" + std::to_string(N) +
-                             "</font></B> 个 　正在生成第 " + std::to_string(k) + " 个\";img2.title=\"(" +
-                             std::to_string(written) + ")\";</script>\r\n");
+            Response().Write(publish::progress_step(kSliceSize * (run.p - 1) + done, run.N, "完成进度：", 2, "软件"));
             Response().Flush();
-            const std::string item = host::html_encode(name) + "  " + host::html_encode(ver);
             Response().Write("<table cellpadding=0 cellspacing=0 border=0 width='90%' align=center><tr><td "
                              "class=forumrow>　  " +
-                             (written_  ? "生成软件 [" + item + "] 完成。"
-                              : hidden_ ? "<font color=#999999>软件 [" + item + "] 在回收站中，不生成页面。</font>"
-                                        : "<font color=red>软件 [" + item + "] 没有生成页面。</font>") +
+                             outcome_line(host::html_encode(name) + "  " + host::html_encode(ver)) +
                              "</td></tr></table>\r\n");
             Response().Flush();
-            if (done == kSliceSize) break;
             rs->MoveNext();
-            ++k;
         }
     }
+    in_batch_ = false;
     cleared.flush();
     if (rs) ignore_errors([&] { rs->Close(); });
-    Response().Write("<script>img2.width=400;txt2.innerHTML=\"100\";</script>\r\n");
-    const bool more = has_rows && (sel.by_last_id || kSliceSize * (p - 1) + 1 <= N);
-    finish_slice(sel, more, p, D, num + written, last_id);
+    if (!more) Response().Write(publish::progress_end(kSliceSize * (run.p - 1) + done));
+    finish_slice(sel, more, run);
 }
 
 // Either the next request of the run or the start page with the result.
-void Create_SoftInfo::finish_slice(const Selection& sel, bool more, long p, double D, long total, long last_id) {
+void Create_SoftInfo::finish_slice(const Selection& sel, bool more, const RunState& run) {
     auto enc = [&](const std::string& v) { return Server().URLEncode(v); };
+    const std::string counts = "&num=" + std::to_string(run.written) + "&D=" + host::number_text(run.D) +
+                               "&bad=" + std::to_string(run.failed);
     std::string url;
     if (more) {
         url = "?action=Create&type=" + enc(sel.type) + "&seid=" + enc(sel.seid) + "&StartID=" + enc(sel.StartID) +
               "&EndID=" + enc(sel.EndID) + "&update=" + enc(sel.update) + "&newnum=" + enc(sel.newnum) +
               "&datYear=" + enc(sel.datYear) + "&datMonth=" + enc(sel.datMonth) + "&datDay=" + enc(sel.datDay) +
-              "&num=" + std::to_string(total) + "&D=" + host::number_text(D) + "&p=" + std::to_string(p + 1);
-        if (sel.by_last_id && last_id) url += "&lastid=" + std::to_string(last_id);
+              counts + "&total=" + std::to_string(run.N) + "&p=" + std::to_string(run.p + 1);
+        if (sel.by_last_id && run.last_id) url += "&lastid=" + std::to_string(run.last_id);
     } else {
-        url = "?type=ok&num=" + std::to_string(total) + "&D=" + host::number_text(D) + "&p=" + std::to_string(p + 1);
+        url = "?type=ok" + counts + "&p=" + std::to_string(run.p + 1);
     }
     // Every value in the address is URL-encoded or a number, so it needs no
     // further escaping inside the attribute.

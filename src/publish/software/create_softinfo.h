@@ -26,12 +26,19 @@ public:
     // Renders the page of one record: in static mode writes its file and
     // returns Empty, in dynamic mode returns the page text.
     Variant CreateSoftInfo(const Variant& softid);
-    // Whether the last CreateSoftInfo produced its page (static mode: the
-    // file was written).
-    bool Written() const { return written_; }
-    // Whether the last CreateSoftInfo found no published record (it is in
-    // the recycle bin or gone): nothing to write, and nothing failed.
-    bool Hidden() const { return hidden_; }
+    // What the last CreateSoftInfo did.
+    enum class Outcome {
+        Written,     // the page was produced (static mode: its file written)
+        Hidden,      // no published record (in the recycle bin or gone): nothing to write
+        NoCategory,  // the record's category is missing
+        NotWritten,  // the page file could not be written
+        BadId,       // no record id
+    };
+    Outcome outcome() const { return outcome_; }
+    // Whether the last CreateSoftInfo produced its page.
+    bool Written() const { return outcome_ == Outcome::Written; }
+    // Whether the last CreateSoftInfo found no published record.
+    bool Hidden() const { return outcome_ == Outcome::Hidden; }
     // "Software.asp?id=": the dynamic page.
     void GetSoftInfo();
 
@@ -76,9 +83,21 @@ private:
     void CreateBatch();
     void MarkAllForUpdate();
     Selection select_records();
-    std::shared_ptr<host::Recordset> open_slice(const Selection& sel, long p, long& N);
+    std::shared_ptr<host::Recordset> open_slice(const Selection& sel, long p);
+    long selection_size(const Selection& sel, host::Recordset* rs);
     class ClearedFlags;
-    void finish_slice(const Selection& sel, bool more, long p, double D, long total, long last_id);
+    // Where the run goes after this request and what it has done so far.
+    struct RunState {
+        long p = 1;          // this request's number
+        double D = 0;        // the run's start time
+        long N = 0;          // the whole selection's size, as the first request counted it
+        long written = 0;    // pages written by the run
+        long failed = 0;     // pages the run could not write
+        long last_id = 0;    // the last record done
+    };
+    void finish_slice(const Selection& sel, bool more, const RunState& run);
+    // The progress list's line on one record.
+    std::string outcome_line(const std::string& item) const;
 
     // One page.
     std::optional<Category> read_category(long sortid);
@@ -99,7 +118,9 @@ private:
 
     std::optional<publish::AdColumn> ads_;  // the detail pages' column, built once per run
     std::set<long> folders_made_;  // category folders this run has seen to
-    bool written_ = false, hidden_ = false;
+    Outcome outcome_ = Outcome::BadId;
+    std::string unwritten_file_;  // the file of a NotWritten outcome
+    bool in_batch_ = false;  // a run's progress list: no page messages
 };
 
 }  // namespace orvane

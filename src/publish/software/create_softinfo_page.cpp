@@ -79,7 +79,7 @@ std::span<const Create_SoftInfo::Placeholder> Create_SoftInfo::placeholders() {
 }
 
 Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
-    written_ = hidden_ = false;
+    outcome_ = Outcome::BadId;
     if (!host::trim(softid.text()).empty() && !softid.is_numeric()) {
         Response().Write("错误的系统参数!ID必须是数字");
         Response().End();
@@ -90,8 +90,8 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
     std::shared_ptr<host::Recordset> rs;
     ignore_errors([&] { rs = query("select * from [OV_SoftInfo] where isLock = 0 and softid = " + std::to_string(*id)); });
     if (!rs || !rs->is_open() || rs->eof()) {
-        hidden_ = rs && rs->is_open();
-        Response().Write("<p align=center>还没有找到任何软件！</p>");
+        if (rs && rs->is_open()) outcome_ = Outcome::Hidden;
+        if (!in_batch_) Response().Write("<p align=center>还没有找到任何软件！</p>");
         return {};
     }
 
@@ -149,7 +149,8 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
 
     const auto category = read_category(record_sortid);
     if (!category) {
-        Response().Write("Sorry！没有找到任何软件信息。或者您选择了错误的系统参数!");
+        outcome_ = Outcome::NoCategory;
+        if (!in_batch_) Response().Write("Sorry！没有找到任何软件信息。或者您选择了错误的系统参数!");
         return {};
     }
     rec.sortid = category->sortid;
@@ -160,10 +161,10 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
 
     const std::string page = fill_placeholders(publish::assemble_skeleton(*kernel, 3), rec);
     if (static_mode()) {
-        written_ = WriteSoftFile(rec.sortid, rec.softid, page);
+        outcome_ = WriteSoftFile(rec.sortid, rec.softid, page) ? Outcome::Written : Outcome::NotWritten;
         return {};
     }
-    written_ = true;
+    outcome_ = Outcome::Written;
     return Variant(page);
 }
 
@@ -208,15 +209,22 @@ std::string Create_SoftInfo::transform_description(const std::string& content) c
     return text;
 }
 
-// Each category's folder is looked at once per run.
+// Each category's folder is looked at once per run, and what an
+// interrupted write left there is removed.
 void Create_SoftInfo::CreateCatalogFolder(long sortid) {
-    if (static_mode() && folders_made_.insert(sortid).second) kernel->CreateNewFolder(kernel->SetupDir + "Software/Catalog" + std::to_string(sortid));
+    if (!static_mode() || !folders_made_.insert(sortid).second) return;
+    const std::string folder = kernel->SetupDir + "Software/Catalog" + std::to_string(sortid);
+    kernel->CreateNewFolder(folder);
+    kernel->remove_stale_temp_files(folder + "/");
 }
 
 // Whether the whole page reached its file.
 bool Create_SoftInfo::WriteSoftFile(long sortid, long softid, const std::string& page) {
-    return kernel->write_text_file(
-        kernel->SetupDir + "Software/Catalog" + std::to_string(sortid) + "/" + std::to_string(softid) + ".html", page);
+    const std::string file =
+        kernel->SetupDir + "Software/Catalog" + std::to_string(sortid) + "/" + std::to_string(softid) + ".html";
+    if (kernel->write_text_file(file, page)) return true;
+    unwritten_file_ = file;
+    return false;
 }
 
 // ---- value builders --------------------------------------------------------

@@ -104,7 +104,8 @@ void Create_Sorting::SortMenu() {
     std::string message;
     if (Request()("type").text() == "ok") {
         message = "<b>操作完成:共生成软件列表<font color=\"#FF0000\">" + host::html_encode(Request()("num").text()) +
-                  "</font>个,共有分类<font color=\"#FF0000\">" + total + "</font>个,总费时<font color=\"#FF0000\">" +
+                  "</font>个" + publish::unwritten_note(Request()("bad")) + ",共有分类<font color=\"#FF0000\">" +
+                  total + "</font>个,总费时<font color=\"#FF0000\">" +
                   publish::run_seconds(Request()("D")) + "</font>秒,完成时间" + host::Date::now().full_text() + "</b>";
     }
     std::string html = "<table width=\"98%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
@@ -116,7 +117,8 @@ void Create_Sorting::SortMenu() {
     const std::pair<const char*, const char*> orders[] = {{"Indate", "按 整理时间 排序 生成HTML页"},
                                                           {"Name", "按 软件名称 排序 生成HTML页"},
                                                           {"Size", "按 软件大小 排序 生成HTML页"},
-                                                          {"Hits", "按 下载次数 排序 生成HTML页"}};
+                                                          {"Hits", "按 下载次数 排序 生成HTML页"},
+                                                          {kAllOrders, "按 全部四种排序 生成HTML页"}};
     std::string radios;
     for (const auto& [value, label] : orders)
         radios += std::string("<input type=\"radio\" name=\"order\" value=\"") + value + "\"" +
@@ -140,7 +142,10 @@ void Create_Sorting::CreateSortBatch() {
     publish::write_progress_head(Response(),
                                  "<b><font color=\"#FF0000\">  正在生成下载分类列表的HTML页, "
                                  "此操作可能要持续几分钟，请稍候......</font></b><BR>\r\n");
-    const Order order = order_of(Request()("order").text());
+    const std::string order_value = Request()("order").text();
+    const bool all_orders = order_value == kAllOrders;
+    const Order one_order = order_of(order_value);
+    const std::span<const Order> orders = all_orders ? std::span<const Order>(kOrders) : std::span(&one_order, 1);
     std::string sql = "select sortid,SortName,SoftNum from [OV_softsort] ";
     if (Request()("seid").text() == "1")
         sql += "where sortid >= " + std::to_string(start_id) + " and sortid <= " + std::to_string(end_id);
@@ -162,15 +167,13 @@ void Create_Sorting::CreateSortBatch() {
     if (items.empty()) Response().Write("Sorry！没有找到任何分类。或者分类没有更新!");
 
     const long N = static_cast<long>(items.size());
-    long i = 1;
+    long i = 1, written = 0;
     for (const auto& item : items) {
         if (!Response().IsClientConnected()) Response().End();
         Response().Flush();
-        const Listing listing = CreateSortListing(item.sortid, order);
-        Response().Write("<script>img2.width=" + std::to_string(i * 400 / N) + ";txt2.innerHTML=\"生成进度：" +
-                         publish::fixed_decimals(i * 100.0 / N, 2) + "\";txt3.innerHTML=\"　　共有分类 <B><font color=RED>" +
-                         std::to_string(N) + "</font></B> 个 　正在生成第 " + std::to_string(i) +
-                         " 个\";img2.title=\"(" + std::to_string(i) + ")\";</script>\r\n");
+        const Listing listing = CreateSortListing(item.sortid, orders);
+        written += listing == Listing::Written;
+        Response().Write(publish::progress_step(i, N, "生成进度：", 2, "分类"));
         Response().Flush();
         const std::string name = host::html_encode(item.name);
         Response().Write("<table cellpadding=0 cellspacing=0 border=0 width='90%' align=center><tr><td class=forumrow> 　" +
@@ -179,9 +182,10 @@ void Create_Sorting::CreateSortBatch() {
         Response().Flush();
         ++i;
     }
-    Response().Write("<script>img2.width=400;txt2.innerHTML=\"100\";</script>\r\n");
-    Response().Write("<meta http-equiv=\"refresh\" content=\"1;url=?num=" + std::to_string(N) + "&D=" +
-                     host::number_text(started_) + "&order=" + order.keyword + "&type=ok\">\r\n");
+    Response().Write(publish::progress_end(N));
+    Response().Write("<meta http-equiv=\"refresh\" content=\"1;url=?num=" + std::to_string(written) + "&D=" +
+                     host::number_text(started_) + "&order=" + (all_orders ? kAllOrders : one_order.keyword) +
+                     "&type=ok&bad=" + std::to_string(N - written) + "\">\r\n");
 }
 
 // ---- the dynamic page ------------------------------------------------------

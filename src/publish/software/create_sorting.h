@@ -6,6 +6,7 @@
 // script files that show the most downloaded software and most read articles.
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
     };
     // The order of a request value; anything unknown sorts by date ("Indate").
     static Order order_of(const std::string& value);
+    // The generator's value for a run that writes every order.
+    static constexpr const char* kAllOrders = "All";
     // What became of one category in a run.
     enum class Listing { Written, Missing, NotWritten };
 
@@ -68,8 +71,11 @@ private:
     // Category generator.
     void SortMenu();
     void CreateSortBatch();
-    // Writes every page of one category in one order.
-    Listing CreateSortListing(long sortid, const Order& order);
+    // Writes every page of one category in each of the orders; its flag is
+    // cleared once all of them are written.
+    Listing CreateSortListing(long sortid, std::span<const Order> orders);
+    // Writes the pages of one category in one order into the frame `page`.
+    bool write_order_pages(const Category& category, const std::string& page, const Order& order);
     bool WriteSortFile(long sortid, const std::string& keyword, long n, const std::string& page);
     void CreateSortFolder(long sortid);
 
@@ -95,6 +101,7 @@ private:
     void ClassTopJS(const Category* category);
     std::string soft_rows(const std::string& sql, const std::string& count_column, bool check_browser);
     std::string article_rows(const std::string& sql, const std::string& count_column, bool upper_id);
+    void prepare_script_folders();
     void save_script(const std::string& folder, const std::string& file, const std::string& fragment);
 
     std::optional<publish::AdColumn> ads_;  // built once per object
@@ -102,6 +109,7 @@ private:
     long per_page_ = kDefaultPerPage;
     float started_ = 0;  // timer value at creation
     std::string site_sortid_;  // the dynamic page's checked sortid ("" for none)
+    long unwritten_ = 0;  // files of this request that could not be written
 };
 
 }  // namespace orvane

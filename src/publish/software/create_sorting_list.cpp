@@ -60,7 +60,9 @@ public:
 
     std::string html(long p) const {
         std::string bar = page_bar(
-            "<table cellspacing=1 width='100%' border=0><form method=Post onChange=\"submit()\"><tr><td align=center> ",
+            // The drop-down moves to the page itself; a form that also
+            // submitted on change would post to the static file, which refuses it.
+            "<table cellspacing=1 width='100%' border=0><form method=Post><tr><td align=center> ",
             sortname_, p, n_, count_,
             [&](long i, const char* label) { return "<a href=" + file(i) + ">" + label + "</a>"; });
         bar += "<select name='page' size='1' style=\"font-size: 9pt\" "
@@ -301,20 +303,32 @@ std::string Create_Sorting::SortPageBar(const std::string& sortname, long per_pa
 
 // ---- static pages ----------------------------------------------------------
 
-Create_Sorting::Listing Create_Sorting::CreateSortListing(long sortid, const Order& order) {
+Create_Sorting::Listing Create_Sorting::CreateSortListing(long sortid, std::span<const Order> orders) {
     const auto category = read_category(sortid);
     if (!category) return Listing::Missing;
     CreateSortFolder(sortid);
+    // The frame is the same in every order.
     const std::string breadcrumb =
         SortPathLinks(category->sortid, category->sortname, category->ParentID, category->strParent);
-    const Split page(ads_->fill(frame(&*category, category->sortname, breadcrumb)), "{$SortingList}");
+    const std::string page = ads_->fill(frame(&*category, category->sortname, breadcrumb));
+    bool written = true;
+    for (const Order& order : orders) written = write_order_pages(*category, page, order) && written;
+    // The flag is cleared only when every page of every order reached its
+    // file, so a failed category is taken up again by the next run.
+    if (written)
+        ignore_errors([&] { kernel->Execute("update OV_SoftSort set isUpdate = 0 where sortid=" + std::to_string(sortid)); });
+    return written ? Listing::Written : Listing::NotWritten;
+}
 
+bool Create_Sorting::write_order_pages(const Category& category, const std::string& frame_page, const Order& order) {
+    const long sortid = category.sortid;
+    const Split page(frame_page, "{$SortingList}");
     std::shared_ptr<host::Recordset> rs;
     ignore_errors([&] {
-        rs = query(std::string("select ") + kListColumns + " from OV_SoftInfo " + scope_condition(&*category) +
+        rs = query(std::string("select ") + kListColumns + " from OV_SoftInfo " + scope_condition(&category) +
                    " order by isTop Desc, " + order.column + " Desc, softid Desc");
     });
-    if (!rs || !rs->is_open()) return Listing::NotWritten;
+    if (!rs || !rs->is_open()) return false;
 
     bool written = true;
     if (rs->eof()) {
@@ -323,7 +337,7 @@ Create_Sorting::Listing Create_Sorting::CreateSortListing(long sortid, const Ord
         // The rows are read in order once; each page takes the next per-page rows.
         const RowSlots& slots = row_slots();
         const publish::Links links(*kernel);
-        const StaticPageBar bar(category->sortname, order.keyword, rs->RecordCount(), per_page_);
+        const StaticPageBar bar(category.sortname, order.keyword, rs->RecordCount(), per_page_);
         const std::string head = host::replace_all(slots.head_static, "{$SortID}", std::to_string(sortid));
         const Split foot(slots.foot, "{$ShowPage}");
         for (long p = 1; p <= bar.pages(); ++p) {
@@ -334,15 +348,15 @@ Create_Sorting::Listing Create_Sorting::CreateSortListing(long sortid, const Ord
         }
     }
     ignore_errors([&] { rs->Close(); });
-    // The flag is cleared only when every page reached its file, so a failed
-    // category is taken up again by the next run.
-    if (written)
-        ignore_errors([&] { kernel->Execute("update OV_SoftSort set isUpdate = 0 where sortid=" + std::to_string(sortid)); });
-    return written ? Listing::Written : Listing::NotWritten;
+    return written;
 }
 
+// The category's folder, cleared of what an interrupted write left there.
 void Create_Sorting::CreateSortFolder(long sortid) {
-    if (static_mode()) kernel->CreateNewFolder(kernel->SetupDir + "Sorting/Catalog" + std::to_string(sortid));
+    if (!static_mode()) return;
+    const std::string folder = kernel->SetupDir + "Sorting/Catalog" + std::to_string(sortid);
+    kernel->CreateNewFolder(folder);
+    kernel->remove_stale_temp_files(folder + "/");
 }
 
 // Whether the whole page reached its file.

@@ -80,7 +80,8 @@ void Create_Sorting::JSMain() {
     std::string message;
     if (Request()("type").text() == "ok") {
         message = "操作成功:共生成JS文件<font color=\"#FF0000\">" + host::html_encode(Request()("num").text()) +
-                  "</font>个,总费时<font color=\"#FF0000\">" + publish::run_seconds(Request()("D")) +
+                  "</font>个" + publish::unwritten_note(Request()("bad")) + ",总费时<font color=\"#FF0000\">" +
+                  publish::run_seconds(Request()("D")) +
                   "</font>秒,完成时间" +
                   host::Date::now().full_text();
     }
@@ -102,6 +103,7 @@ void Create_Sorting::JSMain() {
 void Create_Sorting::run_top(const TopRun& run) {
     kernel->CheckFso();
     publish::write_progress_head(Response(), run.heading);
+    prepare_script_folders();
     for (int kind = 0; kind < 4; ++kind) (this->*run.hot)(kind, kHotFiles[kind]);
 
     struct Item {
@@ -120,25 +122,27 @@ void Create_Sorting::run_top(const TopRun& run) {
     });
     if (items.empty()) Response().Write("Sorry！没有找到任何分类。或者分类没有更新!");
     const long N = static_cast<long>(items.size());
-    long i = 1;
+    long i = 1, written = 0;
     for (const auto& item : items) {
         if (!Response().IsClientConnected()) Response().End();
         Response().Flush();
+        const long failed_before = unwritten_;
         (this->*run.per_category)(&item.category);
-        Response().Write("<script>img2.width=" + std::to_string(i * 400 / N) + ";txt2.innerHTML=\"生成进度:" +
-                         publish::fixed_decimals(i * 100.0 / N, 4) + "\";txt3.innerHTML=\"　　共有 <B><font color=RED>" +
-                         std::to_string(N) + "</font></B> 个 　正在生成第 " + std::to_string(i) +
-                         " 个\";img2.title=\"(" + std::to_string(i) + ")\";</script>\r\n");
+        Response().Write(publish::progress_step(i, N, "生成进度:", 4, ""));
         Response().Flush();
-        Response().Write("<table cellpadding=0 cellspacing=0 border=0 width='85%' align=center><tr><td class=forumrow> "
-                         "　生成 [" + host::html_encode(item.name) + "] 排行JS完成。</td></tr></table>\r\n");
+        // A file that could not be written has been reported in its place.
+        if (unwritten_ == failed_before) {
+            ++written;
+            Response().Write("<table cellpadding=0 cellspacing=0 border=0 width='85%' align=center><tr><td class=forumrow> "
+                             "　生成 [" + host::html_encode(item.name) + "] 排行JS完成。</td></tr></table>\r\n");
+        }
         Response().Flush();
         ++i;
     }
     (this->*run.per_category)(nullptr);
-    Response().Write("<script>img2.width=400;txt2.innerHTML=\"100\";</script>\r\n");
-    Response().Write("<meta http-equiv=\"refresh\" content=\"1;url=?num=" + std::to_string(N) + "&D=" +
-                     host::number_text(started_) + "&type=ok\">\r\n");
+    Response().Write(publish::progress_end(N));
+    Response().Write("<meta http-equiv=\"refresh\" content=\"1;url=?num=" + std::to_string(written) + "&D=" +
+                     host::number_text(started_) + "&type=ok&bad=" + std::to_string(unwritten_) + "\">\r\n");
 }
 
 // How many rows a list takes: the slot's whole number (none below 0), or
@@ -242,16 +246,23 @@ std::string Create_Sorting::article_rows(const std::string& sql, const std::stri
 
 // ---- files -----------------------------------------------------------------
 
-// Writes one script file. The folders belong to the installed site; one
-// that is missing (a site folder copied without them) is made first.
-void Create_Sorting::save_script(const std::string& folder, const std::string& file, const std::string& fragment) {
-    std::string path = kernel->SetupDir;
-    for (const auto& part : host::split(folder, "/")) {
-        if (part.empty()) continue;
-        path += part + "/";
-        kernel->CreateNewFolder(path);
+// The folders of both kinds of lists belong to the installed site; one that
+// is missing (a site folder copied without them) is made first. What an
+// interrupted write left in them is removed.
+void Create_Sorting::prepare_script_folders() {
+    for (const char* folder : {"JS/", "JS/SoftTop/", "JS/ArticleTop/"}) {
+        kernel->CreateNewFolder(kernel->SetupDir + folder);
+        kernel->remove_stale_temp_files(kernel->SetupDir + folder);
     }
-    kernel->CreateNewFiles(kernel->SetupDir + folder + file, "document.write (\" " + fragment + " \");");
+}
+
+// Writes one script file; one that cannot be written is reported in the
+// progress list and counted.
+void Create_Sorting::save_script(const std::string& folder, const std::string& file, const std::string& fragment) {
+    const std::string path = kernel->SetupDir + folder + file;
+    if (kernel->write_text_file(path, "document.write (\" " + fragment + " \");")) return;
+    ++unwritten_;
+    Response().Write(publish::unwritten_line(path));
 }
 
 }  // namespace orvane
