@@ -23,6 +23,8 @@ using tcp = asio::ip::tcp;
 namespace {
 // After a failed accept (no file descriptors left, say), wait before the next.
 constexpr auto accept_retry = std::chrono::milliseconds(100);
+// Large upload bodies received at once; more get 503.
+constexpr std::size_t large_bodies_at_once = 4;
 
 struct HostPort {
     std::string host;
@@ -62,7 +64,9 @@ struct HttpServer::Impl {
           router(site.layout().www()),
           pages(site, error_log),
           workers(static_cast<std::size_t>(std::max(site.settings().threads, 1)), options.queue_limit),
-          env{options, site.limits().max_body, 0, router, pages, workers, access_log, connections, stopping} {}
+          env{options,      site.settings().max_body_kb * 1024, site.settings().max_form_kb * 1024,
+              site.layout().data() / "spool", large_bodies, 0, router, pages, workers, access_log, connections,
+              stopping} {}
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
@@ -75,6 +79,7 @@ struct HttpServer::Impl {
     Router router;
     PageRunner pages;
     ConnectionSet connections;
+    BodyQuota large_bodies{large_bodies_at_once};
     std::atomic<bool> stopping = false;
     // One I/O context per I/O thread (no locking between threads); accepted
     // connections are dealt out in turn. Declared after what connections

@@ -38,7 +38,7 @@ private:
     const host::Registry& registry_;
     std::shared_ptr<host::ApplicationStore> application_ = std::make_shared<host::ApplicationStore>();
     std::shared_ptr<host::DbPools> databases_;
-    SessionStore sessions_;
+    SessionStore sessions_{std::chrono::minutes(20), settings_.max_sessions};
 };
 
 }  // namespace server
