@@ -56,6 +56,16 @@ std::vector<asio::executor_work_guard<asio::io_context::executor_type>> make_gua
     return guards;
 }
 
+namespace {
+// Upload bodies a stopped server left behind belong to no request any more.
+std::filesystem::path empty_spool(const SiteLayout& layout) {
+    const auto spool = layout.data() / "spool";
+    std::error_code ec;
+    std::filesystem::remove_all(spool, ec);
+    return spool;
+}
+}  // namespace
+
 struct HttpServer::Impl {
     Impl(SiteHost& site, ServerOptions opts)
         : options(opts),
@@ -65,7 +75,7 @@ struct HttpServer::Impl {
           pages(site, error_log),
           workers(static_cast<std::size_t>(std::max(site.settings().threads, 1)), options.queue_limit),
           env{options,      site.settings().max_body_kb * 1024, site.settings().max_form_kb * 1024,
-              site.layout().data() / "spool", large_bodies, 0, router, pages, workers, access_log, connections,
+              empty_spool(site.layout()), large_bodies, 0, router, pages, workers, access_log, connections,
               stopping} {}
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
