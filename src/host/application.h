@@ -7,6 +7,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <typeindex>
 
 #include "host/text.h"
 #include "host/variant.h"
@@ -24,7 +25,19 @@ public:
     // The writers' lock (recursive, so Lock and a write can nest).
     std::recursive_mutex& writer_lock() { return writer_; }
 
+    // The site's one object of type T (made on first use), for what the
+    // pages share beyond values: the login guard, for one. T is thread-safe.
+    template <class T>
+    T& shared() {
+        std::lock_guard lock(objects_mutex_);
+        auto& object = objects_[std::type_index(typeid(T))];
+        if (!object) object = std::make_shared<T>();
+        return *static_cast<T*>(object.get());
+    }
+
 private:
+    std::mutex objects_mutex_;
+    std::map<std::type_index, std::shared_ptr<void>> objects_;
     mutable std::shared_mutex data_mutex_;
     std::recursive_mutex writer_;
     std::map<std::string, Variant, ILess> values_;

@@ -63,7 +63,7 @@ Request::Request(RawRequest raw, const RequestLimits& limits) : raw_(std::move(r
     std::size_t header_bytes = raw_.path.size() + raw_.query.size();
     for (const auto& [n, v] : raw_.headers) header_bytes += n.size() + v.size() + 4;
     if (header_bytes > limits.max_header) throw ComError(413, "Request", "request header too large");
-    if (raw_.body.size() > limits.max_body) throw ComError(413, "Request", "request body too large");
+    if (body_size() > limits.max_body) throw ComError(413, "Request", "request body too large");
 
     query_ = ValueCollection::parse_urlencoded(raw_.query);
     const std::string content_type = lower(find_header(raw_, "Content-Type"));
@@ -92,7 +92,7 @@ Request::Request(RawRequest raw, const RequestLimits& limits) : raw_(std::move(r
     sv["QUERY_STRING"] = raw_.query;
     sv["REMOTE_ADDR"] = raw_.remote_addr;
     sv["REMOTE_HOST"] = raw_.remote_addr;
-    sv["CONTENT_LENGTH"] = std::to_string(raw_.body.size());
+    sv["CONTENT_LENGTH"] = std::to_string(body_size());
     sv["CONTENT_TYPE"] = find_header(raw_, "Content-Type");
     for (const auto& [n, v] : raw_.headers) sv[header_variable(n)] = v;
     for (const auto& [n, v] : raw_.server_variables) sv[n] = v;
@@ -124,11 +124,13 @@ std::string Request::ServerVariables(std::string_view name) const {
     return it == server_vars_.end() ? std::string() : it->second;
 }
 
+std::uint64_t Request::body_size() const { return raw_.body_file ? raw_.body_file->size() : raw_.body.size(); }
+
 ByteString Request::BinaryRead(long n) {
     if (n < 0) n = 0;
-    const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), raw_.body.size() - read_pos_);
-    ByteString out{raw_.body.substr(read_pos_, take)};
-    read_pos_ += take;
+    const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), body_size() - read_pos_));
+    ByteString out{raw_.body_file ? raw_.body_file->read(read_pos_, take) : raw_.body.substr(read_pos_, take)};
+    read_pos_ += out.data.size();
     return out;
 }
 

@@ -2,10 +2,12 @@
 // Request: the current request's input. Built from a RawRequest by either
 // host (the web server or the in-memory host); values are decoded from GBK.
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/body_file.h"
 #include "host/text.h"
 #include "host/variant.h"
 
@@ -18,6 +20,7 @@ struct RawRequest {
     std::string query;                // raw query string, as sent
     std::vector<std::pair<std::string, std::string>> headers;  // name, value
     std::string body;                 // raw posted bytes
+    std::shared_ptr<const BodyFile> body_file;  // or a large upload's bytes, kept in a file
     std::string remote_addr = "127.0.0.1";
     std::string server_name = "localhost";
     std::string server_port = "80";
@@ -65,7 +68,7 @@ public:
     std::string Cookies(std::string_view name) const;
     std::string Cookies(std::string_view name, std::string_view key) const;
     std::string ServerVariables(std::string_view name) const;
-    long TotalBytes() const { return static_cast<long>(raw_.body.size()); }
+    long TotalBytes() const { return static_cast<long>(body_size()); }
     // Reads up to n more bytes of the posted body.
     ByteString BinaryRead(long n);
 
@@ -79,6 +82,8 @@ private:
     ValueCollection form_;
     std::map<std::string, std::string, ILess> cookies_;  // decoded values
     std::map<std::string, std::string, ILess> server_vars_;
+    std::uint64_t body_size() const;
+
     std::size_t read_pos_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "host/ip_address.h"
 #include "host/text.h"
 
 namespace orvane {
@@ -89,13 +90,16 @@ std::string DownLoad_Cls::visitor_address() const {
         return false;
     };
     if (!trusted(remote)) return remote;
-    // The nearest address that is not one of our proxies is the visitor.
+    // The nearest address that is not one of our proxies is the visitor. A
+    // hop that is not an address is not believed, nor anything beyond it.
     const auto hops = host::split(forwarded, ",");
     for (auto it = hops.rbegin(); it != hops.rend(); ++it) {
         const std::string hop = host::trim(*it);
-        if (!hop.empty() && !trusted(hop)) return hop;
+        if (!host::is_ip_address(hop)) return remote;
+        if (!trusted(hop)) return hop;
     }
-    return host::trim(hops.front());
+    const std::string first = host::trim(hops.front());
+    return host::is_ip_address(first) ? first : remote;
 }
 
 std::string DownLoad_Cls::Get_ScriptNameUrl() const {

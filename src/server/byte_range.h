@@ -13,7 +13,8 @@ struct ByteRange {
 };
 
 // "bytes=a-b", "bytes=a-" or "bytes=-n" against a body of `size` bytes.
-// Anything else (several ranges, other units, malformed) means the whole body.
+// Anything else (several ranges, other units, malformed) means the whole body;
+// a position too large for 64 bits is unsatisfiable.
 ByteRange parse_byte_range(std::string_view header, std::uint64_t size);
 
 }  // namespace server

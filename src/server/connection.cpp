@@ -9,7 +9,9 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
+#include "host/crypto.h"
 #include "server/url_path.h"
+#include "site/page_table.h"
 
 namespace server {
 
@@ -24,6 +26,8 @@ namespace {
 constexpr auto linger_time = std::chrono::seconds(2);
 constexpr std::size_t linger_bytes = 1u << 20;
 constexpr std::size_t file_piece = 64u << 10;
+// An upload body larger than this (or of unknown length) is received into a file.
+constexpr std::uint64_t spool_above = 4u << 20;
 
 std::string text(beast::string_view s) { return std::string(s.data(), s.size()); }
 
@@ -107,8 +111,10 @@ void Connection::read_header() {
 
 void Connection::on_header(beast::error_code ec) {
     if (ec) return answer_read_error(ec);
-    const auto& req = parser_->get();
-    if (!parser_->is_done() && beast::iequals(req[http::field::expect], "100-continue")) {
+    const bool has_body = !parser_->is_done();
+    if (has_body && !plan_body()) return;
+    const auto& req = *header();
+    if (has_body && beast::iequals(req[http::field::expect], "100-continue")) {
         auto interim = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
         stream_.expires_after(env_.options.write_timeout);
         asio::async_write(stream_, asio::buffer(*interim),
@@ -121,52 +127,108 @@ void Connection::on_header(beast::error_code ec) {
     read_body();
 }
 
+// The body limit of the page asked for: small forms everywhere but on the
+// upload pages, whose large bodies go to a file. False when the request was
+// refused.
+bool Connection::plan_body() {
+    const auto target = split_target(text(parser_->get().target()));
+    const auto path = target ? decode_path(target->path) : std::nullopt;
+    const auto page = path ? site::find_page(*path) : std::nullopt;
+    const bool upload = page && site::is_upload_page(*page);
+    const std::uint64_t limit = upload ? env_.max_body : std::min(env_.max_form, env_.max_body);
+    const auto length = parser_->content_length();
+    if (length && *length > limit) {
+        answer_read_error(http::error::body_limit);
+        return false;
+    }
+    parser_->body_limit(limit);
+    if (upload && (!length || *length > spool_above)) return spool_body(limit);
+    return true;
+}
+
+bool Connection::spool_body(std::uint64_t limit) {
+    large_slot_ = env_.large_bodies.take();
+    if (!large_slot_) {
+        refuse(503);
+        return false;
+    }
+    std::error_code made;
+    std::filesystem::create_directories(env_.spool_dir, made);
+    auto file = std::make_shared<host::BodyFile>(env_.spool_dir / ("body-" + host::random_hex(12)));
+    file_parser_.emplace(std::move(*parser_));
+    file_parser_->body_limit(limit);
+    beast::error_code ec;
+    file_parser_->get().body().open(file->path().c_str(), beast::file_mode::write_new, ec);
+    if (ec) {
+        refuse(500);
+        return false;
+    }
+    body_file_ = std::move(file);
+    return true;
+}
+
 void Connection::read_body() {
-    if (parser_->is_done()) return on_request({});
+    auto done = [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_request(ec); };
     stream_.expires_after(env_.options.read_timeout);
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_request(ec); });
+    if (file_parser_) return http::async_read(stream_, buffer_, *file_parser_, std::move(done));
+    if (parser_->is_done()) return on_request({});
+    http::async_read(stream_, buffer_, *parser_, std::move(done));
 }
 
 void Connection::on_request(beast::error_code ec) {
     if (ec) return answer_read_error(ec);
-    dispatch();
+    if (!file_parser_) {
+        auto& req = parser_->get();
+        return dispatch(req.base(), req.keep_alive(), std::move(req.body()));
+    }
+    auto& req = file_parser_->get();
+    req.body().close();
+    dispatch(req.base(), req.keep_alive(), {});
+}
+
+const http::request_header<>* Connection::header() const {
+    if (file_parser_) return &file_parser_->get().base();
+    if (parser_ && parser_->is_header_done()) return &parser_->get().base();
+    return nullptr;
 }
 
 // A request that cannot be read: a malformed or too large one gets its error
 // status and the connection closes; time-outs and vanished clients just close.
 void Connection::answer_read_error(beast::error_code ec) {
     if (!is_parse_error(ec)) return close();
+    refuse(status_for(ec));
+}
+
+// Answers a request that is not read whole with an error, and closes.
+void Connection::refuse(unsigned status) {
     state_ = State::Busy;
     started_ = std::chrono::system_clock::now();
     started_steady_ = std::chrono::steady_clock::now();
-    if (parser_->is_header_done()) {
-        const auto& req = parser_->get();
-        request_line_ = text(req.method_string()) + " " + text(req.target()) + (req.version() == 10 ? " HTTP/1.0" : " HTTP/1.1");
-    } else {
+    if (const auto* req = header())
+        request_line_ = text(req->method_string()) + " " + text(req->target()) + (req->version() == 10 ? " HTTP/1.0" : " HTTP/1.1");
+    else
         request_line_ = "-";
-    }
     version_ = 11;
     keep_alive_ = false;
     head_request_ = false;
     refused_ = true;
-    send_reply(Reply::error(status_for(ec)));
+    send_reply(Reply::error(status));
 }
 
-void Connection::dispatch() {
+void Connection::dispatch(const http::request_header<>& req, bool keep_alive, std::string body) {
     state_ = State::Busy;
     first_request_ = false;
     started_ = std::chrono::system_clock::now();
     started_steady_ = std::chrono::steady_clock::now();
-    auto& req = parser_->get();
     version_ = req.version() == 10 ? 10 : 11;
     request_line_ = text(req.method_string()) + " " + text(req.target()) + (version_ == 10 ? " HTTP/1.0" : " HTTP/1.1");
-    keep_alive_ = req.keep_alive() && !closing_ && !env_.stopping;
+    keep_alive_ = keep_alive && !closing_ && !env_.stopping;
     head_request_ = req.method() == http::verb::head;
 
     const auto target = split_target(text(req.target()));
     const auto path = target ? decode_path(target->path) : std::nullopt;
-    if (!path || (version_ == 11 && req.find(http::field::host) == req.end())) {
+    const auto hosts = req.count(http::field::host);
+    if (!path || hosts > 1 || (version_ == 11 && hosts == 0)) {
         keep_alive_ = false;
         return send_reply(Reply::error(400));
     }
@@ -176,7 +238,8 @@ void Connection::dispatch() {
     raw.path = *path;
     raw.query = target->query;
     for (const auto& field : req) raw.headers.emplace_back(text(field.name_string()), text(field.value()));
-    raw.body = std::move(req.body());
+    raw.body = std::move(body);
+    raw.body_file = std::move(body_file_);
     raw.remote_addr = remote_addr_;
     raw.server_name = req.find(http::field::host) != req.end() ? host_without_port(text(req[http::field::host])) : local_addr_;
     raw.server_port = std::to_string(env_.port);
@@ -284,6 +347,9 @@ void Connection::send_file(std::shared_ptr<FileSend> file) {
 }
 
 void Connection::finish_response(unsigned status, std::uint64_t body_bytes) {
+    file_parser_.reset();
+    body_file_.reset();
+    large_slot_.reset();
     env_.access_log.record({remote_addr_, request_line_, status, body_bytes, started_,
                             std::chrono::steady_clock::now() - started_steady_});
     if (!open_) return;

@@ -15,7 +15,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "host/body_file.h"
 #include "server/access_log.h"
+#include "server/body_quota.h"
 #include "server/byte_channel.h"
 #include "server/connection_set.h"
 #include "server/page_runner.h"
@@ -29,7 +31,10 @@ namespace server {
 // What the connections of one server share.
 struct ConnectionEnv {
     ServerOptions options;
-    std::size_t max_body = 0;
+    std::size_t max_body = 0;  // upload pages
+    std::size_t max_form = 0;  // every other page
+    std::filesystem::path spool_dir;  // large upload bodies, never below the web root
+    BodyQuota& large_bodies;
     unsigned short port = 0;
     Router& router;
     PageRunner& pages;
@@ -65,9 +70,13 @@ private:
     void read_header();
     void on_header(boost::beast::error_code ec);
     void read_body();
+    bool plan_body();
+    bool spool_body(std::uint64_t limit);
     void on_request(boost::beast::error_code ec);
     void answer_read_error(boost::beast::error_code ec);
-    void dispatch();
+    void refuse(unsigned status);
+    const boost::beast::http::request_header<>* header() const;
+    void dispatch(const boost::beast::http::request_header<>& req, bool keep_alive, std::string body);
     void run_page(const site::PageEntry& page, host::RawRequest request);
     void send_reply(Reply reply);
     void send_file(std::shared_ptr<FileSend> file);
@@ -79,6 +88,10 @@ private:
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+    // A large upload body goes to a file: the head is read by parser_, the body by this one.
+    std::optional<boost::beast::http::request_parser<boost::beast::http::file_body>> file_parser_;
+    std::shared_ptr<const host::BodyFile> body_file_;
+    std::optional<BodyQuota::Slot> large_slot_;
     ConnectionEnv& env_;
     std::string remote_addr_;
     std::string local_addr_;

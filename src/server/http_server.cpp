@@ -23,6 +23,8 @@ using tcp = asio::ip::tcp;
 namespace {
 // After a failed accept (no file descriptors left, say), wait before the next.
 constexpr auto accept_retry = std::chrono::milliseconds(100);
+// Large upload bodies received at once; more get 503.
+constexpr std::size_t large_bodies_at_once = 4;
 
 struct HostPort {
     std::string host;
@@ -57,6 +59,16 @@ std::vector<asio::executor_work_guard<asio::io_context::executor_type>> make_gua
     return guards;
 }
 
+namespace {
+// Upload bodies a stopped server left behind belong to no request any more.
+std::filesystem::path empty_spool(const SiteLayout& layout) {
+    const auto spool = layout.data() / "spool";
+    std::error_code ec;
+    std::filesystem::remove_all(spool, ec);
+    return spool;
+}
+}  // namespace
+
 struct HttpServer::Impl {
     Impl(SiteHost& site, ServerOptions opts)
         : options(opts),
@@ -65,7 +77,9 @@ struct HttpServer::Impl {
           router(site.layout().www(), [&site] { return site.static_pages(); }),
           pages(site, error_log),
           workers(static_cast<std::size_t>(std::max(site.settings().threads, 1)), options.queue_limit),
-          env{options, site.limits().max_body, 0, router, pages, workers, access_log, connections, stopping} {}
+          env{options,      site.settings().max_body_kb * 1024, site.settings().max_form_kb * 1024,
+              empty_spool(site.layout()), large_bodies, 0, router, pages, workers, access_log, connections,
+              stopping} {}
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
@@ -78,6 +92,7 @@ struct HttpServer::Impl {
     Router router;
     PageRunner pages;
     ConnectionSet connections;
+    BodyQuota large_bodies{large_bodies_at_once};
     std::atomic<bool> stopping = false;
     // One I/O context per I/O thread (no locking between threads); accepted
     // connections are dealt out in turn. Declared after what connections

@@ -22,7 +22,11 @@ void PageRunner::run(Job job, std::shared_ptr<ByteChannel> channel) {
     }
 
     auto lookup = site_.sessions().acquire(SessionStore::id_in_cookie_header(request_header(job.request, "Cookie")));
-    if (lookup.created) options.session_cookie = SessionStore::cookie(*lookup.session);
+    // The session is kept, and named to the visitor, only if the page stored something in it.
+    options.session_cookie = [this, lookup]() -> std::optional<host::ResponseCookie> {
+        if (!site_.sessions().settle(lookup.session, lookup.known_id)) return std::nullopt;
+        return SessionStore::cookie(*lookup.session);
+    };
     auto sink = std::make_shared<PageSink>(std::move(channel), std::move(options));
     const std::string path = job.request.path;
     try {

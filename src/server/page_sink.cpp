@@ -17,7 +17,7 @@ std::string hex_size(std::size_t n) {
 PageSink::PageSink(std::shared_ptr<ByteChannel> channel, Options options)
     : channel_(std::move(channel)), options_(std::move(options)) {}
 
-Headers PageSink::page_headers(const host::Response& response) const {
+Headers PageSink::page_headers(const host::Response& response) {
     Headers h;
     std::string type = response.content_type;
     if (!response.binary() && !response.charset.empty() && host::ifind(type, "charset") == std::string::npos)
@@ -26,8 +26,13 @@ Headers PageSink::page_headers(const host::Response& response) const {
     h.emplace_back("Cache-Control", "private");
     for (const auto& [name, value] : response.headers) h.emplace_back(name, value);
     for (const auto& cookie : response.cookies()) h.emplace_back("Set-Cookie", cookie.header());
-    if (options_.session_cookie) h.emplace_back("Set-Cookie", options_.session_cookie->header());
+    add_session_cookie(h);
     return h;
+}
+
+void PageSink::add_session_cookie(Headers& headers) {
+    if (!options_.session_cookie) return;
+    if (auto cookie = options_.session_cookie()) headers.emplace_back("Set-Cookie", cookie->header());
 }
 
 std::string PageSink::wire_bytes(const host::Response& response, std::string_view utf8) const {
@@ -89,7 +94,7 @@ void PageSink::fail(unsigned status, std::string_view detail) {
     }
     Reply reply = Reply::error(status, detail);
     Headers h = reply.headers;
-    if (options_.session_cookie) h.emplace_back("Set-Cookie", options_.session_cookie->header());
+    add_session_cookie(h);
     h.emplace_back("Content-Length", std::to_string(reply.length));
     add_connection_headers(h, options_.http_version, options_.keep_alive);
     std::string out = format_head(options_.http_version, status, h);

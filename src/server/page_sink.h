@@ -6,6 +6,7 @@
 // pieces as they are and the connection closes at the end). Text is UTF-8
 // inside and GBK on the wire, unless the page chose UTF-8; binary output goes
 // as it is.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +23,8 @@ public:
         unsigned http_version = 11;
         bool keep_alive = true;
         bool head_only = false;
-        std::optional<host::ResponseCookie> session_cookie;  // a new session's cookie
+        // Asked once, when the head goes out: the session cookie to send, if any.
+        std::function<std::optional<host::ResponseCookie>()> session_cookie;
     };
     PageSink(std::shared_ptr<ByteChannel> channel, Options options);
 
@@ -36,7 +38,8 @@ public:
     bool done() const { return done_; }
 
 private:
-    Headers page_headers(const host::Response& response) const;
+    Headers page_headers(const host::Response& response);
+    void add_session_cookie(Headers& headers);
     std::string wire_bytes(const host::Response& response, std::string_view utf8) const;
     // One piece in the stream's framing (a chunk, or as it is for HTTP/1.0).
     std::string frame(std::string_view bytes) const;

@@ -1,18 +1,18 @@
 #include "server/session_store.h"
 
-#include "host/crypto.h"
+#include <algorithm>
+
 #include "host/text.h"
 
 namespace server {
 
 namespace {
-// 192 bits from the operating system's random source.
-constexpr std::size_t id_bytes = 24;
 // How often acquire sweeps out expired sessions.
 constexpr auto purge_interval = std::chrono::minutes(1);
 }  // namespace
 
-SessionStore::SessionStore(Clock::duration idle) : idle_(idle) {}
+SessionStore::SessionStore(Clock::duration idle, std::size_t max_anonymous)
+    : idle_(idle), max_anonymous_(std::max<std::size_t>(max_anonymous, 1)) {}
 
 bool SessionStore::expired(const host::Session& session, Clock::time_point now) const {
     return session.abandoned() || now - session.last_used() >= idle_;
@@ -20,30 +20,49 @@ bool SessionStore::expired(const host::Session& session, Clock::time_point now) 
 
 SessionStore::Lookup SessionStore::acquire(std::string_view id) {
     const auto now = Clock::now();
-    std::lock_guard lock(mutex_);
-    if (now - last_purge_ >= purge_interval) purge_locked(now);
-    if (auto it = sessions_.find(id); it != sessions_.end()) {
-        if (!expired(*it->second, now)) {
-            it->second->touch();
-            return {it->second, false};
+    {
+        std::lock_guard lock(mutex_);
+        if (now - last_purge_ >= purge_interval) purge_locked(now);
+        if (auto it = sessions_.find(id); it != sessions_.end()) {
+            if (!expired(*it->second.session, now)) {
+                it->second.session->touch();
+                place_locked(it);
+                return {it->second.session, it->first};
+            }
+            erase_locked(it);
         }
-        sessions_.erase(it);
     }
-    std::string fresh = host::random_hex(id_bytes);
-    while (sessions_.count(fresh)) fresh = host::random_hex(id_bytes);
-    auto session = std::make_shared<host::Session>(fresh);
-    sessions_.emplace(std::move(fresh), session);
-    return {std::move(session), true};
+    auto session = std::make_shared<host::Session>();
+    session->renew_id(false);
+    return {std::move(session), {}};
+}
+
+bool SessionStore::settle(const std::shared_ptr<host::Session>& session, std::string_view known_id) {
+    const std::string id = session->SessionID();
+    std::lock_guard lock(mutex_);
+    if (id != known_id)
+        if (auto old = sessions_.find(known_id); old != sessions_.end() && old->second.session == session)
+            erase_locked(old);
+    auto it = sessions_.find(id);
+    if (session->abandoned() || session->empty()) {
+        if (it != sessions_.end() && it->second.session == session) erase_locked(it);
+        return false;
+    }
+    if (it == sessions_.end()) it = sessions_.emplace(id, Entry{session, {}, false}).first;
+    else if (it->second.session != session) return false;  // the id is taken (never in practice: 192 random bits)
+    place_locked(it);
+    while (anonymous_.size() > max_anonymous_) erase_locked(sessions_.find(anonymous_.front()));
+    return id != known_id;
 }
 
 void SessionStore::release(const host::Session& session) {
     std::lock_guard lock(mutex_);
     auto it = sessions_.find(session.SessionID());
-    if (it == sessions_.end()) return;
+    if (it == sessions_.end() || it->second.session.get() != &session) return;
     if (session.abandoned())
-        sessions_.erase(it);
+        erase_locked(it);
     else
-        it->second->touch();
+        it->second.session->touch();
 }
 
 void SessionStore::purge() {
@@ -52,8 +71,29 @@ void SessionStore::purge() {
 }
 
 void SessionStore::purge_locked(Clock::time_point now) {
-    std::erase_if(sessions_, [&](const auto& item) { return expired(*item.second, now); });
+    for (auto it = sessions_.begin(); it != sessions_.end();)
+        it = expired(*it->second.session, now) ? erase_locked(it) : std::next(it);
     last_purge_ = now;
+}
+
+SessionStore::Map::iterator SessionStore::erase_locked(Map::iterator it) {
+    if (it->second.anonymous) anonymous_.erase(it->second.place);
+    return sessions_.erase(it);
+}
+
+// Puts an anonymous session last in the eviction order (just used); a
+// session someone signed into leaves that order.
+void SessionStore::place_locked(Map::iterator it) {
+    Entry& e = it->second;
+    const bool anonymous = !e.session->signed_in();
+    if (e.anonymous && anonymous) {
+        anonymous_.splice(anonymous_.end(), anonymous_, e.place);
+    } else if (e.anonymous) {
+        anonymous_.erase(e.place);
+    } else if (anonymous) {
+        e.place = anonymous_.insert(anonymous_.end(), it->first);
+    }
+    e.anonymous = anonymous;
 }
 
 std::size_t SessionStore::size() const {

@@ -3,7 +3,12 @@
 // they are used, dropped after an idle time. A request names its session by
 // the ORVANESID cookie; an id the store does not know (or no longer knows) is
 // never adopted: the visitor gets a new session with a new id.
+//
+// A session is kept only once a page stores something in it, so a visitor
+// who merely reads pages costs nothing. Sessions nobody signed into are
+// limited in number: past the limit the one unused longest is dropped.
 #include <chrono>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,14 +25,19 @@ public:
     static constexpr std::string_view cookie_name = "ORVANESID";
     using Clock = std::chrono::steady_clock;
 
-    explicit SessionStore(Clock::duration idle = std::chrono::minutes(20));
+    explicit SessionStore(Clock::duration idle = std::chrono::minutes(20), std::size_t max_anonymous = 10000);
 
     struct Lookup {
         std::shared_ptr<host::Session> session;
-        bool created = false;  // the visitor must be sent the cookie
+        std::string known_id;  // the id it is kept under; "" for a new session, not kept yet
     };
-    // The live session with this id, or a new one.
+    // The live session with this id, or a new one (kept only by settle).
     Lookup acquire(std::string_view id);
+    // When the response head goes out: keeps a session that holds something
+    // under its current id (forgetting `known_id` when the page renewed the
+    // id), and drops an empty or abandoned one. True when the visitor must be
+    // sent the session's cookie.
+    bool settle(const std::shared_ptr<host::Session>& session, std::string_view known_id);
     // At the end of a request: an abandoned session is dropped.
     void release(const host::Session& session);
     // Drops the sessions idle for longer than the time-out.
@@ -40,12 +50,23 @@ public:
     static std::string id_in_cookie_header(std::string_view header);
 
 private:
+    struct Entry {
+        std::shared_ptr<host::Session> session;
+        std::list<std::string>::iterator place;  // in anonymous_, when nobody signed in
+        bool anonymous = false;
+    };
+    using Map = std::map<std::string, Entry, std::less<>>;
+
     bool expired(const host::Session& session, Clock::time_point now) const;
     void purge_locked(Clock::time_point now);
+    Map::iterator erase_locked(Map::iterator it);
+    void place_locked(Map::iterator it);
 
     Clock::duration idle_;
+    std::size_t max_anonymous_;
     mutable std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<host::Session>, std::less<>> sessions_;
+    Map sessions_;
+    std::list<std::string> anonymous_;  // ids of anonymous sessions, the one unused longest first
     Clock::time_point last_purge_ = Clock::now();
 };
 

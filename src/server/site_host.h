@@ -42,7 +42,7 @@ private:
     const host::Registry& registry_;
     std::shared_ptr<host::ApplicationStore> application_ = std::make_shared<host::ApplicationStore>();
     std::shared_ptr<host::DbPools> databases_;
-    SessionStore sessions_;
+    SessionStore sessions_{std::chrono::minutes(20), settings_.max_sessions};
     std::string installation_key_;
     bool static_at_start_ = true;
 };

@@ -20,6 +20,10 @@ void set_value(SiteSettings& s, const std::string& name, const std::string& valu
             return fallback;
         }
     };
+    auto size = [&](std::size_t fallback) {
+        const int n = number(-1);
+        return n < 0 ? fallback : static_cast<std::size_t>(n);
+    };
     if (name == "connection") s.connection = value;
     else if (name == "sql_flavour") s.sql_flavour = number(s.sql_flavour);
     else if (name == "debug") s.debug = number(s.debug);
@@ -28,7 +32,9 @@ void set_value(SiteSettings& s, const std::string& name, const std::string& valu
     else if (name == "listen") s.listen = value;
     else if (name == "threads") s.threads = number(s.threads);
     else if (name == "login_code") s.login_code = number(s.login_code);
-    else if (name == "max_body_kb") s.max_body_kb = static_cast<std::size_t>(number(static_cast<int>(s.max_body_kb)));
+    else if (name == "max_body_kb") s.max_body_kb = size(s.max_body_kb);
+    else if (name == "max_form_kb") s.max_form_kb = size(s.max_form_kb);
+    else if (name == "max_sessions") s.max_sessions = size(s.max_sessions);
 }
 }  // namespace
 
@@ -66,7 +72,11 @@ void SiteSettings::save(const SiteLayout& layout) const {
         << "trusted_proxies = " << trusted_proxies << "\n"
         << "listen = " << listen << "\n"
         << "threads = " << threads << "\n"
+        << "# Largest request body in KB: on the upload pages, and on every other page\n"
         << "max_body_kb = " << max_body_kb << "\n"
+        << "max_form_kb = " << max_form_kb << "\n"
+        << "# Sessions kept for visitors nobody signed in as (beyond it the one unused longest goes)\n"
+        << "max_sessions = " << max_sessions << "\n"
         << "# 0 = the login page asks for no check code\n"
         << "login_code = " << login_code << "\n";
     const auto tmp = layout.settings_file().string() + ".tmp";

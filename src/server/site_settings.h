@@ -27,7 +27,9 @@ struct SiteSettings {
     std::string trusted_proxies = "127.0.0.1,::1";
     std::string listen = "127.0.0.1:8080";
     int threads = 8;
-    std::size_t max_body_kb = 65536;
+    std::size_t max_body_kb = 65536;  // the largest body, taken by the upload pages only
+    std::size_t max_form_kb = 1024;   // the largest body of every other page
+    std::size_t max_sessions = 10000; // sessions kept for visitors nobody signed in as
     int login_code = 1;  // 0: the login page asks for no check code
 
     static SiteSettings load(const SiteLayout& layout);  // defaults for a missing file or name

@@ -7,6 +7,8 @@
 #include "host/crypto.h"
 #include "host/recordset.h"
 #include "host/text.h"
+#include "site/hashing_pool.h"
+#include "site/login_guard.h"
 #include "site/password.h"
 #include "site/site_page.h"
 
@@ -44,21 +46,33 @@ private:
 
     // The refusal text; on success the page is redirected into the back end.
     std::string log_in() {
-        if (code_required() && !kernel->IsValidCode()) return "验证码错误，请重新输入。";
         const std::string name = host::trim(Request().Form("username").text());
+        const std::string address = kernel->GetUserip;
+        auto& guard = Application().store().shared<LoginGuard>();
+        if (const auto wait = guard.wait(address, name); wait > LoginGuard::Clock::duration::zero())
+            return LoginGuard::refusal(wait);
+        if (code_required() && !kernel->IsValidCode()) return "验证码错误，请重新输入。";
         const std::string password = Request().Form("password").text();
         if (name.empty() || password.empty()) return "请输入用户名和密码。";
 
         const auto admin = find_admin(name);
         bool good = false;
-        if (admin)
-            good = verify_password(password, admin->password);
-        else
-            verify_password(password, stand_in_hash());  // the same work for an unknown name
-        if (!good) return "用户名或密码错误";
+        const bool checked = Application().store().shared<HashingPool>().run([&] {
+            if (admin)
+                good = verify_password(password, admin->password);
+            else
+                verify_password(password, stand_in_hash());  // the same work for an unknown name
+        });
+        if (!checked) return "登录的人太多，请稍后再试。";
+        if (!good) {
+            guard.failed(address, name);
+            return "用户名或密码错误";
+        }
+        guard.succeeded(address, name);
 
         record_login(*admin, password);
         auto& session = Session();
+        session.renew_id(true);  // an id known before the login is worth nothing after it
         session.set(kernel->app_name("AdminName"), host::Variant(admin->name));
         session.set(kernel->app_name("Flag"), admin->flag);
         session.set(kernel->app_name("Purview"), host::Variant(admin->purview));
@@ -89,8 +103,10 @@ private:
     // replaced by a fresh hash now that the password is known.
     void record_login(const Admin& admin, const std::string& password) {
         const host::Variant id(admin.id);
-        if (needs_rehash(admin.password)) {
-            const host::Variant params[] = {host::Variant(hash_password(password)), id};
+        std::string rehashed;
+        if (needs_rehash(admin.password) &&
+            Application().store().shared<HashingPool>().run([&] { rehashed = hash_password(password); })) {
+            const host::Variant params[] = {host::Variant(rehashed), id};
             connection()->Execute("update OV_Admin set password = ? where id = ?", params);
         }
         const host::Variant params[] = {kernel->NowTime, host::Variant(kernel->GetUserip), id};

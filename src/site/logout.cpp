@@ -14,6 +14,7 @@ public:
     void Run() {
         const std::string key = orvane::installation_key(Server());
         for (const char* name : {"AdminName", "Flag", "Purview"}) Session().Remove(key + name);
+        Session().renew_id(false);  // the signed-in id is worth nothing any more
         Response().Redirect("login.asp");
     }
 };

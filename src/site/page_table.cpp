@@ -1,5 +1,7 @@
 #include "site/page_table.h"
 
+#include <utility>
+
 #include "host/text.h"
 
 namespace site {
@@ -72,6 +74,21 @@ const std::vector<PageEntry>& page_table() {
         {"admin", "UpFiles.asp", "OrvaneAsp.UpLoadFile", "Init_UpFiles", "", ""},
     };
     return table;
+}
+
+namespace {
+// The pages a file may be posted to (folder, name); every other page takes small forms only.
+constexpr std::pair<std::string_view, std::string_view> upload_pages[] = {
+    {"admin", "upload.asp"},   // the rich-text editor's upload frame
+    {"admin", "upfile.asp"},   // the upload frames of the record forms
+    {"admin", "UpFiles.asp"},  // the file manager's upload form
+};
+}  // namespace
+
+bool is_upload_page(const PageEntry& page) {
+    for (const auto& [folder, name] : upload_pages)
+        if (host::iequals(page.folder, folder) && host::iequals(page.name, name)) return true;
+    return false;
 }
 
 std::optional<PageEntry> find_page(std::string_view url_path, std::string_view setup_dir) {

@@ -25,4 +25,7 @@ const std::vector<PageEntry>& page_table();
 // `setup_dir` is the installation's URL folder ("/" or "/soft/").
 std::optional<PageEntry> find_page(std::string_view url_path, std::string_view setup_dir = "/");
 
+// Whether a page takes file uploads: only these accept large bodies.
+bool is_upload_page(const PageEntry& page);
+
 }  // namespace site

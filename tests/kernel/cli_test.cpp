@@ -157,6 +157,8 @@ TEST(OrvaneSite, AnAdministratorPasswordForAnExistingSiteIsNotSilentlyIgnored) {
     const Outcome again = run_status(site, "demo --software 0 --articles 0 --admin-password second-secret");
     EXPECT_NE(again.out.find("--admin-password is ignored"), std::string::npos) << again.out;
     EXPECT_NE(again.out.find("orvane passwd"), std::string::npos) << again.out;
+}
+
 TEST(OrvaneGenerate, AFileThatCannotBeWrittenFailsTheCommand) {
     testing_support::TempDir site;
     run(site, "demo --software 20 --articles 5");

@@ -59,6 +59,14 @@ TEST(RequestFacts, VisitorAddress) {
         {"127.0.0.1", "203.0.113.9", "203.0.113.9"},        // from our own proxy it is believed
         {"127.0.0.1", "1.1.1.1, 203.0.113.9", "203.0.113.9"},  // the hop our proxy saw
         {"1.2.3.4'x", "", "1.2.3.4''x"},                    // quotes doubled
+        {"127.0.0.1", "2001:db8::7", "2001:db8::7"},        // IPv6 from our own proxy
+        // Only an address is believed, even from our own proxy.
+        {"127.0.0.1", "<script>x</script>", "127.0.0.1"},
+        {"127.0.0.1", "1' or '1'='1", "127.0.0.1"},
+        {"127.0.0.1", "203.0.113.9:8080", "127.0.0.1"},
+        {"127.0.0.1", "999.1.1.1", "127.0.0.1"},
+        {"127.0.0.1", "203.0.113.9, junk", "127.0.0.1"},     // nothing beyond a bad hop
+        {"127.0.0.1", "junk, 127.0.0.1", "127.0.0.1"},
     };
     TestHost t;
     for (const auto& c : cases) {

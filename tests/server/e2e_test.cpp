@@ -94,6 +94,13 @@ HttpReply post(unsigned short port, const std::string& target, const std::string
     return client.read_reply();
 }
 
+// Logs in as the site's administrator; the cookie of the signed-in session.
+std::string log_in(unsigned short port, const std::string& cookie = {}) {
+    const HttpReply reply = post(port, "/admin/login.asp?action=login", "username=admin&password=e2e-secret", cookie);
+    EXPECT_EQ(reply.status, 302);
+    return session_cookie(reply);
+}
+
 class EndToEnd : public ::testing::Test {
 protected:
     testing_support::TempDir dir;
@@ -111,16 +118,23 @@ TEST_F(EndToEnd, LogInUseTheBackEndAndLogOut) {
     const HttpReply notice = fetch(port, "/admin/" + refused.header("Location"));
     EXPECT_TRUE(has(notice, "本页面为[<font color=red>管理员</font>]专用"));
 
-    const HttpReply form = fetch(port, "/admin/login.asp");
-    const std::string cookie = session_cookie(form);
-    ASSERT_FALSE(cookie.empty());
-    EXPECT_NE(form.header("Set-Cookie").find("HttpOnly"), std::string::npos);
-    EXPECT_NE(form.header("Set-Cookie").find("SameSite=Strict"), std::string::npos);
+    // The login form stores nothing (no check code on this site), so it starts no session.
+    EXPECT_EQ(session_cookie(fetch(port, "/admin/login.asp")), "");
+    // The check-code image does: that session is the visitor's before the login.
+    const std::string before = session_cookie(fetch(port, "/Getcode.asp"));
+    ASSERT_FALSE(before.empty());
 
-    const HttpReply wrong = post(port, "/admin/login.asp?action=login", "username=admin&password=nope", cookie);
+    const HttpReply wrong = post(port, "/admin/login.asp?action=login", "username=admin&password=nope", before);
     EXPECT_TRUE(has(wrong, "用户名或密码错误"));
-    const HttpReply good = post(port, "/admin/login.asp?action=login", "username=admin&password=e2e-secret", cookie);
+    const HttpReply good = post(port, "/admin/login.asp?action=login", "username=admin&password=e2e-secret", before);
     EXPECT_EQ(good.status, 302);
+    EXPECT_NE(good.header("Set-Cookie").find("HttpOnly"), std::string::npos);
+    EXPECT_NE(good.header("Set-Cookie").find("SameSite=Strict"), std::string::npos);
+    // The login gives a new id: the one known before it opens nothing.
+    const std::string cookie = session_cookie(good);
+    ASSERT_FALSE(cookie.empty());
+    EXPECT_NE(cookie, before);
+    EXPECT_EQ(fetch(port, "/admin/admin_main.asp", "Cookie: " + before + "\r\n").status, 302);
 
     const HttpReply frames = fetch(port, "/admin/", "Cookie: " + cookie + "\r\n");
     EXPECT_EQ(frames.status, 200);
@@ -135,7 +149,10 @@ TEST_F(EndToEnd, LogInUseTheBackEndAndLogOut) {
     EXPECT_TRUE(has(saved, "成功"));
     EXPECT_TRUE(has(fetch(port, "/admin/admin_main.asp", "Cookie: " + cookie + "\r\n"), "我的下载站-管理页面"));
 
-    fetch(port, "/admin/logout.asp", "Cookie: " + cookie + "\r\n");
+    // The logout gives a new id again; the signed-in one is gone.
+    const HttpReply out = fetch(port, "/admin/logout.asp", "Cookie: " + cookie + "\r\n");
+    EXPECT_EQ(out.status, 302);
+    EXPECT_NE(session_cookie(out), cookie);
     EXPECT_EQ(fetch(port, "/admin/admin_main.asp", "Cookie: " + cookie + "\r\n").status, 302);
 }
 
@@ -174,8 +191,7 @@ TEST_F(EndToEnd, ConcurrentRequestsAreAllAnswered) {
 }
 
 TEST_F(EndToEnd, ClosedSiteAndBlockedAddress) {
-    const std::string cookie = session_cookie(fetch(port, "/admin/login.asp"));
-    post(port, "/admin/login.asp?action=login", "username=admin&password=e2e-secret", cookie);
+    const std::string cookie = log_in(port);
 
     // Close the site: visitors go to the notice, the back end keeps working.
     post(port, "/admin/admin_setting.asp?action=save", "set7=1&StopReadme=" + host::url_encode("维护中"), cookie);

@@ -27,6 +27,8 @@ TEST_F(ProtocolTest, BadRequestsAreRefusedAndTheConnectionCloses) {
     } cases[] = {
         {"GARBAGE\r\n\r\n", 400},
         {"GET /hello.html HTTP/1.1\r\n\r\n", 400},  // no Host
+        {"GET /hello.html HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400},
+        {"GET /hello.html HTTP/1.0\r\nHost: a\r\nhost: a\r\n\r\n", 400},
         {"GET hello.html HTTP/1.1\r\nHost: a\r\n\r\n", 400},
         {"GET /%zz.html HTTP/1.1\r\nHost: a\r\n\r\n", 400},
         {"GET / HTTP/1.1\r\nHost: a\r\nX-Big: " + std::string(20000, 'x') + "\r\n\r\n", 431},
@@ -76,6 +78,80 @@ TEST_F(ProtocolTest, PostedBodyAndRequestFactsReachThePage) {
     client.send("name=abc");
     EXPECT_EQ(client.read_reply().body, "abc|www.example.test|" + std::to_string(site.port()) +
                                             "|127.0.0.1|/showerr.asp");
+}
+
+TEST_F(ProtocolTest, RangePastSixtyFourBitsIsUnsatisfiable) {
+    for (const char* range : {"bytes=0-99999999999999999999999", "bytes=-99999999999999999999999"}) {
+        const HttpReply reply = fetch(site.port(), "/hello.html", std::string("Range: ") + range + "\r\n");
+        EXPECT_EQ(reply.status, 416) << range;
+        EXPECT_EQ(reply.header("Content-Range"), "bytes */12") << range;
+    }
+    EXPECT_EQ(fetch(site.port(), "/hello.html", "Range: bytes=0-99999\r\n").status, 206);
+}
+
+TEST_F(ProtocolTest, PagesThatStoreNothingKeepNoSession) {
+    for (int i = 0; i < 20; ++i) {
+        const HttpReply reply = fetch(site.port(), "/showerr.asp?do=hello");
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_TRUE(reply.all("Set-Cookie").empty());
+    }
+    EXPECT_EQ(site.site().sessions().size(), 0u);
+
+    const HttpReply counted = fetch(site.port(), "/showerr.asp?do=count");
+    ASSERT_EQ(counted.all("Set-Cookie").size(), 1u);
+    const std::string cookie = counted.header("Set-Cookie").substr(0, counted.header("Set-Cookie").find(';'));
+    EXPECT_EQ(site.site().sessions().size(), 1u);
+    const HttpReply again = fetch(site.port(), "/showerr.asp?do=count", "Cookie: " + cookie + "\r\n");
+    EXPECT_EQ(again.body, "2");
+    EXPECT_TRUE(again.all("Set-Cookie").empty());
+}
+
+TEST(SessionCapTest, AnonymousSessionsBeyondTheCapAreDropped) {
+    ServerHarness site("max_sessions = 3\n");
+    std::vector<std::string> cookies;
+    for (int i = 0; i < 5; ++i) {
+        const std::string set = fetch(site.port(), "/showerr.asp?do=count").header("Set-Cookie");
+        cookies.push_back("Cookie: " + set.substr(0, set.find(';')) + "\r\n");
+    }
+    EXPECT_EQ(site.site().sessions().size(), 3u);
+    // The newest go on; the two oldest are gone, their visitors start again at 1.
+    for (int i = 4; i >= 0; --i)
+        EXPECT_EQ(fetch(site.port(), "/showerr.asp?do=count", cookies[i]).body, i < 2 ? "1" : "2") << i;
+}
+
+std::string post(std::string_view target, const std::string& body) {
+    return request("POST", target, "Content-Length: " + std::to_string(body.size()) + "\r\n") + body;
+}
+
+TEST(BodyLimitTest, SmallBodiesExceptOnUploadPages) {
+    ServerHarness site("max_form_kb = 1\nmax_body_kb = 8192\n");
+    const std::string small(1024, 'a'), large(2048, 'b'), huge((5u << 20) + 7, 'c');
+    const struct {
+        std::string bytes;
+        int status;
+        std::string body;
+    } cases[] = {
+        {post("/showerr.asp?do=body", small), 200, "1024|memory|aaaa"},
+        {post("/showerr.asp?do=body", large), 413, ""},
+        {post("/admin/login.asp", large), 413, ""},
+        {post("/admin/upfile.asp?do=body", large), 200, "2048|memory|bbbb"},
+        {post("/ADMIN/UpFile.asp?do=body", large), 200, "2048|memory|bbbb"},
+        // Past a few MB an upload body is received into a file.
+        {post("/admin/upfile.asp?do=body", huge), 200, std::to_string(huge.size()) + "|file|cccc"},
+        {request("POST", "/admin/upfile.asp?do=body", "Content-Length: 8388609\r\n"), 413, ""},
+    };
+    for (const auto& c : cases) {
+        RawClient client(site.port());
+        client.send(c.bytes);
+        const HttpReply reply = client.read_reply();
+        EXPECT_EQ(reply.status, c.status) << c.bytes.substr(0, 50);
+        if (c.status == 200) EXPECT_EQ(reply.body, c.body) << c.bytes.substr(0, 50);
+    }
+    // A chunked body on a page without uploads is held to the small limit too.
+    RawClient chunked(site.port());
+    chunked.send(request("POST", "/showerr.asp?do=body", "Transfer-Encoding: chunked\r\n") + "800\r\n" +
+                 std::string(2048, 'e') + "\r\n0\r\n\r\n");
+    EXPECT_EQ(chunked.read_reply().status, 413);
 }
 
 TEST_F(ProtocolTest, AccessLogHasALinePerRequest) {

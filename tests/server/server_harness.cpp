@@ -40,6 +40,12 @@ public:
         } else if (action == "binary") {
             out.content_type = "image/png";
             out.BinaryWrite(std::string("\x89PNG\x00\xff", 6));
+        } else if (action == "body") {
+            // The posted body's size, where it was kept, and its last bytes read back.
+            const long size = request.TotalBytes();
+            request.BinaryRead(size > 4 ? size - 4 : 0);
+            out.Write(std::to_string(size) + "|" + (request.raw().body_file ? "file" : "memory") + "|" +
+                      request.BinaryRead(4).data);
         } else if (action == "echo") {
             out.Write(request.Form("name").text() + "|" + request.ServerVariables("SERVER_NAME") + "|" +
                       request.ServerVariables("SERVER_PORT") + "|" + request.ServerVariables("REMOTE_ADDR") + "|" +
@@ -55,10 +61,11 @@ private:
 const host::Members<TestPage>& TestPage::members() {
     static const host::Members<TestPage> table = [] {
         host::Members<TestPage> m;
-        m.method("Run", [](TestPage& self, std::span<host::Variant>) {
-            self.Run();
-            return host::Variant();
-        });
+        for (const char* entry : {"Run", "Init_UpFile"})
+            m.method(entry, [](TestPage& self, std::span<host::Variant>) {
+                self.Run();
+                return host::Variant();
+            });
         return m;
     }();
     return table;
@@ -84,9 +91,10 @@ ServerHarness::ServerHarness(const std::string& settings) {
     std::ofstream(root() / "data" / "site.conf") << "connection = sqlite:data/site.db\nthreads = 4\n" << settings;
 
     host::register_host_objects(registry_);
-    registry_.add("OrvaneSite.ShowErr", [this](const std::shared_ptr<host::Context>& context) {
-        return std::make_shared<TestPage>(context, gate_);
-    });
+    for (const char* prog_id : {"OrvaneSite.ShowErr", "OrvaneAsp.UpLoadFile"})
+        registry_.add(prog_id, [this](const std::shared_ptr<host::Context>& context) {
+            return std::make_shared<TestPage>(context, gate_);
+        });
     site_ = std::make_unique<server::SiteHost>(server::SiteLayout{root()}, registry_);
     server_ = std::make_unique<server::HttpServer>(*site_, "127.0.0.1:0");
     thread_ = std::thread([this] { server_->run(); });

@@ -4,8 +4,8 @@
 // server listening on 127.0.0.1 at a free port, run on its own thread.
 //
 // The test page answers "/showerr.asp?do=..." (the page table's name for
-// it); "OrvaneSite.Cookies" is left out, so "/cookies.asp" names a class
-// that does not exist.
+// it) and the upload page "/admin/upfile.asp?do=..."; "OrvaneSite.Cookies"
+// is left out, so "/cookies.asp" names a class that does not exist.
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -44,6 +44,7 @@ public:
     // Writes a file below www/.
     void write(const std::string& relative, const std::string& content) const;
     Gate& gate() { return gate_; }
+    server::SiteHost& site() { return *site_; }
     // Stops the server and waits until it has ended (logs are complete then).
     void stop();
 

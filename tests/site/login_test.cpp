@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/md5_encode.h"
+#include "site/login_guard.h"
 #include "site/page_test_fixture.h"
 #include "site/password.h"
 
@@ -91,6 +92,58 @@ TEST_P(LoginPage, LogoutClearsTheRightsAndReturnsToTheLoginPage) {
     EXPECT_EQ(redirect(), "login.asp");
     for (const char* name : {"AdminName", "Flag", "Purview"}) EXPECT_TRUE((*session)(cache_name() + name).is_empty());
     EXPECT_EQ((*session)("other").text(), "kept");
+}
+
+TEST_P(LoginPage, LoginAndLogoutGiveTheSessionANewId) {
+    add_admin("admin", site::hash_password("long password"));
+    auto session = std::make_shared<host::Session>("known-before-login");
+    post_login(session, "admin", "long password");
+    EXPECT_EQ(session_admin(*session), "admin");
+    const std::string signed_in = session->SessionID();
+    EXPECT_NE(signed_in, "known-before-login");
+    EXPECT_EQ(signed_in.size(), 48u);
+    EXPECT_TRUE(session->signed_in());
+
+    run_page("OrvaneSite.Logout", RequestBuilder("/admin/logout.asp"), session);
+    EXPECT_NE(session->SessionID(), signed_in);
+    EXPECT_FALSE(session->signed_in());
+
+    // A refused login keeps the id.
+    auto refused = std::make_shared<host::Session>("s");
+    post_login(refused, "admin", "wrong password");
+    EXPECT_EQ(refused->SessionID(), "s");
+}
+
+TEST_P(LoginPage, RepeatedFailuresAreRefusedForAWhile) {
+    add_admin("admin", site::hash_password("long password"));
+    auto& guard = host.host().application().shared<site::LoginGuard>();
+    struct Case {
+        const char* address;  // where the earlier failures came from
+        const char* account;
+    } cases[] = {
+        {"127.0.0.1", "somebody"},  // this address guessed at other names
+        {"10.1.2.3", "ADMIN"},      // this account was guessed at from elsewhere
+    };
+    for (const auto& c : cases) {
+        // Nine failures an hour ago: their wait is over, but they still count.
+        const auto earlier = site::LoginGuard::Clock::now() - std::chrono::hours(1);
+        for (int i = 0; i < 9; ++i) guard.failed(c.address, c.account, earlier);
+        // The tenth failure goes through the page and starts a wait of half a minute.
+        auto session = std::make_shared<host::Session>("s");
+        EXPECT_TRUE(has(post_login(session, c.account, "wrong password"), "用户名或密码错误")) << c.address;
+
+        // Now even the right password is refused, unchecked, with the wait in the message.
+        const std::string out = post_login(session, "admin", "long password");
+        EXPECT_TRUE(has(out, "登录失败次数过多，请 ")) << c.address;
+        EXPECT_TRUE(has(out, "后再试。")) << c.address;
+        EXPECT_EQ(session_admin(*session), "");
+        EXPECT_TRUE(redirect().empty());
+        guard.succeeded(c.address, c.account);
+    }
+    // Without earlier failures the same login goes in, and clears the counts.
+    auto session = std::make_shared<host::Session>("s");
+    post_login(session, "admin", "long password");
+    EXPECT_EQ(session_admin(*session), "admin");
 }
 
 ORVANE_ON_BOTH_ENGINES(LoginPage);
