@@ -59,7 +59,8 @@ bool gbk_encodable(char32_t cp);
 std::string url_encode(std::string_view utf8);
 std::string url_decode_bytes(std::string_view s);
 
-// <, >, & and " as entities.
+// <, >, &, " and ' as character references, so the text is safe between
+// elements and inside attributes quoted either way.
 std::string html_encode(std::string_view s);
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include "host/connection.h"
 #include "host/text.h"
 #include "kernel/download_cls.h"
+#include "kernel/escape.h"
 
 namespace orvane {
 
@@ -15,6 +16,7 @@ struct Tree {
     const char* table;
     const char* id;
     const char* name;
+    escape::Kind name_kind, readme_kind;
     const char* page;     // dynamic list page
     const char* folder;   // static list folder
     std::int16_t per_line, head, item, tail;  // mainset slots
@@ -24,9 +26,11 @@ struct Tree {
     const char* marker;     // "{SortID=" / "{ClassID="
 };
 
-const Tree kSoftware{"OV_SoftSort", "sortid", "SortName", "Sorting.asp?sortid=", "Sorting/Catalog", 1, 3, 4, 5,
+const Tree kSoftware{"OV_SoftSort", "sortid", "SortName", escape::kind_of("OV_SoftSort", "sortname"),
+                     escape::kind_of("OV_SoftSort", "Readme"), "Sorting.asp?sortid=", "Sorting/Catalog", 1, 3, 4, 5,
                      "{$SoftMeun}", "SortingJumpList", "<select name=\"sortid\" size=\"1\">", "{SortID="};
-const Tree kArticles{"OV_Class", "classid", "ClassName", "Listing.asp?classid=", "Listing/Catalog", 2, 6, 7, 8,
+const Tree kArticles{"OV_Class", "classid", "ClassName", escape::kind_of("OV_Class", "ClassName"),
+                     escape::kind_of("OV_Class", "Readme"), "Listing.asp?classid=", "Listing/Catalog", 2, 6, 7, 8,
                      "{$InfoMeun}", "ClassJumpList", "<select name=\"classid\" size=\"1\">", "{ClassID="};
 const std::string kCrLf = "\r\n";
 }  // namespace
@@ -58,8 +62,8 @@ std::string DownLoad_Cls::build_menu(bool articles) {
                                              : SetupDir + t.folder + id + "/" +
                                                    (articles ? "Listing" : "Sorting") + "_Indate_Desc_1.html";
             std::string link = "<a href='" + href + "' class=\"ToolBarLink\" title='" +
-                               rs->field(Variant("Readme")).text() + "'>" + rs->field(Variant(t.name)).text() +
-                               "</a>" + kCrLf;
+                               escape::attr(t.readme_kind, rs->field(Variant("Readme")).text()) + "'>" +
+                               escape::text(t.name_kind, rs->field(Variant(t.name)).text()) + "</a>" + kCrLf;
             // An items-per-line slot that is no usable number breaks after every item.
             long per_line = 0;
             ignore_errors([&] { per_line = Variant(mainset(t.per_line)).to_int16(); });
@@ -85,10 +89,7 @@ std::string DownLoad_Cls::build_jump_list(bool articles) {
     for (; rs->is_open() && !rs->eof(); rs->MoveNext()) {
         const long depth = rs->field(Variant("depth")).to_long();
         const std::string id = rs->field(Variant(t.id)).text();
-        // Names are stored with their quotes as character references; angle
-        // brackets are escaped here so a name cannot become markup.
-        const std::string name =
-            host::replace_all(host::replace_all(rs->field(Variant(t.name)).text(), "<", "&lt;"), ">", "&gt;");
+        const std::string name = escape::attr(t.name_kind, rs->field(Variant(t.name)).text());
         if (depth == 0)
             s += "<option value=\"\" ";
         else

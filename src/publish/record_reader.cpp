@@ -2,6 +2,7 @@
 
 #include "host/connection.h"
 #include "host/text.h"
+#include "kernel/escape.h"
 #include "publish/page_frame.h"
 
 namespace orvane::publish {
@@ -39,7 +40,9 @@ long long_field(const host::Recordset& rs, const char* name) {
 std::string category_path(const Variant& connection, DownLoad_Cls& kernel, long sortid, const std::string& sortname,
                           long ParentID, const std::string& strParent,
                           const std::function<std::string(long)>& target) {
-    auto link = [&](long id, const std::string& name) { return "<a href='" + target(id) + "'>" + name + "</a>"; };
+    auto link = [&](long id, const std::string& name) {
+        return "<a href='" + target(id) + "'>" + escape::text(escape::kind_of("OV_SoftSort", "sortname"), name) + "</a>";
+    };
     std::string path;
     const std::string ancestors = id_list(strParent);
     if (ParentID != 0 && !ancestors.empty()) {

@@ -23,7 +23,8 @@ long long_field(const host::Recordset& rs, const char* name);
 
 // The breadcrumb of a software category: its ancestors (from strParent, when
 // it has a parent), each followed by "→", then the category itself;
-// `target(id)` is the address a category links to.
+// `target(id)` is the address a category links to. The names are escaped
+// here (pass the stored name).
 std::string category_path(const host::Variant& connection, DownLoad_Cls& kernel, long sortid,
                           const std::string& sortname, long ParentID, const std::string& strParent,
                           const std::function<std::string(long)>& target);

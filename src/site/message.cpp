@@ -1,8 +1,10 @@
 // message.asp?id=<id>: one site announcement in a small window of its own,
 // opened from the announcement blocks of the home pages. Title and text are
-// the administrator's, shown as stored.
+// stored encoded by the back end: their character references and line
+// breaks are kept, anything else that looks like markup is escaped.
 #include "host/recordset.h"
 #include "host/text.h"
+#include "kernel/escape.h"
 #include "site/notice_page.h"
 #include "site/site_page.h"
 
@@ -21,10 +23,12 @@ public:
         auto rs = kernel->Execute("select title, content, writer, postime from OV_Message where id = " +
                                   std::to_string(id));
         if (!rs->is_open() || rs->eof()) return notice("找不到这条公告，它可能已被删除。");
+        using orvane::escape::kind_of;
         auto field = [&](const char* name) { return rs->field(host::Variant(name)).text(); };
-        const std::string writer = host::trim(field("writer"));
-        write_notice(Response(), field("title"),
-                     "<div>" + field("content") + "</div><div align=right style=\"color:#999\">" +
+        const std::string writer = orvane::escape::text(kind_of("OV_Message", "writer"), host::trim(field("writer")));
+        write_notice(Response(), orvane::escape::text(kind_of("OV_Message", "title"), field("title")),
+                     "<div>" + orvane::escape::text(kind_of("OV_Message", "content"), field("content")) +
+                         "</div><div align=right style=\"color:#999\">" +
                          (writer.empty() ? "" : writer + " ") + field("postime") + "</div>",
                      kClose);
     }

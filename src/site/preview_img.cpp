@@ -2,6 +2,7 @@
 // its own, opened from the detail page in a new window.
 #include "host/recordset.h"
 #include "host/text.h"
+#include "kernel/escape.h"
 #include "site/notice_page.h"
 #include "site/site_page.h"
 
@@ -9,11 +10,7 @@ namespace site {
 
 namespace {
 
-// A screenshot address the page may show: a web address or a path on this
-// site; anything with another scheme ("javascript:", "data:") is not shown.
-bool showable(const std::string& url) {
-    return is_site_or_web_address(url);
-}
+constexpr auto kName = orvane::escape::kind_of("OV_SoftInfo", "SoftName");  // name and version alike
 
 }  // namespace
 
@@ -33,10 +30,12 @@ public:
         const std::string title = host::trim(rs->field(host::Variant("SoftName")).text() + " " +
                                              rs->field(host::Variant("SoftVer")).text());
         const std::string image = host::trim(rs->field(host::Variant("PreviewImg")).text());
-        if (!showable(image)) return notice("这个软件还没有预览图片。");
-        write_notice(Response(), host::html_encode(title) + " - 界面预览",
-                     "<div align=center><img src=\"" + host::html_encode(image) + "\" border=0 alt=\"" +
-                         host::html_encode(title) + "\"></div>",
+        // Only an address that may be linked is shown (no "javascript:", "data:").
+        const std::string src = orvane::escape::url(image);
+        if (src.empty()) return notice("这个软件还没有预览图片。");
+        write_notice(Response(), orvane::escape::text(kName, title) + " - 界面预览",
+                     "<div align=center><img src=\"" + src + "\" border=0 alt=\"" +
+                         orvane::escape::attr(kName, title) + "\"></div>",
                      "<a href=javascript:window.close()>关闭窗口</a>");
     }
 

@@ -3,6 +3,7 @@
 #include "admin/site/ad_markup.h"
 #include "host/recordset.h"
 #include "host/text.h"
+#include "kernel/escape.h"
 #include "site/notice_page.h"
 #include "site/site_page.h"
 
@@ -24,8 +25,7 @@ public:
         if (!rs->is_open() || rs->eof()) return notice("这个广告不存在或已被锁定。");
         const orvane::ads::Ad ad = orvane::ads::read_ad(*rs);
         kernel->Execute("update OV_AdColumn set AdsHits = AdsHits + 1" + where);
-        // The name is stored HTML-encoded; only markup that slipped past that is escaped.
-        const std::string title = host::replace_all(host::replace_all(ad.home_name, "<", "&lt;"), ">", "&gt;");
+        const std::string title = orvane::escape::text(orvane::escape::kind_of("OV_AdColumn", "HomeName"), ad.home_name);
         Response().Write("<html><head><title>" + title +
                          "</title><meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">\r\n"
                          "<style>body{margin:0;padding:0}</style></head><body>\r\n" +

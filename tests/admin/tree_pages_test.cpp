@@ -294,6 +294,19 @@ TEST_P(Trees, NamesAndDescriptionsAreEscapedWhereShown) {
     EXPECT_FALSE(has(form, "<b>x"));
 }
 
+TEST_P(Trees, CategoryNamesAreStoredWithAngleBracketsEncoded) {
+    for (const TreePage* p : {&kSortPage, &kClassPage}) {
+        add(*p, 1, 0, "<b>a</b>'\"");
+        EXPECT_EQ(value(std::string("select ") + p->name + " from " + p->table + " where " + p->id + "=1"),
+                  "&lt;b&gt;a&lt;/b&gt;&#39;&quot;")
+            << p->table;
+        edit(*p, 1, 0, "<i>b</i>");
+        EXPECT_EQ(value(std::string("select ") + p->name + " from " + p->table + " where " + p->id + "=1"),
+                  "&lt;i&gt;b&lt;/i&gt;")
+            << p->table;
+    }
+}
+
 TEST_P(Trees, SourceChoiceOfTheMoveForm) {
     build(kSortPage, {{1, 0}, {2, 1}, {3, 2}, {4, 3}});
     build(kClassPage, {{1, 0}, {2, 1}});

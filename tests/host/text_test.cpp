@@ -49,4 +49,5 @@ TEST(Text, CaseInsensitiveHelpersAndReplace) {
     EXPECT_EQ(host::ireplace_all("Admin/admin/", "ADMIN/", ""), "");
     EXPECT_EQ(host::split("a|||b|||", "|||"), (std::vector<std::string>{"a", "b", ""}));
     EXPECT_EQ(host::html_encode("<a href=\"x\">&</a>"), "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;");
+    EXPECT_EQ(host::html_encode("it's"), "it&#39;s");
 }

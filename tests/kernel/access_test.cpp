@@ -93,7 +93,8 @@ TEST_P(Access, MessageBoxes) {
     EXPECT_NE(out.find("<tr><td width=100% height=45 class=forumRow><b>　　产生错误的可能原因：</b><BR><li>名称不能为空</li></td></tr>\r\n"),
               std::string::npos);
     EXPECT_NE(out.find("  <tr><td width=100% height=45 class=forumRow>已保存</td></tr>\r\n"), std::string::npos);
-    EXPECT_NE(out.find("<a href='http://site/a.asp?x='&gt;&lt;b&gt;'>返回上一页...</a>"), std::string::npos);
+    // The referrer's quote cannot end the single-quoted address.
+    EXPECT_NE(out.find("<a href='http://site/a.asp?x=&#39;&gt;&lt;b&gt;'>返回上一页...</a>"), std::string::npos);
 }
 
 TEST_P(Access, FooterShowsStatisticsAndLogsTheRequest) {

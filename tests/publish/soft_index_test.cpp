@@ -135,9 +135,9 @@ TEST_P(SoftIndex, FriendLinksFollowSettingSeventeen) {
         std::string expected;
     };
     const std::string full =
-        "<table align=center width=98% ><tr><td width=\"13%\"><a href=http://a.example/ target=_blank "
+        "<table align=center width=98% ><tr><td width=\"13%\"><a href=\"http://a.example/\" target=_blank "
         "title=\"说明\">甲站</a></td><tr><td align=center colspan=8><hr align=center size=1 color=#CECECE></td></tr>"
-        "<tr><td width=\"13%\"><a href=http://c.example/ target=_blank><img src=\"/logo.gif\" border=0 "
+        "<tr><td width=\"13%\"><a href=\"http://c.example/\" target=_blank><img src=\"/logo.gif\" border=0 "
         "alt=\"乙站：图\" height=31 width=88></a></td></table>";
     const Case cases[] = {
         {"1", "9", full},

@@ -96,7 +96,10 @@ TEST_P(TopJs, QuotesAndBackslashesStayInsideTheString) {
     top_js("action=Sorting");
     for (const char* file : {"HotTop.JS", "ThisTop11.JS"}) {
         const std::string list = fragment(soft_js(file));
-        EXPECT_TRUE(has(list, "say \\\"hi\\\" C:\\\\temp 1.0")) << list;
+        // Quotes are character references (they land in a title attribute);
+        // the backslash is escaped for the script string.
+        EXPECT_TRUE(has(list, "say &quot;hi&quot; C:\\\\temp 1.0")) << list;
+        EXPECT_EQ(list.find('"'), std::string::npos) << list;
     }
 }
 

@@ -265,8 +265,7 @@ TEST_F(EndToEnd, ANewSiteOpensOnItsHomePageAndFollowsThePageMode) {
     std::ofstream(site / "www/index.html", std::ios::app) << "<!-- written copy -->";
     EXPECT_NE(fetch(port, "/").body.find("<!-- written copy -->"), std::string::npos);
     // ... in dynamic mode it is the live home page, never the old file.
-    const std::string cookie = session_cookie(fetch(port, "/admin/login.asp"));
-    post(port, "/admin/login.asp?action=login", "username=admin&password=e2e-secret", cookie);
+    const std::string cookie = log_in(port);
     EXPECT_TRUE(has(post(port, "/admin/admin_setting.asp?action=save", "set5=1", cookie), "成功"));
     const HttpReply live = fetch(port, "/");
     EXPECT_EQ(live.status, 200);

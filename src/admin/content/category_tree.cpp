@@ -46,6 +46,12 @@ std::string server_url(const std::string& posted) {
     return url;
 }
 
+// A category name as stored: one line, its quotes (ChkFormStr) and angle
+// brackets as character references, like the names of the other forms.
+std::string stored_name(const DownLoad_Cls& kernel, const std::string& posted) {
+    return host::replace_all(host::replace_all(kernel.ChkFormStr(Variant(posted)), "<", "&lt;"), ">", "&gt;");
+}
+
 // Every statement of one change, or none of them.
 class Transaction {
 public:
@@ -331,7 +337,7 @@ void CategoryTree::save_new() {
     const std::string into = std::string("insert into ") + kind_.table + " (" + kind_.id + "," + kind_.name;
     const std::string tree_columns = "rootid,ParentID,depth,orders,strParent,child";
     if (kind_.categories) {
-        const Variant values[] = {Variant(n.id), Variant(kernel->ChkFormStr(Variant(name))), Variant(detail),
+        const Variant values[] = {Variant(n.id), Variant(stored_name(*kernel, name)), Variant(detail),
                                   Variant(whole_number(form("skinid")).value_or(0)), Variant(n.root),
                                   Variant(n.parent), Variant(n.depth), Variant(n.orders),
                                   Variant(path_text(n.ancestors))};
@@ -392,7 +398,7 @@ void CategoryTree::save_edit() {
     const std::string name = form(kind_.name);
     const std::string where = std::string(" where ") + kind_.id + "=" + num(x->id);
     if (kind_.categories) {
-        const Variant values[] = {Variant(kernel->ChkFormStr(Variant(name))), Variant(form("readme")),
+        const Variant values[] = {Variant(stored_name(*kernel, name)), Variant(form("readme")),
                                   Variant(whole_number(form("skinid")).value_or(0))};
         query(std::string("update ") + kind_.table + " set " + kind_.name + "=?,Readme=?,skinid=?,isUpdate=1" + where,
               values);

@@ -2,6 +2,7 @@
 
 #include "host/recordset.h"
 #include "host/text.h"
+#include "kernel/escape.h"
 
 namespace orvane::ads {
 
@@ -11,6 +12,8 @@ namespace {
 constexpr const char* kFlashCabinet = "http://download.example.com/pub/flash/swflash.cab";
 constexpr const char* kFlashPlayerPage = "http://download.example.com/flash/player/";
 
+constexpr escape::Kind kRemark = escape::kind_of("OV_AdColumn", "Remark");
+
 std::string text_of(const host::Recordset& rs, const char* name) { return rs.field(host::Variant(name)).text(); }
 
 long number_of(const host::Recordset& rs, const char* name) {
@@ -18,10 +21,6 @@ long number_of(const host::Recordset& rs, const char* name) {
     long n = 0;
     host::ignore_errors([&] { n = v.is_null() ? 0 : v.to_long(); });
     return n;
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && host::iequals(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
@@ -47,18 +46,28 @@ Ad read_ad(const host::Recordset& rs) {
     return ad;
 }
 
+// The stored addresses are written only when they may be linked: an ad
+// without a usable picture shows nothing, one without a usable link shows
+// its picture alone.
 std::string image_markup(const Ad& ad) {
-    return "<A HREF='" + ad.link_url + "' target=_blank Title='" + ad.remark + "'><img src='" + ad.image_url +
-           "' border=0 width='" + ad.width + "' height='" + ad.height + "'></A>";
+    const std::string image = escape::url(ad.image_url);
+    if (image.empty()) return {};
+    const std::string picture =
+        "<img src='" + image + "' border=0 width='" + ad.width + "' height='" + ad.height + "'>";
+    const std::string link = escape::url(ad.link_url);
+    if (link.empty()) return picture;
+    return "<A HREF='" + link + "' target=_blank Title='" + escape::attr(kRemark, ad.remark) + "'>" + picture + "</A>";
 }
 
 std::string flash_markup(const Ad& ad, char quote) {
+    const std::string movie = escape::url(ad.image_url);
+    if (movie.empty()) return {};
     auto q = [quote](const std::string& value) { return quote + value + quote; };
     const std::string size = " width=" + q(ad.width) + " height=" + q(ad.height);
     return "<object classid=" + q("clsid:D27CDB6E-AE6D-11cf-96B8-444553540000") + " codebase=" +
            q(std::string(kFlashCabinet) + "#version=6,0,29,0") + size + "><param name=" + q("movie") +
-           " value=" + q(ad.image_url) + "><param name=" + q("quality") + " value=" + q("high") +
-           "><embed src=" + q(ad.image_url) + " quality=" + q("high") + " pluginspage=" + q(kFlashPlayerPage) +
+           " value=" + q(movie) + "><param name=" + q("quality") + " value=" + q("high") +
+           "><embed src=" + q(movie) + " quality=" + q("high") + " pluginspage=" + q(kFlashPlayerPage) +
            " type=" + q("application/x-shockwave-flash") + size + "></embed></object>";
 }
 
@@ -76,30 +85,5 @@ std::string ad_markup(const Ad& ad) {
 }
 
 std::string layer_content(const Ad& ad) { return ad.link_type == 0 || ad.link_type == 1 ? ad_markup(ad) : code_box(ad); }
-
-std::string script_string(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const std::string_view rest = text.substr(i);
-        if (c == '\\' || c == '"') {
-            out += '\\';
-            out += c;
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (starts_with_ignoring_case(rest, "</script") || rest.starts_with("<!--")) {
-            out += "<\\";  // "<\/script", "<\!--": the same string, no end of the element
-        } else if (rest.starts_with("\u2028") || rest.starts_with("\u2029")) {
-            out += rest.starts_with("\u2028") ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 }  // namespace orvane::ads

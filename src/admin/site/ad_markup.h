@@ -37,9 +37,4 @@ std::string ad_markup(const Ad& ad);
 // The same, with a code ad in its box (floating and fixed layers).
 std::string layer_content(const Ad& ad);
 
-// Text made safe inside a double-quoted script string: double quotes,
-// backslashes and line breaks escaped, and no "</script" or "<!--" that
-// would end or confuse the script element.
-std::string script_string(std::string_view text);
-
 }  // namespace orvane::ads

@@ -10,6 +10,7 @@
 
 #include "host/connection.h"
 #include "host/text.h"
+#include "kernel/escape.h"
 
 namespace orvane {
 
@@ -231,8 +232,8 @@ std::string Admin_Adcolumn::RunScriptAds(const Variant& ColumnID) {
     const std::string id = std::to_string(ad.id);
     const std::string features = "toolbar=no,location=no,directories=no,status=no,menubar=no,scrollbars=no,width=" +
                                  ad.width + ",height=" + ad.height + ",top=" + ad.top + ",left=" + ad.side;
-    return "<SCRIPT language=javascript>window.open(\"" + ads::script_string(kernel->SetupDir) + "runads.asp?id=" + id +
-           "\",\"runads" + id + "\",\"" + ads::script_string(features) + "\");</script>" + kBreak;
+    return "<SCRIPT language=javascript>window.open(\"" + escape::script_string(kernel->SetupDir) + "runads.asp?id=" + id +
+           "\",\"runads" + id + "\",\"" + escape::script_string(features) + "\");</script>" + kBreak;
 }
 
 std::string Admin_Adcolumn::BannerAds(const Variant& ColumnID) {
@@ -272,7 +273,7 @@ std::string Admin_Adcolumn::ScriptFixedAds(const Variant& ColumnID) {
                                       ? "style='right:" + ad.side2 + "px;POSITION:absolute;TOP:" + ad.top2 + "px;'"
                                       : "style='left:" + ad.side1 + "px;POSITION:absolute;TOP:" + ad.top1 + "px;'";
         layer_lines += std::string(ad.link_type == 1 ? " " : "") + "suspendcode" + id + "=\"<DIV id=fixedad" + id +
-                       " " + style + ">" + ads::script_string(ads::layer_content(ad)) + "</div>\"" + kBreak +
+                       " " + style + ">" + escape::script_string(ads::layer_content(ad)) + "</div>\"" + kBreak +
                        "document.write(suspendcode" + id + "); " + kBreak;
         scroll_lines += "document.all.fixedad" + id + ".style.pixelTop+=percent;" + kBreak;
     }
@@ -404,9 +405,8 @@ std::string Admin_Adcolumn::preview(const ads::Ad& ad) const {
     ads::Ad shown = ad;
     shown.width = std::to_string(clipped(ad.width, kPreviewWidth));
     shown.height = std::to_string(clipped(ad.height, kPreviewHeight));
-    shown.image_url = host::html_encode(ad.image_url);
     if (ad.link_type == 0)
-        return "<img src=\"" + shown.image_url + "\" border=0 width=\"" + shown.width + "\" height=\"" + shown.height +
+        return "<img src=\"" + escape::url(ad.image_url) + "\" border=0 width=\"" + shown.width + "\" height=\"" + shown.height +
                "\">";
     if (ad.link_type == 1) return ads::flash_markup(shown, '"');
     return host::left_chars(kernel->HTMLEncode(Variant(ad.remark)).text(), 150);

@@ -5,6 +5,7 @@
 
 #include "host/recordset.h"
 #include "host/text.h"
+#include "kernel/escape.h"
 #include "publish/generator_page.h"
 #include "publish/record_reader.h"
 
@@ -147,10 +148,15 @@ std::string Create_NewCommend::LateNewHtml(const std::string& type) {
             r = host::replace_all(r, "{$SoftSize}", kernel->ReadSoftsize(raw_field(*rs, "SoftSize")));
             r = host::replace_all(r, "{$SoftName}",
                                   "<a href='" + links.soft(sortid, long_field(*rs, "softid")) + "'>" +
-                                      text_field(*rs, "SoftName") + text_field(*rs, "SoftVer") + "</A>");
+                                      escape::text(escape::kind_of("OV_SoftInfo", "SoftName"),
+                                                   text_field(*rs, "SoftName") + text_field(*rs, "SoftVer")) +
+                                      "</A>");
             r = host::replace_all(r, "{$SoftTime}", publish::today_mark(time, publish::short_date(time)));
             r = host::replace_all(r, "{$SortName}",
-                                  "<a href='" + links.sorting(sortid) + "'>" + text_field(*rs, "SortName") + "</a>");
+                                  "<a href='" + links.sorting(sortid) + "'>" +
+                                      escape::text(escape::kind_of("OV_SoftInfo", "SortName"),
+                                                   text_field(*rs, "SortName")) +
+                                      "</a>");
             list += r;
         }
     }

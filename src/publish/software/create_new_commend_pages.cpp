@@ -5,6 +5,7 @@
 
 #include "host/recordset.h"
 #include "host/text.h"
+#include "kernel/escape.h"
 #include "publish/generator_page.h"
 #include "publish/record_reader.h"
 #include "publish/software/create_new_commend.h"
@@ -16,6 +17,7 @@ using host::Variant;
 using publish::long_field;
 using publish::raw_field;
 using publish::text_field;
+using escape::kind_of;
 
 // What tells the two paged lists apart.
 struct Create_NewCommend::PagedList {
@@ -93,7 +95,9 @@ void Create_NewCommend::HotSoftList() {
 std::string Create_NewCommend::list_row(const PagedList& kind, const host::Recordset& rs, const publish::Links& links,
                                         bool dynamic_page) {
     const long sortid = long_field(rs, "sortid");
-    const std::string name = text_field(rs, "SoftName") + text_field(rs, "SoftVer");
+    constexpr auto kName = kind_of("OV_SoftInfo", "SoftName");  // name and version alike
+    const std::string raw_name = text_field(rs, "SoftName") + text_field(rs, "SoftVer");
+    const std::string name = escape::text(kName, raw_name);
     const std::string target = links.soft(sortid, long_field(rs, "softid"));
     const Variant time = raw_field(rs, "SoftTime");
     std::string row = publish::slot([&] { return kernel->mainhtml(kind.row); });
@@ -106,21 +110,25 @@ std::string Create_NewCommend::list_row(const PagedList& kind, const host::Recor
         put("{$SoftName}", "<a href='" + target + "'>" + name + "</A> ");
         put("{$SoftTime}", publish::today_mark(time, publish::short_date(time)));
         const long length = publish::positive_count(publish::slot([&] { return kernel->mainset(32); }), 100);
-        put("{$SoftReadme}", kernel->CutString(raw_field(rs, "Content"), length));
-        const Variant softimg = raw_field(rs, "softimg");
-        const bool has_pic = !softimg.is_null() && !softimg.text().empty();
-        const std::string src = has_pic ? softimg.text() : kernel->SetupDir + "images/NoPic.jpg";
+        // The description's text without its tags: character references
+        // stay, whatever else looks like markup is escaped.
+        put("{$SoftReadme}", escape::text(escape::Kind::Encoded, kernel->CutString(raw_field(rs, "Content"), length)));
+        // A picture whose address may not be linked counts as none.
+        const std::string softimg = escape::url(text_field(rs, "softimg"));
+        const bool has_pic = !softimg.empty();
+        const std::string src = has_pic ? softimg : kernel->SetupDir + "images/NoPic.jpg";
         put("{$SoftPic}", "<img src=\"" + src + "\"" + (has_pic && !dynamic_page ? " " : "  ") + "width='" +
                               publish::slot([&] { return kernel->mainset(41); }) + "'  height='" +
                               publish::slot([&] { return kernel->mainset(42); }) + "' border=0>\r\n");
         put("{$Commend}", long_field(rs, "isCommend") == 1 ? "<font color=red>推荐</font>" : " ");
         put("{$Hits}", text_field(rs, "Hits"));
-        put("{$RunSystem}", text_field(rs, "RunSystem"));
-        put("{$Impower}", text_field(rs, "impower"));
+        put("{$RunSystem}", escape::text(kind_of("OV_SoftInfo", "RunSystem"), text_field(rs, "RunSystem")));
+        put("{$Impower}", escape::text(kind_of("OV_SoftInfo", "impower"), text_field(rs, "impower")));
     } else {
-        put("{$SoftName}", "<a href='" + target + "' title='" + name + "'>" + name + "</A>");
+        put("{$SoftName}", "<a href='" + target + "' title='" + escape::attr(kName, raw_name) + "'>" + name + "</A>");
         put("{$SoftTime}", publish::today_mark(time, publish::short_date(time)));
-        put("{$SortName}", "<a href='" + links.sorting(sortid) + "'>" + text_field(rs, "SortName") + "</a>");
+        put("{$SortName}", "<a href='" + links.sorting(sortid) + "'>" +
+                               escape::text(kind_of("OV_SoftInfo", "SortName"), text_field(rs, "SortName")) + "</a>");
         put("{$Hits}", text_field(rs, "Hits"));
     }
     return row;

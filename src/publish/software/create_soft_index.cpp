@@ -7,6 +7,7 @@
 
 #include "host/recordset.h"
 #include "host/text.h"
+#include "kernel/escape.h"
 #include "publish/generator_page.h"
 #include "publish/record_reader.h"
 
@@ -132,20 +133,33 @@ std::string Create_SoftIndex::FriendLink() {
         if (c == per_row) html += "</tr>";
         ++c;
     };
+    // Names and descriptions are plain text; a link whose address may not
+    // be linked shows its name alone, a logo that may not be shown the name.
+    const auto name_kind = escape::kind_of("OV_Link", "Linkname"), readme_kind = escape::kind_of("OV_Link", "readme");
     ignore_errors([&] {
         auto rs = query("select Linkname,readme,lurl from OV_Link where islogo=0 and isLock=0 order by linkid");
-        for (; !rs->eof(); rs->MoveNext())
-            cell("<a href=" + text_field(*rs, "lurl") + " target=_blank title=\"" + text_field(*rs, "readme") + "\">" +
-                 text_field(*rs, "Linkname") + "</a>");
+        for (; !rs->eof(); rs->MoveNext()) {
+            const std::string name = escape::text(name_kind, text_field(*rs, "Linkname"));
+            const std::string href = escape::url(text_field(*rs, "lurl"));
+            cell(href.empty() ? name
+                              : "<a href=\"" + href + "\" target=_blank title=\"" +
+                                    escape::attr(readme_kind, text_field(*rs, "readme")) + "\">" + name + "</a>");
+        }
     });
     c = start;
     ignore_errors([&] {
         auto rs = query("select Linkname,readme,lurl,logo from OV_Link where islogo=1 and isLock=0 order by linkid");
         if (!rs->eof()) html += "<tr><td align=center colspan=8><hr align=center size=1 color=#CECECE></td></tr>";
-        for (; !rs->eof(); rs->MoveNext())
-            cell("<a href=" + text_field(*rs, "lurl") + " target=_blank><img src=\"" + text_field(*rs, "logo") +
-                 "\" border=0 alt=\"" + text_field(*rs, "Linkname") + "：" + text_field(*rs, "readme") +
-                 "\" height=31 width=88></a>");
+        for (; !rs->eof(); rs->MoveNext()) {
+            const std::string name = text_field(*rs, "Linkname");
+            const std::string logo = escape::url(text_field(*rs, "logo"));
+            const std::string shown =
+                logo.empty() ? escape::text(name_kind, name)
+                             : "<img src=\"" + logo + "\" border=0 alt=\"" + escape::attr(name_kind, name) + "：" +
+                                   escape::attr(readme_kind, text_field(*rs, "readme")) + "\" height=31 width=88>";
+            const std::string href = escape::url(text_field(*rs, "lurl"));
+            cell(href.empty() ? shown : "<a href=\"" + href + "\" target=_blank>" + shown + "</a>");
+        }
     });
     return html + "</table>";
 }

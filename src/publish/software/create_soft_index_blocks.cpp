@@ -4,6 +4,7 @@
 
 #include "host/recordset.h"
 #include "host/text.h"
+#include "kernel/escape.h"
 #include "publish/record_reader.h"
 #include "publish/software/create_soft_index.h"
 
@@ -21,6 +22,13 @@ namespace {
 // Counts and lengths the template gives, with a default for a slot that
 // holds no positive whole number.
 constexpr long kBoxRows = 10, kTitleLength = 24, kPictures = 6;
+
+using escape::kind_of;
+constexpr auto kName = kind_of("OV_SoftInfo", "SoftName");  // name and version alike
+constexpr auto kSortName = kind_of("OV_SoftInfo", "SortName");
+constexpr auto kArticleTitle = kind_of("OV_Article", "title");
+constexpr auto kClassName = kind_of("OV_Article", "ClassName");
+constexpr auto kMessageTitle = kind_of("OV_Message", "title");
 
 }  // namespace
 
@@ -45,13 +53,15 @@ std::string Create_SoftIndex::soft_box(const SoftBox& box) {
             const std::string name = text_field(*rs, "SoftName") + text_field(*rs, "SoftVer");
             const std::string sort_name = text_field(*rs, "SortName");
             const Variant time = raw_field(*rs, "SoftTime");
-            std::string link = "<A HREF='" + links.soft(sortid, long_field(*rs, "softid")) + "' title='" + name +
-                               "' class='TableLink'>" + kernel->gotTopic(Variant(name), length) + "</A>";
+            std::string link = "<A HREF='" + links.soft(sortid, long_field(*rs, "softid")) + "' title='" +
+                               escape::attr(kName, name) + "' class='TableLink'>" +
+                               escape::text(kName, kernel->gotTopic(Variant(name), length)) + "</A>";
             if (box.top_in_red && long_field(*rs, "isTop") == 1) link = "<FONT color=red>" + link + "</Font>";
             std::string r = host::replace_all(row, "{$SoftName}", link);
             r = host::replace_all(r, "{$SortName}",
                                   "<A HREF='" + links.sorting(sortid) + "' title='" +
-                                      (links.static_mode() ? sort_name : name) + "'>" + sort_name + "</A>");
+                                      (links.static_mode() ? escape::attr(kSortName, sort_name) : escape::attr(kName, name)) +
+                                      "'>" + escape::text(kSortName, sort_name) + "</A>");
             r = host::replace_all(r, "{$SoftTime}", date_mark(time, publish::month_day(time)));
             r = host::replace_all(r, "{$SoftHits}", text_field(*rs, "Hits"));
             r = host::replace_all(r, "{$SoftDate}", date_mark(time, publish::short_date(time)));
@@ -94,11 +104,12 @@ std::string Create_SoftIndex::article_box(const ArticleBox& box) {
             const Variant time = raw_field(*rs, "InfoTime");
             std::string r = host::replace_all(
                 row, "{$ArticleTitle}",
-                "<A HREF='" + links.article(classid, long_field(*rs, "id")) + "' title='" + title +
-                    "' class='TableLink' target=_blank>" + kernel->gotTopic(Variant(title), length) + "</A>");
+                "<A HREF='" + links.article(classid, long_field(*rs, "id")) + "' title='" +
+                    escape::attr(kArticleTitle, title) + "' class='TableLink' target=_blank>" +
+                    escape::text(kArticleTitle, kernel->gotTopic(Variant(title), length)) + "</A>");
             r = host::replace_all(r, "{$ClassName}",
-                                  "<A HREF='" + links.listing(classid) + "' title='" + class_name + "'>" + class_name +
-                                      "</A>");
+                                  "<A HREF='" + links.listing(classid) + "' title='" + escape::attr(kClassName, class_name) +
+                                      "'>" + escape::text(kClassName, class_name) + "</A>");
             r = host::replace_all(r, "{$InfoTime}", date_mark(time, publish::month_day(time)));
             r = host::replace_all(r, "{$ArticleHits}", text_field(*rs, "Hits"));
             r = host::replace_all(r, "{$InfoDate}", date_mark(time, publish::short_date(time)));
@@ -138,8 +149,9 @@ std::string Create_SoftIndex::MessageBox(long statid) {
             std::string r = host::replace_all(
                 row, "{$MsgTitle}",
                 "<A HREF=\"javascript:openScript('" + kernel->SetupDir + "message.asp?id=" +
-                    std::to_string(long_field(*rs, "id")) + "',500,400)\" title='" + title + "'>" +
-                    kernel->gotTopic(Variant(title), length) + "</A>");
+                    std::to_string(long_field(*rs, "id")) + "',500,400)\" title='" +
+                    escape::attr(kMessageTitle, title) + "'>" +
+                    escape::text(kMessageTitle, kernel->gotTopic(Variant(title), length)) + "</A>");
             html += host::replace_all(r, "{$PostTime}", date_mark(time, publish::short_date(time)));
         }
     });
@@ -158,13 +170,16 @@ std::string Create_SoftIndex::ImageBox() {
                         " softid,sortid,SoftName,SoftVer,SoftImg from OV_SoftInfo where isLock = 0 And SoftImg <>'' "
                         "order by SoftTime desc, softid desc");
         for (; !rs->eof(); rs->MoveNext()) {
+            // A picture whose address may not be linked is left out.
+            const std::string image = escape::url(text_field(*rs, "SoftImg"));
+            if (image.empty()) continue;
             const std::string name = text_field(*rs, "SoftName") + text_field(*rs, "SoftVer");
             const std::string open =
-                "<A HREF='" + links.soft(long_field(*rs, "sortid"), long_field(*rs, "softid")) + "' title='" + name +
-                "' target=_blank>";
-            std::string r =
-                host::replace_all(item, "{$SoftImage}", open + "<img src='" + text_field(*rs, "SoftImg") + size + "</A>");
-            html += host::replace_all(r, "{$SoftName}", open + kernel->gotTopic(Variant(name), length) + "</A>");
+                "<A HREF='" + links.soft(long_field(*rs, "sortid"), long_field(*rs, "softid")) + "' title='" +
+                escape::attr(kName, name) + "' target=_blank>";
+            std::string r = host::replace_all(item, "{$SoftImage}", open + "<img src='" + image + size + "</A>");
+            html += host::replace_all(r, "{$SoftName}",
+                                      open + escape::text(kName, kernel->gotTopic(Variant(name), length)) + "</A>");
         }
     });
     if (html.empty()) return "<img src='" + kernel->SetupDir + "images/NoPic.jpg" + size;
@@ -209,12 +224,14 @@ std::string Create_SoftIndex::SoftTypeBox() {
                 r = host::replace_all(
                     r, "{$SoftName}",
                     "<A HREF='" + links.soft(sortid, long_field(*rs, "SoftID")) + "' title='软件名称:" +
-                        (links.static_mode() ? " " : "") + name + "<BR>更新时间: " + text_field(*rs, "SoftTime") +
-                        "<BR>下载次数: " + hits + "' class='TableLink' target=_blank>" +
-                        kernel->gotTopic(Variant(name), length) + "</A>");
+                        (links.static_mode() ? " " : "") + escape::attr(kName, name) + "<BR>更新时间: " +
+                        text_field(*rs, "SoftTime") + "<BR>下载次数: " + hits + "' class='TableLink' target=_blank>" +
+                        escape::text(kName, kernel->gotTopic(Variant(name), length)) + "</A>");
                 r = host::replace_all(r, "{$SortName}",
                                       "<A HREF='" + links.sorting(sortid) + "' title='" +
-                                          (links.static_mode() ? sort_name : name) + "'>" + sort_name + "</A>");
+                                          (links.static_mode() ? escape::attr(kSortName, sort_name)
+                                                               : escape::attr(kName, name)) +
+                                          "'>" + escape::text(kSortName, sort_name) + "</A>");
                 r = host::replace_all(r, "{$SoftTime}", date_mark(time, publish::month_day(time)));
                 rows += host::replace_all(r, "{$SoftDate}", date_mark(time, publish::short_date(time)));
             }

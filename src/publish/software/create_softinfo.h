@@ -49,9 +49,11 @@ public:
 
 private:
     // The values of the record being rendered, in their page form.
+    // The values of one page, escaped for where they land; `title` and
+    // `sortname` as stored (the search key and the breadcrumb take them so).
     struct Record {
         long softid = 0, sortid = 0;
-        std::string title, sortname, breadcrumb;
+        std::string title, title_html, sortname, breadcrumb;
         std::string members_mark, commend_mark, size_text, points, description, thumbnail;
         std::string preview_link, preview_pic, decode, contact, homepage, username;
         std::string soft_type, language, soft_time, hits, grades, impower, run_system;

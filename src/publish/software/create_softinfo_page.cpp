@@ -2,6 +2,7 @@
 #include "host/recordset.h"
 #include "host/regexp.h"
 #include "host/text.h"
+#include "kernel/escape.h"
 #include "publish/record_reader.h"
 #include "publish/software/create_softinfo.h"
 
@@ -19,6 +20,10 @@ using publish::whole_number;
 
 namespace {
 
+using escape::kind_of;
+constexpr auto kName = kind_of("OV_SoftInfo", "SoftName");  // name and version alike
+constexpr auto kSortName = kind_of("OV_SoftSort", "sortname");
+constexpr auto kArticleTitle = kind_of("OV_Article", "title");
 
 }  // namespace
 
@@ -38,11 +43,11 @@ std::span<const Create_SoftInfo::Placeholder> Create_SoftInfo::placeholders() {
         {"{$TopMeun}", [](Self& s, const Record&) { return s.kernel->mainset(s.static_mode() ? 9 : 10); }},
         {"{$FootMeun}", [](Self& s, const Record&) { return s.kernel->mainset(11); }},
         {"{$NowStats}", [](Self&, const Record& r) { return r.breadcrumb; }},
-        {"{$Title}", [](Self&, const Record& r) { return r.title; }},
-        {"{$SoftName}", [](Self&, const Record& r) { return r.title; }},
+        {"{$Title}", [](Self&, const Record& r) { return r.title_html; }},
+        {"{$SoftName}", [](Self&, const Record& r) { return r.title_html; }},
         {"{$SoftID}", [](Self&, const Record& r) { return std::to_string(r.softid); }},
         {"{$SortID}", [](Self&, const Record& r) { return std::to_string(r.sortid); }},
-        {"{$SortName}", [](Self&, const Record& r) { return r.sortname; }},
+        {"{$SortName}", [](Self&, const Record& r) { return escape::text(kSortName, r.sortname); }},
         {"{$SoftReadme}", [](Self&, const Record& r) { return r.description; }},
         {"{$SoftTime}", [](Self&, const Record& r) { return r.soft_time; }},
         {"{$SoftSize}", [](Self&, const Record& r) { return r.size_text; }},
@@ -98,52 +103,57 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
     Record rec;
     rec.softid = *id;
     rec.title = host::trim(text_field(*rs, "SoftName")) + " " + host::trim(text_field(*rs, "SoftVer"));
+    rec.title_html = escape::text(kName, rec.title);
     if (nonzero(raw_field(*rs, "isMember"))) ignore_errors([&] { rec.members_mark = kernel->TempSet(3); });
     if (nonzero(raw_field(*rs, "isCommend"))) rec.commend_mark = "<font color=red>推荐</font>";
     rec.size_text = kernel->ReadSoftsize(raw_field(*rs, "SoftSize"));
     if (nonzero(raw_field(*rs, "MoneyNum"))) rec.points = text_field(*rs, "MoneyNum");
     rec.description = transform_description(text_field(*rs, "content"));
 
-    const Variant softimg = raw_field(*rs, "softimg");
-    if (present(softimg)) {
+    // A picture or home page whose address may not be linked counts as none.
+    const std::string softimg = escape::url(text_field(*rs, "softimg"));
+    if (!host::trim(softimg).empty()) {
         ignore_errors([&] {
-            rec.thumbnail = "<img src='" + softimg.text() + "' width='" + kernel->TempSet(13) + "' height='" +
+            rec.thumbnail = "<img src='" + softimg + "' width='" + kernel->TempSet(13) + "' height='" +
                             kernel->TempSet(14) + "' border='0'>";
         });
     } else {
         rec.thumbnail = ads_->markup(6);
     }
-    const Variant preview = raw_field(*rs, "PreviewImg");
-    if (present(preview)) {
+    const std::string preview = escape::url(host::trim(text_field(*rs, "PreviewImg")));
+    if (!preview.empty()) {
         rec.preview_link = "<a href='" + kernel->SetupDir + "PreviewImg.asp?SoftID=" + std::to_string(*id) +
                            "' target='_blank'><img src='" + kernel->SetupDir +
                            "images/screen.gif' border='0' align='absmiddle' title='查看预览图'>";
-        rec.preview_pic = "<img src='" + host::trim(preview.text()) + "' border='0'>";
+        rec.preview_pic = "<img src='" + preview + "' border='0'>";
     } else {
         rec.preview_link = rec.preview_pic = "没有预览图片";
     }
     const Variant decode = raw_field(*rs, "Decode");
-    rec.decode = present(decode) ? "<font color=red>" + host::trim(decode.text()) + "</font>"
+    rec.decode = present(decode) ? "<font color=red>" + escape::text(kind_of("OV_SoftInfo", "Decode"), host::trim(decode.text())) + "</font>"
                                  : "本站默认解压密码:<font color=red>" + setting(37) + "</font>";
     // Emptiness of contact and home page is judged before trimming.
     const std::string contact = text_field(*rs, "Contact"), homepage = text_field(*rs, "Homepage");
+    const std::string homepage_url = escape::url(host::trim(homepage));
     ignore_errors([&] {
         rec.contact = contact.empty() ? kernel->TempSet(16)
-                                      : host::replace_all(kernel->TempSet(17), "{$ContactSite}", host::trim(contact));
+                                      : host::replace_all(kernel->TempSet(17), "{$ContactSite}",
+                                                          escape::text(kind_of("OV_SoftInfo", "Contact"), host::trim(contact)));
     });
     ignore_errors([&] {
-        rec.homepage = homepage.empty() ? kernel->TempSet(4)
-                                        : host::replace_all(kernel->TempSet(15), "{$PageUrl}", host::trim(homepage));
+        rec.homepage = homepage.empty() || homepage_url.empty()
+                           ? kernel->TempSet(4)
+                           : host::replace_all(kernel->TempSet(15), "{$PageUrl}", homepage_url);
     });
-    rec.username = text_field(*rs, "UserName");
+    rec.username = escape::text(kind_of("OV_SoftInfo", "UserName"), text_field(*rs, "UserName"));
     if (rec.username.empty()) rec.username = "未知";
-    rec.soft_type = host::trim(text_field(*rs, "softType"));
-    rec.language = host::trim(text_field(*rs, "Language"));
+    rec.soft_type = escape::text(kind_of("OV_SoftInfo", "SoftType"), host::trim(text_field(*rs, "softType")));
+    rec.language = escape::text(kind_of("OV_SoftInfo", "Language"), host::trim(text_field(*rs, "Language")));
     rec.soft_time = text_field(*rs, "SoftTime");
     rec.hits = text_field(*rs, "Hits");
     rec.grades = text_field(*rs, "Grades");
-    rec.impower = text_field(*rs, "impower");
-    rec.run_system = text_field(*rs, "RunSystem");
+    rec.impower = escape::text(kind_of("OV_SoftInfo", "impower"), text_field(*rs, "impower"));
+    rec.run_system = escape::text(kind_of("OV_SoftInfo", "RunSystem"), text_field(*rs, "RunSystem"));
     const long record_sortid = long_field(*rs, "sortid");
     ignore_errors([&] { rs->Close(); });
 
@@ -157,7 +167,7 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
     rec.sortname = category->sortname;
     CreateCatalogFolder(category->sortid);
     rec.breadcrumb = SortPathLinks(category->sortid, category->sortname, category->ParentID, category->strParent) +
-                     "→" + rec.title;
+                     "→" + rec.title_html;
 
     const std::string page = fill_placeholders(publish::assemble_skeleton(*kernel, 3), rec);
     if (static_mode()) {
@@ -249,7 +259,8 @@ std::string Create_SoftInfo::GetDownLoadUrl(long softid) {
         const std::string address_id = text_field(*rs, "id");
         const long group = long_field(*rs, "serverid");
         if (group == 0) {
-            html += line(address_id, "0", host::trim(text_field(*rs, "SiteName")));
+            html += line(address_id, "0",
+                         escape::text(kind_of("OV_SoftSite", "SiteName"), host::trim(text_field(*rs, "SiteName"))));
             continue;
         }
         ignore_errors([&] {
@@ -257,7 +268,9 @@ std::string Create_SoftInfo::GetDownLoadUrl(long softid) {
                                  " order by orders");
             if (servers->eof()) html += "还没有添加下载服务器!";
             for (; !servers->eof(); servers->MoveNext())
-                html += line(address_id, text_field(*servers, "serverid"), host::trim(text_field(*servers, "ServerName")));
+                html += line(address_id, text_field(*servers, "serverid"),
+                             escape::text(kind_of("OV_ServerSite", "ServerName"),
+                                          host::trim(text_field(*servers, "ServerName"))));
         });
     }
     return html;
@@ -268,7 +281,8 @@ std::string Create_SoftInfo::GetSoftUrl(long softid) {
     ignore_errors([&] {
         auto rs = query("select  top 1 * from  OV_SoftSite where SoftID=" + std::to_string(softid) + " order by id Desc");
         if (rs->eof()) return;
-        url = long_field(*rs, "serverid") == 0 ? host::trim(text_field(*rs, "DownSite")) : "";
+        // A direct address that may not be linked is left out.
+        url = long_field(*rs, "serverid") == 0 ? escape::url(host::trim(text_field(*rs, "DownSite"))) : "";
     });
     return url;
 }
@@ -282,8 +296,10 @@ std::string Create_SoftInfo::SoftEssayList(long softid) {
                     std::to_string(softid) + " order by ID desc");
     std::string html;
     for (; !rs->eof(); rs->MoveNext())
-        html += "用户名：" + host::html_encode(text_field(*rs, "username")) + " 　参与时间：" + text_field(*rs, "postime") +
-                "<BR>" + "　 · " + host::html_encode(kernel->gotTopic(raw_field(*rs, "content"), length)) + "<BR>";
+        html += "用户名：" + escape::text(kind_of("OV_SoftEssay", "username"), text_field(*rs, "username")) +
+                " 　参与时间：" + text_field(*rs, "postime") + "<BR>" + "　 · " +
+                escape::text(kind_of("OV_SoftEssay", "content"), kernel->gotTopic(raw_field(*rs, "content"), length)) +
+                "<BR>";
     return html;
 }
 
@@ -330,8 +346,9 @@ std::string Create_SoftInfo::KeySoftBox(const std::string& keyword, long softid)
         html = host::replace_all(
             html, "{$SoftName}",
             "<A HREF='" + links.soft(long_field(*rs, "sortid"), long_field(*rs, "SoftID")) + "' title='软件名称: " +
-                name + "<BR>更新时间: " + text_field(*rs, "SoftTime") + "<BR>下载次数: " + text_field(*rs, "Hits") +
-                "' target=_blank>" + kernel->gotTopic(Variant(name), length) + "</A>");
+                escape::attr(kName, name) + "<BR>更新时间: " + text_field(*rs, "SoftTime") + "<BR>下载次数: " +
+                text_field(*rs, "Hits") + "' target=_blank>" +
+                escape::text(kName, kernel->gotTopic(Variant(name), length)) + "</A>");
     }
     return html;
 }
@@ -356,8 +373,9 @@ std::string Create_SoftInfo::KeyArticleBox(const std::string& keyword) {
         html = host::replace_all(
             html, "{$Topic}",
             "<A HREF='" + links.article(long_field(*rs, "classid"), long_field(*rs, "id")) + "' title='文章标题: " +
-                title + "<BR>更新时间: " + text_field(*rs, "InfoTime") + "<BR>浏览次数: " + text_field(*rs, "Hits") +
-                "' target=_blank>" + kernel->gotTopic(Variant(title), length) + "</A>");
+                escape::attr(kArticleTitle, title) + "<BR>更新时间: " + text_field(*rs, "InfoTime") +
+                "<BR>浏览次数: " + text_field(*rs, "Hits") + "' target=_blank>" +
+                escape::text(kArticleTitle, kernel->gotTopic(Variant(title), length)) + "</A>");
     }
     return html;
 }

@@ -6,6 +6,7 @@
 
 #include "host/recordset.h"
 #include "host/text.h"
+#include "kernel/escape.h"
 #include "publish/record_reader.h"
 #include "publish/software/create_sorting.h"
 
@@ -21,6 +22,10 @@ using publish::whole_number;
 
 namespace {
 
+using escape::kind_of;
+constexpr auto kName = kind_of("OV_SoftInfo", "SoftName");  // name and version alike
+constexpr auto kSortName = kind_of("OV_SoftSort", "sortname");
+
 // The columns a list row shows.
 const char* const kListColumns =
     "softid,sortid,softname,softver,SoftTime,SoftSize,Hits,RunSystem,impower,Grades,softimg,content,isTop,isCommend";
@@ -31,7 +36,7 @@ const char* const kListColumns =
 template <class Link>
 std::string page_bar(const std::string& form_open, const std::string& sortname, long p, long n, long count,
                      Link link) {
-    std::string html = form_open + "\r\n<font color='red'>" + sortname + "</font> 共有 <font COLOR=#FF0000><strong>" +
+    std::string html = form_open + "\r\n<font color='red'>" + escape::text(kSortName, sortname) + "</font> 共有 <font COLOR=#FF0000><strong>" +
                        std::to_string(count) + "</strong></font> 个&nbsp;";
     if (p < 2) html += "首 页&nbsp;上一页&nbsp;";
     else html += link(1, "首 页") + "&nbsp;" + link(p - 1, "上一页") + "&nbsp;";
@@ -135,7 +140,7 @@ std::string Create_Sorting::scope_condition(const Category* category) {
 std::string Create_Sorting::frame(const Category* category, const std::string& sortname, const std::string& breadcrumb) {
     std::string page = publish::fill_frame(publish::assemble_skeleton(*kernel, 3), *kernel);
     page = host::replace_all(page, "{$NowStats}", breadcrumb);
-    page = host::replace_all(page, "{$Title}", sortname);
+    page = host::replace_all(page, "{$Title}", escape::text(kSortName, sortname));
     page = host::replace_all(page, "{$SortID}", category ? std::to_string(category->sortid) : std::string());
     if (page.find("{$Sorting}") != std::string::npos) page = host::replace_all(page, "{$Sorting}", SortBox(category));
     return page;
@@ -147,18 +152,25 @@ std::string Create_Sorting::list_row(const host::Recordset& rs, const publish::L
     const std::string target = links.soft(long_field(rs, "sortid"), long_field(rs, "softid"));
     const std::string icon = nonzero(raw_field(rs, "isTop")) ? "isTop.gif" : "arrow.gif";
     const std::string name = "<img src='" + dir + "images/" + icon + "' align='absmiddle'> <A HREF='" + target +
-                             "' class=SoftTopic>" + host::trim(text_field(rs, "softname")) + " " +
-                             host::trim(text_field(rs, "softver")) + "</a> " +
+                             "' class=SoftTopic>" +
+                             escape::text(kName, host::trim(text_field(rs, "softname")) + " " +
+                                                     host::trim(text_field(rs, "softver"))) +
+                             "</a> " +
                              (nonzero(raw_field(rs, "isCommend")) ? "<font color=red>推荐</font>" : "");
     const Variant time = raw_field(rs, "SoftTime");
-    const Variant softimg = raw_field(rs, "softimg");
+    // A picture whose address may not be linked counts as none.
+    const std::string softimg = escape::url(text_field(rs, "softimg"));
     const std::string size = "' width='" + slots.thumb_width + "' height='" + slots.thumb_height + "' border";
     const std::string thumbnail =
-        publish::present(softimg)
-            ? "<A HREF='" + target + "'><img src='" + softimg.text() + size + "='0'></a> "
+        !host::trim(softimg).empty()
+            ? "<A HREF='" + target + "'><img src='" + softimg + size + "='0'></a> "
             : "<img src='" + dir + "images/NoPic.jpg" + size + "=0>";
+    // The excerpt is the description's text without its tags; character
+    // references stay, whatever else looks like markup is escaped.
     std::string excerpt;
-    ignore_errors([&] { excerpt = kernel->CutString(raw_field(rs, "content"), slots.excerpt); });
+    ignore_errors([&] {
+        excerpt = escape::text(escape::Kind::Encoded, kernel->CutString(raw_field(rs, "content"), slots.excerpt));
+    });
 
     const std::pair<const char*, std::string> values[] = {
         {"{$SoftName}", name},
@@ -166,8 +178,8 @@ std::string Create_Sorting::list_row(const host::Recordset& rs, const publish::L
         {"{$SoftTime}", publish::today_mark(time, publish::short_date(time))},
         {"{$SoftSize}", kernel->ReadSoftsize(raw_field(rs, "SoftSize"))},
         {"{$Hits}", text_field(rs, "Hits")},
-        {"{$RunSystem}", text_field(rs, "RunSystem")},
-        {"{$Impower}", text_field(rs, "impower")},
+        {"{$RunSystem}", escape::text(kind_of("OV_SoftInfo", "RunSystem"), text_field(rs, "RunSystem"))},
+        {"{$Impower}", escape::text(kind_of("OV_SoftInfo", "impower"), text_field(rs, "impower"))},
         {"{$Grades}", text_field(rs, "Grades")},
         {"{$SoftImg}", thumbnail},
     };
@@ -237,12 +249,14 @@ std::string Create_Sorting::SortBox(const Category* category) {
             is_static ? "'" + kernel->SetupDir + "Sorting/Catalog" + id + "/Sorting_indate_Desc_1.html'"
                       : "'?sortid=" + id + "'";
         const std::string num = std::to_string(r.depth == 0 ? by_root[r.rootid] : by_sort[r.sortid]);
+        const std::string name = escape::text(kSortName, r.sortname);
         std::string link;
         if (category && r.sortid == category->sortid) {
-            link = "<A href=" + target + " class=ShowLink><B><FONT color=red>" + r.sortname + "</font></B></a>";
+            link = "<A href=" + target + " class=ShowLink><B><FONT color=red>" + name + "</font></B></a>";
         } else {
-            const std::string tip = host::replace_all(host::replace_all(r.readme, "\r\n", ""), "\"", "");
-            link = "<A href=" + target + "  title='" + tip + "<BR>共有软件： " + num + " 个'>" + r.sortname + "</a>";
+            const std::string tip = escape::attr(kind_of("OV_SoftSort", "Readme"),
+                                                 host::replace_all(host::replace_all(r.readme, "\r\n", ""), "\"", ""));
+            link = "<A href=" + target + "  title='" + tip + "<BR>共有软件： " + num + " 个'>" + name + "</a>";
         }
         box += host::replace_all(host::replace_all(row_slot, "{$SortName}", link), "{$SoftNum}", num);
     }

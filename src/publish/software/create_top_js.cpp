@@ -6,6 +6,7 @@
 
 #include "host/recordset.h"
 #include "host/text.h"
+#include "kernel/escape.h"
 #include "publish/generator_page.h"
 #include "publish/record_reader.h"
 #include "publish/software/create_sorting.h"
@@ -182,8 +183,10 @@ std::string Create_Sorting::soft_rows(const std::string& sql, const std::string&
     ignore_errors([&] {
         for (auto rs = query(sql); !rs->eof(); rs->MoveNext()) {
             if (check_browser && !Response().IsClientConnected()) Response().End();
-            const std::string name =
-                kernel->FixScript(Variant(kernel->gotTopic(Variant(text_field(*rs, "SoftName") + " " + text_field(*rs, "SoftVer")), length)));
+            // Escaped for the title attribute and the link text, then for the script string.
+            const std::string name = kernel->FixScript(Variant(escape::attr(
+                escape::kind_of("OV_SoftInfo", "SoftName"),
+                kernel->gotTopic(Variant(text_field(*rs, "SoftName") + " " + text_field(*rs, "SoftVer")), length))));
             const std::string count = text_field(*rs, count_column.c_str());
             const Variant time = rs->field(Variant("SoftTime"));
             const std::string link = "<A HREF='" + links.soft(long_field(*rs, "sortid"), long_field(*rs, "softid")) +
@@ -227,7 +230,8 @@ std::string Create_Sorting::article_rows(const std::string& sql, const std::stri
     std::string fragment;
     ignore_errors([&] {
         for (auto rs = query(sql); !rs->eof(); rs->MoveNext()) {
-            const std::string title = kernel->FixScript(Variant(kernel->gotTopic(Variant(text_field(*rs, "Title")), length)));
+            const std::string title = kernel->FixScript(Variant(
+                escape::attr(escape::kind_of("OV_Article", "title"), kernel->gotTopic(Variant(text_field(*rs, "Title")), length))));
             const std::string count = text_field(*rs, count_column.c_str());
             const long id = long_field(*rs, "id");
             const std::string target =
