@@ -15,7 +15,7 @@
 #include "host/database.h"
 #include "host/memory_host.h"
 #include "kernel/download_cls.h"
-#include "kernel/library.h"
+#include "site/site_registry.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ Site& site(host::DbEngine engine) {
         const auto slash = admin.find('/', admin.find("://") + 3);
         s.connection = admin.substr(0, slash + 1) + "orvane_bench" + admin.substr(admin.find('?', slash));
     }
-    s.host = std::make_unique<host::MemoryHost>(s.dir / "www", orvane::standard_registry());
+    s.host = std::make_unique<host::MemoryHost>(s.dir / "www", site::full_registry());
     s.ctx = s.host->context(host::RawRequest{});
     s.kernel = std::make_shared<orvane::DownLoad_Cls>(s.ctx);
     s.host->application().set(s.kernel->CacheName + "OV_Soft_ConnectionDatabase", host::Variant(s.connection));

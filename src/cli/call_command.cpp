@@ -5,7 +5,6 @@
 
 #include "host/dispatch.h"
 #include "host/memory_host.h"
-#include "kernel/library.h"
 #include "cli/site_options.h"
 #include "cli/usage.h"
 #include "server/site_settings.h"

@@ -27,6 +27,8 @@ public:
     // Calls a member by name (case-insensitive). For Put, the value is the
     // last argument. Unknown members raise error 438.
     virtual Variant invoke(std::string_view member, Invoke kind, std::span<Variant> args) = 0;
+    // Whether the object answers to a member of this name (case-insensitive).
+    virtual bool has_member(std::string_view member) const = 0;
 
     // Conveniences for callers holding a Dispatch.
     Variant call(std::string_view member, std::vector<Variant> args = {});
@@ -80,6 +82,8 @@ public:
             [field](T& self, std::span<Variant>, const Variant& v) { self.*field = from_variant<V>(v); });
     }
 
+    bool contains(std::string_view name) const { return entries_.contains(lower(name)); }
+
     Variant invoke(T& self, std::string_view name, Invoke kind, std::span<Variant> args) const {
         auto it = entries_.find(lower(name));
         if (it == entries_.end()) err::raise(err::NoSuchMember, std::string(self.class_name()) + "." + std::string(name));
@@ -108,6 +112,7 @@ public:
     Variant invoke(std::string_view member, Invoke kind, std::span<Variant> args) override {
         return T::members().invoke(static_cast<T&>(*this), member, kind, args);
     }
+    bool has_member(std::string_view member) const override { return T::members().contains(member); }
 };
 
 }  // namespace host

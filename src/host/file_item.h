@@ -46,6 +46,7 @@ public:
     Variant invoke(std::string_view member, Invoke kind, std::span<Variant> args) override {
         return members().invoke(*this, member, kind, args);
     }
+    bool has_member(std::string_view member) const override { return members().contains(member); }
 
     // Listings sorted by name.
     std::shared_ptr<FileCollection> Files() const;

@@ -96,7 +96,7 @@ std::string unwritten_line(const std::string& file) {
 }
 
 std::string unwritten_note(const host::Variant& count) {
-    const auto n = whole_number(count);
+    const auto n = whole_value(count);
     if (!n || *n <= 0) return {};
     return ",<font color=\"#FF0000\">" + std::to_string(*n) + "</font>个没有写入";
 }
@@ -134,7 +134,7 @@ std::pair<long, long> posted_id_range(const host::Request& request, host::Respon
     auto posted = [&](const char* name) {
         const host::Variant v = request.Form(name);
         if (v.is_empty()) return std::optional<long>(0);
-        return whole_number(v);
+        return whole_value(v);
     };
     const auto start_id = posted("StartID"), end_id = posted("EndID");
     if (!start_id || !end_id) refuse_request(response, "对不起!开始ID和结束ID必须是数字，请重新输入。");

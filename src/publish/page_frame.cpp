@@ -1,6 +1,5 @@
 #include "publish/page_frame.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -14,23 +13,6 @@ namespace orvane::publish {
 using host::ignore_errors;
 using host::Variant;
 
-std::optional<long> whole_number(const Variant& value) {
-    const std::string text = host::trim(value.text());
-    std::string_view digits = text;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    long long n = 0;
-    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), n);
-    if (ec != std::errc() || end != text.data() + text.size() || n < INT32_MIN || n > INT32_MAX) return std::nullopt;
-    return static_cast<long>(n);
-}
-
-long positive_count(const std::string& text, long fallback) {
-    const auto n = whole_number(Variant(text));
-    return n && *n > 0 ? *n : fallback;
-}
-
 std::string slot(const std::function<std::string()>& read) {
     std::string text;
     ignore_errors([&] { text = read(); });
@@ -38,7 +20,7 @@ std::string slot(const std::function<std::string()>& read) {
 }
 
 bool static_mode(const DownLoad_Cls& kernel) {
-    const auto mode = whole_number(Variant(slot([&] { return kernel.Setting(5); })));
+    const auto mode = whole_number(slot([&] { return kernel.Setting(5); }));
     return mode && *mode == 0;
 }
 
@@ -147,9 +129,9 @@ std::string scope_ids(DownLoad_Cls& kernel, const std::string& table, const std:
         for (; !rs->eof(); rs->MoveNext()) {
             bool descendant = false;
             for (const auto& part : host::split(rs->field(Variant("strParent")).text(), ","))
-                if (whole_number(Variant(part)) == id) descendant = true;
+                if (whole_number(part) == id) descendant = true;
             if (!descendant) continue;
-            if (const auto child = whole_number(rs->field(Variant(id_column)))) list += std::to_string(*child) + ",";
+            if (const auto child = whole_value(rs->field(Variant(id_column)))) list += std::to_string(*child) + ",";
         }
     });
     return list + self;
@@ -158,7 +140,7 @@ std::string scope_ids(DownLoad_Cls& kernel, const std::string& table, const std:
 std::string id_list(const std::string& list) {
     std::string out;
     for (const auto& item : host::split(list, ",")) {
-        const auto n = whole_number(Variant(item));
+        const auto n = whole_number(item);
         if (!n) return {};
         out += (out.empty() ? "" : ",") + std::to_string(*n);
     }

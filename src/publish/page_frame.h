@@ -10,6 +10,7 @@
 
 #include "host/variant.h"
 #include "kernel/download_cls.h"
+#include "kernel/request_number.h"
 
 namespace host {
 class Server;
@@ -17,11 +18,6 @@ class Server;
 
 namespace orvane::publish {
 
-// A value as a whole number (32 bits), or nothing when it is not one.
-std::optional<long> whole_number(const host::Variant& value);
-// A count read from a slot or setting: its whole number, or `fallback` when
-// it is not a positive one (so a broken slot never divides by zero).
-long positive_count(const std::string& text, long fallback);
 // A slot's text, empty when the slot cannot be read.
 std::string slot(const std::function<std::string()>& read);
 

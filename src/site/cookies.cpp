@@ -5,6 +5,7 @@
 #include "host/text.h"
 #include "site/notice_page.h"
 #include "site/site_page.h"
+#include "kernel/request_number.h"
 
 namespace site {
 
@@ -54,10 +55,7 @@ private:
 
     // The requested template when it exists, else 0.
     long chosen_template() {
-        const host::Variant requested = Request()("skinid");
-        if (!kernel->isInteger(requested)) return 0;
-        long id = 0;
-        host::ignore_errors([&] { id = requested.to_long(); });
+        const long id = orvane::whole_value(Request()("skinid")).value_or(0);
         if (id <= 0) return 0;
         bool found = false;
         host::ignore_errors([&] {

@@ -8,6 +8,7 @@
 #include "host/text.h"
 #include "site/notice_page.h"
 #include "site/site_page.h"
+#include "kernel/request_number.h"
 
 namespace site {
 
@@ -57,10 +58,7 @@ public:
 
 private:
     long number(const char* name) const {
-        const host::Variant v = Request()(name);
-        long n = 0;
-        if (kernel->isInteger(v)) host::ignore_errors([&] { n = v.to_long(); });
-        return n;
+        return orvane::whole_value(Request()(name)).value_or(0);
     }
 
     // The full address, or "" when the chosen server is not one of the group's.

@@ -7,6 +7,7 @@
 #include "kernel/escape.h"
 #include "site/notice_page.h"
 #include "site/site_page.h"
+#include "kernel/request_number.h"
 
 namespace site {
 
@@ -16,9 +17,7 @@ public:
     std::string_view class_name() const override { return "Message"; }
 
     void Run() {
-        const host::Variant requested = Request()("id");
-        long id = 0;
-        if (kernel->isInteger(requested)) host::ignore_errors([&] { id = requested.to_long(); });
+        const long id = orvane::whole_value(Request()("id")).value_or(0);
         if (id <= 0) return notice("没有指定要查看的公告。");
         auto rs = kernel->Execute("select title, content, writer, postime from OV_Message where id = " +
                                   std::to_string(id));

@@ -5,6 +5,7 @@
 #include "kernel/escape.h"
 #include "site/notice_page.h"
 #include "site/site_page.h"
+#include "kernel/request_number.h"
 
 namespace site {
 
@@ -20,9 +21,7 @@ public:
     std::string_view class_name() const override { return "PreviewImg"; }
 
     void Run() {
-        const host::Variant requested = Request()("SoftID");
-        long id = 0;
-        if (kernel->isInteger(requested)) host::ignore_errors([&] { id = requested.to_long(); });
+        const long id = orvane::whole_value(Request()("SoftID")).value_or(0);
         if (id <= 0) return notice("没有指定要查看的软件。");
         auto rs = kernel->Execute("select SoftName, SoftVer, PreviewImg from OV_SoftInfo where isLock = 0 and softid = " +
                                   std::to_string(id));

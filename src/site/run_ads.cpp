@@ -6,6 +6,7 @@
 #include "kernel/escape.h"
 #include "site/notice_page.h"
 #include "site/site_page.h"
+#include "kernel/request_number.h"
 
 namespace site {
 
@@ -15,10 +16,7 @@ public:
     std::string_view class_name() const override { return "RunAds"; }
 
     void Run() {
-        const std::string requested = host::trim(Request()("id").text());
-        const bool digits = !requested.empty() && requested.size() <= 9 &&
-                            requested.find_first_not_of("0123456789") == std::string::npos;
-        const long id = digits ? std::stol(requested) : 0;
+        const long id = orvane::whole_value(Request()("id")).value_or(0);
         if (id <= 0) return notice("没有指定要显示的广告。");
         const std::string where = " where isLock = 0 and id = " + std::to_string(id);
         auto rs = kernel->Execute("select * from OV_AdColumn" + where);

@@ -1,9 +1,41 @@
 #include "site/site_registry.h"
 
-#include "kernel/library.h"
+#include "admin/content/admin_class.h"
+#include "admin/content/admin_server.h"
+#include "admin/content/admin_sort.h"
+#include "admin/site/admin_adcolumn.h"
+#include "kernel/check.h"
+#include "kernel/download_cls.h"
+#include "kernel/md5_encode.h"
+#include "publish/software/create_new_commend.h"
+#include "publish/software/create_soft_index.h"
+#include "publish/software/create_softinfo.h"
+#include "publish/software/create_sorting.h"
 #include "site/site_page.h"
 
 namespace site {
+
+namespace {
+template <class T>
+host::Registry::Factory factory() {
+    return [](const std::shared_ptr<host::Context>& context) { return std::make_shared<T>(context); };
+}
+}  // namespace
+
+void register_library(host::Registry& registry) {
+    using namespace orvane;
+    registry.add("OrvaneAsp.DownLoad_Cls", factory<DownLoad_Cls>());
+    registry.add("OrvaneAsp.Check", factory<Check>());
+    registry.add("OrvaneAsp.MD5Encode", factory<MD5Encode>());
+    registry.add("OrvaneAsp.Admin_Sort", factory<Admin_Sort>());
+    registry.add("OrvaneAsp.Admin_Class", factory<Admin_Class>());
+    registry.add("OrvaneAsp.Admin_Server", factory<Admin_Server>());
+    registry.add("OrvaneAsp.Admin_Adcolumn", factory<Admin_Adcolumn>());
+    registry.add("OrvaneAsp.Create_SoftInfo", factory<Create_SoftInfo>());
+    registry.add("OrvaneAsp.Create_SoftIndex", factory<Create_SoftIndex>());
+    registry.add("OrvaneAsp.Create_NewCommend", factory<Create_NewCommend>());
+    registry.add("OrvaneAsp.Create_Sorting", factory<Create_Sorting>());
+}
 
 void register_site(host::Registry& r) {
     for (auto add : {add_show_err, add_cookies, add_get_code, add_login, add_logout, add_admin_frame, add_admin_menu,
@@ -16,7 +48,7 @@ const host::Registry& full_registry() {
     static const host::Registry registry = [] {
         host::Registry r;
         host::register_host_objects(r);
-        orvane::register_library(r);
+        register_library(r);
         register_site(r);
         return r;
     }();

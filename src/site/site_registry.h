@@ -6,6 +6,9 @@
 
 namespace site {
 
+// Adds the library's creatable classes as "OrvaneAsp." + class name.
+void register_library(host::Registry& registry);
+
 // Adds the site's pages as "OrvaneSite." + class name.
 void register_site(host::Registry& registry);
 

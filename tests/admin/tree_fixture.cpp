@@ -25,19 +25,35 @@ std::string TreeTest::open(const TreePage& p, const std::string& query, const st
     return host.output().text;
 }
 
-std::string TreeTest::add(const TreePage& p, long id, long parent, const std::string& name) {
+std::string TreeTest::open_alone(const TreePage& p, const std::string& query, const std::string& form,
+                                 std::shared_ptr<host::Session> session) {
+    RequestBuilder req(std::string("/admin/") + p.page);
+    req.query(query).header("Referer", std::string("http://site/admin/") + p.page);
+    if (!form.empty()) req.form(form);
+    auto sink = std::make_shared<host::MemorySink>();
+    auto context = host.host().context(req, std::move(session), sink);
+    host::run_page(*context, [&] { context->create_object(p.prog)->call(p.entry); });
+    return sink->text;
+}
+
+std::string add_form(const TreePage& p, long id, long parent, const std::string& name) {
     const std::string shown = name.empty() ? "c" + std::to_string(id) : name;
-    return open(p, "action=savenew",
-                std::string(p.name) + "=" + host::url_encode(shown) + "&" + p.parent_field + "=" +
-                    std::to_string(parent) + "&" + p.detail + "=d&skinid=0&" + p.new_id_field + "=" +
-                    std::to_string(id));
+    return std::string(p.name) + "=" + host::url_encode(shown) + "&" + p.parent_field + "=" + std::to_string(parent) +
+           "&" + p.detail + "=d&skinid=0&" + p.new_id_field + "=" + std::to_string(id);
+}
+
+std::string edit_form(const TreePage& p, long id, long parent, const std::string& name) {
+    const std::string shown = name.empty() ? "c" + std::to_string(id) : name;
+    return std::string(p.name) + "=" + host::url_encode(shown) + "&" + p.parent_field + "=" + std::to_string(parent) +
+           "&" + p.detail + "=d&skinid=0&editid=" + std::to_string(id);
+}
+
+std::string TreeTest::add(const TreePage& p, long id, long parent, const std::string& name) {
+    return open(p, "action=savenew", add_form(p, id, parent, name));
 }
 
 std::string TreeTest::edit(const TreePage& p, long id, long parent, const std::string& name) {
-    const std::string shown = name.empty() ? "c" + std::to_string(id) : name;
-    return open(p, "action=savedit",
-                std::string(p.name) + "=" + host::url_encode(shown) + "&" + p.parent_field + "=" +
-                    std::to_string(parent) + "&" + p.detail + "=d&skinid=0&editid=" + std::to_string(id));
+    return open(p, "action=savedit", edit_form(p, id, parent, name));
 }
 
 std::vector<TreeRow> TreeTest::rows(const TreePage& p) {

@@ -37,10 +37,17 @@ struct TreeRow {
     std::string path;
 };
 
+// The posted forms of the add and edit actions.
+std::string add_form(const TreePage& p, long id, long parent, const std::string& name = {});
+std::string edit_form(const TreePage& p, long id, long parent, const std::string& name = {});
+
 class TreeTest : public SitePageTest {
 protected:
     // Runs the page with a query and an optional posted form; returns its text.
     std::string open(const TreePage& p, const std::string& query, const std::string& form = {});
+    // The same on a context and output of its own, so several threads can run pages at once.
+    std::string open_alone(const TreePage& p, const std::string& query, const std::string& form,
+                           std::shared_ptr<host::Session> session);
     std::string add(const TreePage& p, long id, long parent, const std::string& name = {});
     std::string edit(const TreePage& p, long id, long parent, const std::string& name = {});
     // Rows in tree order (rootid, orders).

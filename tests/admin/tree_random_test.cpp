@@ -1,10 +1,13 @@
 // Random sequences of tree operations through the pages, each followed by a
-// check of every invariant. ORVANE_TREE_SEED repeats a run.
+// check of every invariant; also two administrators changing one tree at the
+// same moment. ORVANE_TREE_SEED repeats a run's choices.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <barrier>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 #include "admin/tree_fixture.h"
 #include "host/text.h"
@@ -15,10 +18,50 @@ using testing_support::TreeRow;
 namespace {
 
 constexpr int kSteps = 1500;
+constexpr int kRounds = 600;
+
+unsigned chosen_seed() {
+    const char* fixed = std::getenv("ORVANE_TREE_SEED");
+    return fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
+}
+
+// A request of one of the page's changes: query and posted form.
+struct Change {
+    std::string query, form;
+};
+
+// Any change an administrator could send, chosen from what the tree looked
+// like a moment ago (another writer may have changed it since).
+Change random_change(const TreePage& p, const std::vector<TreeRow>& all, std::mt19937& rng) {
+    const auto roll = [&](long n) { return std::uniform_int_distribution<long>(0, n - 1)(rng); };
+    const auto any = [&]() -> const TreeRow& { return all[static_cast<std::size_t>(roll(static_cast<long>(all.size())))]; };
+    const auto id = [](long v) { return std::to_string(v); };
+    const long dice = all.empty() ? 0 : roll(100);
+    if (dice < 35) {
+        long next = 1;
+        for (const auto& r : all) next = std::max(next, r.id + 1);
+        const long parent = all.empty() || roll(4) == 0 ? 0 : any().id;
+        return {"action=savenew", testing_support::add_form(p, next + roll(2), parent)};
+    }
+    if (dice < 60) return {"action=savedit", testing_support::edit_form(p, any().id, roll(5) == 0 ? 0 : any().id)};
+    if (dice < 75) return {"action=del&editid=" + id(any().id), ""};
+    if (dice < 90 || !p.categories)
+        return {std::string("action=") + (p.categories ? "updatboardorders" : "updateorders"),
+                "editID=" + id(any().id) + (roll(2) == 0 ? "&uporders=" : "&doorders=") + id(1 + roll(3))};
+    if (dice < 95) return {"action=updatorders", "cID=" + id(any().root) + "&OrderID=" + id(1 + roll(40))};
+    if (dice < 99) {
+        const TreeRow& to = any();
+        return {"action=savemove", std::string(std::string(p.table) == "OV_SoftSort" ? "SortingID" : "ArticleClassID") +
+                                       "=" + id(any().id) + "&" + p.record_category + "=" + id(to.root) + "," +
+                                       id(to.id) + ",c" + id(to.id)};
+    }
+    return {"action=RestoreBoard", ""};
+}
 
 class TreeRandom : public testing_support::TreeTest {
 protected:
     void run_random(const TreePage& p);
+    void run_two_writers(const TreePage& p);
 
 private:
     bool below(const TreeRow& row, long id) {
@@ -149,8 +192,7 @@ std::string TreeRandom::step_move_records(const TreePage& p, const std::vector<T
 }
 
 void TreeRandom::run_random(const TreePage& p) {
-    const char* fixed = std::getenv("ORVANE_TREE_SEED");
-    const unsigned seed = fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
+    const unsigned seed = chosen_seed();
     SCOPED_TRACE("ORVANE_TREE_SEED=" + std::to_string(seed));
     rng_.seed(seed);
     for (int step = 0; step < kSteps; ++step) {
@@ -169,9 +211,48 @@ void TreeRandom::run_random(const TreePage& p) {
     }
 }
 
+// Each round both writers send a change chosen from the same tree at the same
+// moment; once both are answered, the tree must be whole.
+void TreeRandom::run_two_writers(const TreePage& p) {
+    const unsigned seed = chosen_seed();
+    SCOPED_TRACE("ORVANE_TREE_SEED=" + std::to_string(seed));
+    rng_.seed(seed);
+    std::mt19937 first(seed + 1), second(seed + 2);
+    const auto session = admin_session("root", 1);
+    const auto other_session = admin_session("root2", 1);
+    for (int round = 0; round < kRounds; ++round) {
+        const auto all = rows(p);
+        const Change mine = random_change(p, all, first), theirs = random_change(p, all, second);
+        std::barrier start(2);
+        std::string thread_error;
+        std::thread other([&] {
+            start.arrive_and_wait();
+            try {
+                open_alone(p, theirs.query, theirs.form, other_session);
+            } catch (const std::exception& e) {
+                thread_error = e.what();
+            }
+        });
+        start.arrive_and_wait();
+        open_alone(p, mine.query, mine.form, session);
+        other.join();
+        ASSERT_EQ(thread_error, "");
+        const std::string problem = violation(p);
+        ASSERT_EQ(problem, "") << "round " << round << ": " << mine.query << " " << mine.form << " | " << theirs.query
+                               << " " << theirs.form;
+        // Records follow their category through the changes.
+        if (p.categories && !all.empty() && roll(3) == 0) {
+            const auto now = rows(p);
+            if (!now.empty()) add_record(p, pick(now).id);
+        }
+    }
+}
+
 TEST_P(TreeRandom, SoftwareCategories) { run_random(testing_support::kSortPage); }
 TEST_P(TreeRandom, ArticleCategories) { run_random(testing_support::kClassPage); }
 TEST_P(TreeRandom, DownloadServers) { run_random(testing_support::kServerPage); }
+TEST_P(TreeRandom, SoftwareCategoriesTwoWriters) { run_two_writers(testing_support::kSortPage); }
+TEST_P(TreeRandom, DownloadServersTwoWriters) { run_two_writers(testing_support::kServerPage); }
 
 ORVANE_ON_BOTH_ENGINES(TreeRandom);
 

@@ -12,7 +12,7 @@
 #include "host/file_system.h"
 #include "host/memory_host.h"
 #include "kernel/download_cls.h"
-#include "kernel/library.h"
+#include "site/site_registry.h"
 #include "support/test_host.h"
 
 using host::Variant;
@@ -46,7 +46,7 @@ private:
     static const host::Registry& registry() {
         static const host::Registry r = [] {
             host::Registry reg;
-            orvane::register_library(reg);
+            site::register_library(reg);
             reg.add("Scripting.FileSystemObject",
                     [](const std::shared_ptr<host::Context>&) { return std::make_shared<host::FileSystemObject>(); });
             reg.add("Test.StartsWithException", [](const std::shared_ptr<host::Context>&) -> std::shared_ptr<host::Dispatch> {

@@ -3,9 +3,11 @@
 #include "admin/content/category_tree.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "host/connection.h"
 #include "host/text.h"
+#include "kernel/request_number.h"
 
 namespace orvane {
 
@@ -21,15 +23,10 @@ std::string join_ids(const std::vector<long>& ids) {
     return out;
 }
 
-bool holds(const std::vector<long>& ids, long id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+// The first key of the tree locks (the second names the table).
+constexpr long kTreeLockClass = 720515;
 
-// Digits only: no sign, no decimals, no blanks inside.
-std::optional<long> whole_number(const std::string& text) {
-    const std::string t = host::trim(text);
-    if (t.empty() || t.size() > 9 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return std::stol(t);
-}
+bool holds(const std::vector<long>& ids, long id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
 // The rows of `tree` (in orders) that are x or lie below it.
 std::vector<TreeNode> subtree(const std::vector<TreeNode>& tree, const TreeNode& x) {
@@ -52,10 +49,27 @@ std::string stored_name(const DownLoad_Cls& kernel, const std::string& posted) {
     return host::replace_all(host::replace_all(kernel.ChkFormStr(Variant(posted)), "<", "&lt;"), ">", "&gt;");
 }
 
-// Every statement of one change, or none of them.
+// A lock number per tree, the same in every process that runs this code.
+std::int64_t tree_lock_key(std::string_view table) {
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (unsigned char c : table) hash = (hash ^ c) * 16777619u;
+    return static_cast<std::int32_t>(hash);
+}
+
+// Every statement of one change, or none of them. The transaction holds the
+// tree from its first statement, so the reads and checks of a change never
+// see another change half done: SQLite's transactions take the write lock
+// when they begin; on PostgreSQL a lock per tree, held until the end.
 class Transaction {
 public:
-    explicit Transaction(host::Connection& connection) : connection_(connection) { connection_.BeginTrans(); }
+    Transaction(host::Connection& connection, std::string_view tree) : connection_(connection) {
+        connection_.BeginTrans();
+        auto& session = connection_.session();
+        if (session.engine() == host::DbEngine::Postgres) {
+            session.execute("select pg_advisory_xact_lock(" + std::to_string(kTreeLockClass) + ", " +
+                            std::to_string(tree_lock_key(tree)) + ")");
+        }
+    }
     ~Transaction() {
         if (open_) host::ignore_errors([&] { connection_.RollbackTrans(); });
     }
@@ -290,7 +304,7 @@ std::optional<long> CategoryTree::positive_id(const std::string& text) {
 // A parent from the request: 0 for the top level, or an id.
 std::optional<long> CategoryTree::parent_id(const std::string& text) {
     const auto id = whole_number(text);
-    if (id) return id;
+    if (id && *id >= 0) return id;
     fail(std::string("<li>参数错误：所属") + kind_.texts.noun + "编号必须是整数。</li>");
     return std::nullopt;
 }
@@ -309,6 +323,7 @@ void CategoryTree::save_new() {
     const auto parent = new_id ? parent_id(parent_text) : std::nullopt;
     if (!parent) return;
 
+    Transaction tx(db(), kind_.table);
     std::optional<TreeNode> p;
     if (*parent != 0) {
         p = find(*parent);
@@ -319,7 +334,6 @@ void CategoryTree::save_new() {
 
     TreeNode n;
     n.id = *new_id;
-    Transaction tx(db());
     if (p) {
         // After the whole subtree of the parent's last child.
         long last = p->orders;
@@ -388,13 +402,13 @@ void CategoryTree::save_edit() {
     const auto target = id ? parent_id(form(kind_.parent_field)) : std::nullopt;
     if (!target) return;
     if (*target == *id) return fail(t.self_parent);
+    Transaction tx(db(), kind_.table);
     const auto x = find(*id);
     if (!x) return fail(std::string("<li>该") + t.noun + "不存在。</li>");
     const bool moves = *target != x->parent;
     std::optional<TreeNode> target_row;
     if (moves && !parent_ok(*x, *target, target_row)) return;
 
-    Transaction tx(db());
     const std::string name = form(kind_.name);
     const std::string where = std::string(" where ") + kind_.id + "=" + num(x->id);
     if (kind_.categories) {
@@ -457,11 +471,11 @@ void CategoryTree::remove() {
     const TreeTexts& t = kind_.texts;
     const auto id = positive_id(form("editid"));
     if (!id) return;
+    Transaction tx(db(), kind_.table);
     const auto x = find(*id);
     if (!x) return fail(std::string("<li>该") + t.noun + "不存在。</li>");
     if (x->child > 0) return Response().Write(t.delete_has_children);
 
-    Transaction tx(db());
     const std::string key = num(x->id);
     add_to_child(x->ancestors, -1);
     query(std::string("delete from ") + kind_.table + " where " + kind_.id + "=" + key);
@@ -486,13 +500,13 @@ void CategoryTree::save_top_order() {
     const auto to = from ? positive_id(host::replace_all(form("OrderID"), "'", "")) : std::nullopt;
     if (!to) return;
     const std::string table = kind_.table;
+    Transaction tx(db(), kind_.table);
     if (number("select count(*) from " + table + " where ParentID=0 and rootid=" + num(*from)) == 0)
         return fail(std::string("<li>该") + kind_.texts.noun + "不存在。</li>");
     if (number("select count(*) from " + table + " where rootid=" + num(*to)) > 0) {
         check->Error_Msg("请不要和其他分类设置相同的序号");
         return clear_caches();
     }
-    Transaction tx(db());
     query("update " + table + " set rootid=" + num(*to) + " where rootid=" + num(*from));
     query(std::string("update ") + kind_.records + " set rootid=" + num(*to) + " where rootid=" + num(*from));
     tx.commit();
@@ -503,17 +517,18 @@ void CategoryTree::save_top_order() {
 void CategoryTree::save_level_order() {
     const auto id = whole_number(form("editID"));
     if (!id || *id == 0) return check->Error_Msg("非法的参数！");
+    Transaction tx(db(), kind_.table);
     const auto x = find(*id);
     if (!x) return check->Error_Msg(std::string("<li>该") + kind_.texts.noun + "不存在。</li>");
     const std::string up = form("uporders"), down = form("doorders");
     const auto up_steps = whole_number(up);
     long step = 0;  // below 0: up
     if (!up.empty() && (!up_steps || *up_steps != 0)) {
-        if (!up_steps) return check->Error_Msg("非法的参数！");
+        if (!up_steps || *up_steps < 0) return check->Error_Msg("非法的参数！");
         step = -*up_steps;
     } else if (!down.empty()) {
         const auto down_steps = whole_number(down);
-        if (!down_steps) return check->Error_Msg("非法的参数！");
+        if (!down_steps || *down_steps < 0) return check->Error_Msg("非法的参数！");
         if (*down_steps == 0) return check->Error_Msg("请选择要下降的数字！");
         step = *down_steps;
     }
@@ -537,7 +552,6 @@ void CategoryTree::save_level_order() {
         blocks.erase(blocks.begin() + from);
         blocks.insert(blocks.begin() + to, std::move(moving));
         // The level keeps its span: consecutive numbers from its first row.
-        Transaction tx(db());
         long next = start;
         for (const auto& block : blocks)
             for (const auto& r : block) {
@@ -546,15 +560,15 @@ void CategoryTree::save_level_order() {
                           "=" + num(r.id));
                 ++next;
             }
-        tx.commit();
     }
+    tx.commit();
     clear_caches();
     Response().Redirect(std::string(kind_.page) + "?action=" + kind_.level_form_action);
 }
 
 void CategoryTree::restore() {
+    Transaction tx(db(), kind_.table);
     const auto all = rows("1=1");
-    Transaction tx(db());
     long i = 0;
     for (const auto& r : all) {
         TreeNode top;
@@ -579,13 +593,13 @@ void CategoryTree::save_move() {
     const auto from = positive_id(source);
     const auto to = from ? positive_id(items.size() > 1 ? items[1] : std::string()) : std::nullopt;
     if (!to) return;
+    Transaction tx(db(), kind_.table);
     if (!find(*from)) return fail(std::string("<li>要移动的") + kind_.texts.noun + "不存在。</li>");
     const auto dest = find(*to);
     if (!dest) return fail(std::string("<li>目标") + kind_.texts.noun + "不存在。</li>");
     if (dest->depth == 0) return fail("<li>不能移动到一级分类,请选择下一级分类！");
 
     // Tree number and name come from the target row itself.
-    Transaction tx(db());
     const Variant values[] = {Variant(dest->root), Variant(dest->id), Variant(dest->name)};
     const std::string own = std::string(" where ") + kind_.record_category + " = " + num(*from);
     query(std::string("update ") + kind_.records + " set rootid=?," + kind_.record_category + "=?," +

@@ -1,8 +1,9 @@
 #pragma once
 // The back end of the three trees (software categories, article categories,
 // download servers): one engine, configured per table by a TreeKind. Every
-// change runs in one transaction on the page's connection and leaves the
-// tree valid: inside a rootid, ascending orders walks the tree depth first,
+// change, its reads and checks included, runs in one transaction on the
+// page's connection that holds the tree, so two administrators' changes are
+// serialised; each leaves the tree valid: inside a rootid, ascending orders walks the tree depth first,
 // depth is the parent's + 1, strParent lists exactly the ancestors ("0" at
 // the top, "5,9" below), child counts every row below.
 #include <optional>

@@ -11,6 +11,7 @@
 #include "host/connection.h"
 #include "host/text.h"
 #include "kernel/escape.h"
+#include "kernel/request_number.h"
 
 namespace orvane {
 
@@ -71,29 +72,6 @@ constexpr SettingsRow kSettingsRows[] = {
     {"右边固定广告设置:", "右边距：", "sidemargin2", "topmargin2"},
     {},
 };
-
-// A whole number written plainly ("12", "-3"), or nothing.
-std::optional<long> whole_number(std::string_view raw) {
-    const std::string text = host::trim(raw);
-    const std::size_t digits_from = !text.empty() && text[0] == '-' ? 1 : 0;
-    const std::size_t digits = text.size() - digits_from;
-    if (digits == 0 || digits > 9) return std::nullopt;
-    if (!std::all_of(text.begin() + static_cast<long>(digits_from), text.end(),
-                     [](unsigned char c) { return std::isdigit(c); }))
-        return std::nullopt;
-    return std::stol(text);
-}
-
-// The same for a value of any kind (numbers as the generators pass them).
-std::optional<long> whole_value(const Variant& v) {
-    if (v.is_number()) {
-        const double d = v.to_double();
-        if (d != std::floor(d) || std::fabs(d) > 999999999) return std::nullopt;
-        return static_cast<long>(d);
-    }
-    if (v.is_null() || v.is_empty()) return std::nullopt;
-    return whole_number(v.text());
-}
 
 const char* kind_label(long kind) { return kind >= 0 && kind < kKindCount - 1 ? kKindLabels[kind] : kKindLabels[7]; }
 
@@ -537,11 +515,8 @@ void Admin_Adcolumn::store_ad(bool edit) {
 
 std::string Admin_Adcolumn::selected_ids() const {
     std::string ids;
-    for (const auto& item : host::split(Request()("seladsid").text(), ",")) {
-        const auto id = whole_number(item);
-        if (!id) return {};
-        ids += (ids.empty() ? "" : ", ") + std::to_string(*id);
-    }
+    for (long id : id_list(Request()("seladsid").text()).value_or(std::vector<long>{}))
+        ids += (ids.empty() ? "" : ", ") + std::to_string(id);
     return ids;
 }
 

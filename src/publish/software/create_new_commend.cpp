@@ -114,7 +114,7 @@ void Create_NewCommend::LateNewSoft() {
 // The latest software of one type ("" for all types), with the type menu.
 std::string Create_NewCommend::LateNewHtml(const std::string& type) {
     const bool is_static = publish::static_mode(*kernel);
-    const long count = publish::positive_count(publish::slot([&] { return kernel->mainset(29); }), 50);
+    const long count = positive_count(publish::slot([&] { return kernel->mainset(29); }), 50);
     const std::string title = type.empty() ? "最近更新软件" : type;
     std::string sql = "select top " + std::to_string(count) + " * from OV_softinfo where isLock=0 ";
     if (!type.empty()) sql += "and SoftType='" + kernel->checkStr(Variant(type)) + "' ";

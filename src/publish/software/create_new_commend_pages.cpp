@@ -109,7 +109,7 @@ std::string Create_NewCommend::list_row(const PagedList& kind, const host::Recor
     if (kind.recommended) {
         put("{$SoftName}", "<a href='" + target + "'>" + name + "</A> ");
         put("{$SoftTime}", publish::today_mark(time, publish::short_date(time)));
-        const long length = publish::positive_count(publish::slot([&] { return kernel->mainset(32); }), 100);
+        const long length = positive_count(publish::slot([&] { return kernel->mainset(32); }), 100);
         // The description's text without its tags: character references
         // stay, whatever else looks like markup is escaped.
         put("{$SoftReadme}", escape::text(escape::Kind::Encoded, kernel->CutString(raw_field(rs, "Content"), length)));
@@ -149,14 +149,14 @@ std::string Create_NewCommend::page_of(const PagedList& kind, const std::string&
 }
 
 long Create_NewCommend::rows_per_page(const PagedList& kind) const {
-    return publish::positive_count(publish::slot([&] { return kernel->mainset(kind.page_slot); }), kPerPageDefault);
+    return positive_count(publish::slot([&] { return kernel->mainset(kind.page_slot); }), kPerPageDefault);
 }
 
 // The list's rows, as many as its slot takes in all (nothing when the
 // statement fails).
 std::shared_ptr<host::Recordset> Create_NewCommend::open_list(const PagedList& kind) {
     const long total =
-        publish::positive_count(publish::slot([&] { return kernel->mainset(kind.total_slot); }), kind.total_default);
+        positive_count(publish::slot([&] { return kernel->mainset(kind.total_slot); }), kind.total_default);
     std::shared_ptr<host::Recordset> rs;
     ignore_errors([&] {
         rs = publish::open_keyset(Conn, *kernel, "select top " + std::to_string(total) + " * from " + kind.where);
@@ -194,7 +194,7 @@ std::string Create_NewCommend::render_page(const PagedList& kind, const Variant&
     const auto rs = open_list(kind);
     const long count = rs && rs->is_open() ? std::max(rs->RecordCount(), 0L) : 0;
     const long n = std::max(publish::page_count(count, per_page), 1L);
-    const long k = std::clamp(publish::whole_number(requested).value_or(1), 1L, n);
+    const long k = std::clamp(whole_value(requested).value_or(1), 1L, n);
     const publish::Links links(*kernel);
     std::string rows;
     if (count > 0) {

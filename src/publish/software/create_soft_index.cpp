@@ -114,10 +114,10 @@ std::string Create_SoftIndex::HomePageHtml() {
 
 std::string Create_SoftIndex::FriendLink() {
     if (host::trim(setting(17)) != "1") return {};
-    const long per_row = publish::positive_count(temp_set(11), 8);
+    const long per_row = positive_count(temp_set(11), 8);
     // A starting column within the first row would write cells before any
     // row is open; start a new row at once instead.
-    long start = publish::whole_number(Variant(temp_set(10))).value_or(per_row + 1);
+    long start = whole_number(temp_set(10)).value_or(per_row + 1);
     if (start <= per_row) start = per_row + 1;
 
     std::string html = "<table align=center width=98% >";

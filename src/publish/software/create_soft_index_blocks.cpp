@@ -41,8 +41,8 @@ struct Create_SoftIndex::SoftBox {
 };
 
 std::string Create_SoftIndex::soft_box(const SoftBox& box) {
-    const long count = publish::positive_count(main_set(22), kBoxRows);
-    const long length = publish::positive_count(main_set(23), kTitleLength);
+    const long count = positive_count(main_set(22), kBoxRows);
+    const long length = positive_count(main_set(23), kTitleLength);
     const std::string row = main_set(24);
     const publish::Links links(*kernel);
     std::string html;
@@ -91,8 +91,8 @@ struct Create_SoftIndex::ArticleBox {
 };
 
 std::string Create_SoftIndex::article_box(const ArticleBox& box) {
-    const long count = publish::positive_count(main_set(19), kBoxRows);
-    const long length = publish::positive_count(main_set(20), kTitleLength);
+    const long count = positive_count(main_set(19), kBoxRows);
+    const long length = positive_count(main_set(20), kTitleLength);
     const std::string row = main_set(21);
     const publish::Links links(*kernel);
     std::string html;
@@ -136,8 +136,8 @@ std::string Create_SoftIndex::BestArticleBox() {
 // ---- announcements and pictures ---------------------------------------------
 
 std::string Create_SoftIndex::MessageBox(long statid) {
-    const long count = publish::positive_count(main_set(25), kBoxRows);
-    const long length = publish::positive_count(main_set(26), kTitleLength);
+    const long count = positive_count(main_set(25), kBoxRows);
+    const long length = positive_count(main_set(26), kTitleLength);
     const std::string row = main_set(27);
     std::string html;
     ignore_errors([&] {
@@ -159,8 +159,8 @@ std::string Create_SoftIndex::MessageBox(long statid) {
 }
 
 std::string Create_SoftIndex::ImageBox() {
-    const long count = publish::positive_count(temp_set(0), kPictures);
-    const long length = publish::positive_count(temp_set(1), kTitleLength);
+    const long count = positive_count(temp_set(0), kPictures);
+    const long length = positive_count(temp_set(1), kTitleLength);
     const std::string size = "' width='" + temp_set(13) + "' height='" + temp_set(14) + "' border='0'>";
     const std::string item = temp_set(3);
     const publish::Links links(*kernel);
@@ -189,10 +189,10 @@ std::string Create_SoftIndex::ImageBox() {
 // ---- software-type blocks -----------------------------------------------------
 
 std::string Create_SoftIndex::SoftTypeBox() {
-    const long count = publish::positive_count(temp_set(5), kBoxRows);
-    const long length = publish::positive_count(temp_set(6), kTitleLength);
+    const long count = positive_count(temp_set(5), kBoxRows);
+    const long length = positive_count(temp_set(6), kTitleLength);
     // Blocks per table row; an empty or broken slot means two.
-    const long per_row = publish::positive_count(temp_set(12), 2);
+    const long per_row = positive_count(temp_set(12), 2);
     const std::string head = temp_set(7), row = temp_set(8), foot = temp_set(9);
     const publish::Links links(*kernel);
     const std::string dir = kernel->SetupDir;

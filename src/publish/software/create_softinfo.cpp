@@ -18,7 +18,6 @@ namespace orvane {
 
 using host::ignore_errors;
 using host::Variant;
-using publish::whole_number;
 
 namespace {
 
@@ -145,8 +144,8 @@ Create_SoftInfo::Selection Create_SoftInfo::select_records() {
     sel.datMonth = req("datMonth");
     sel.datDay = req("datDay");
     if (sel.type == "date") {
-        const auto y = whole_number(Variant(sel.datYear)), m = whole_number(Variant(sel.datMonth)),
-                   d = whole_number(Variant(sel.datDay));
+        const auto y = whole_number(sel.datYear), m = whole_number(sel.datMonth),
+                   d = whole_number(sel.datDay);
         const bool valid = y && m && d && *y >= 1900 && *y <= 9999 && *m >= 1 && *m <= 12 && *d >= 1 && *d <= 31 &&
                            host::Date::from_parts(*y, *m, *d).parts().day == *d;
         if (!valid) publish::refuse_request(Response(), "对不起!你选择的日期不正确，请重新选择。");
@@ -159,7 +158,7 @@ Create_SoftInfo::Selection Create_SoftInfo::select_records() {
                         "%'";
         }
     } else if (sel.type == "new") {
-        const auto n = whole_number(Variant(sel.newnum));
+        const auto n = whole_number(sel.newnum);
         if (!n || *n <= 0 || *n > INT16_MAX) {
             // Nothing to take: back to where the form was.
             Response().Write("<meta http-equiv=\"refresh\" content=\"0;URL=" +
@@ -174,7 +173,7 @@ Create_SoftInfo::Selection Create_SoftInfo::select_records() {
     } else if (sel.type == "update") {
         sel.where = "isUpdate=1";
     } else if (sel.type == "seid") {
-        const auto from = whole_number(Variant(sel.StartID)), to = whole_number(Variant(sel.EndID));
+        const auto from = whole_number(sel.StartID), to = whole_number(sel.EndID);
         if (!from || !to) publish::refuse_request(Response(), "对不起!开始ID和结束ID必须是数字，请重新输入。");
         sel.where = "softid >= " + std::to_string(*from) + " and softid <= " + std::to_string(*to);
     } else {
@@ -199,7 +198,7 @@ std::shared_ptr<host::Recordset> Create_SoftInfo::open_slice(const Selection& se
         return rs;
     }
     std::string where = sel.where;
-    if (const auto last = whole_number(Request()("lastid"))) where += " and softid < " + std::to_string(*last);
+    if (const auto last = whole_value(Request()("lastid"))) where += " and softid < " + std::to_string(*last);
     ignore_errors([&] {
         rs = query("select top " + std::to_string(kSliceSize + 1) + " softid,SoftName,SoftVer from OV_softinfo where " +
                    where + " order by softid desc");
@@ -275,7 +274,7 @@ void Create_SoftInfo::CreateBatch() {
     // The run's state as the previous request handed it on.
     RunState run;
     run.D = T0;
-    auto carried = [&](const char* name) { return whole_number(Request()(name)).value_or(-1); };
+    auto carried = [&](const char* name) { return whole_value(Request()(name)).value_or(-1); };
     if (const long p = carried("p"); p >= 1) {
         run.p = p;
         const Variant d = Request()("D");
@@ -357,7 +356,7 @@ void Create_SoftInfo::GetSoftInfo() {
             Response().Write("错误的系统参数!ID必须是数字");
             Response().End();
         }
-        const auto softid = whole_number(id);
+        const auto softid = whole_value(id);
         if (text.empty() || !softid || *softid == 0) {
             Response().Write("<BR><BR><BR>Sorry！错误的系统参数,请选择正确的连接方式。");
             Response().End();

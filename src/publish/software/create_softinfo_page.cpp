@@ -16,7 +16,6 @@ using publish::nonzero;
 using publish::present;
 using publish::raw_field;
 using publish::text_field;
-using publish::whole_number;
 
 namespace {
 
@@ -89,7 +88,7 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
         Response().Write("错误的系统参数!ID必须是数字");
         Response().End();
     }
-    const auto id = whole_number(softid);
+    const auto id = whole_value(softid);
     if (!id) return {};  // empty or a fraction: there is no such record
 
     std::shared_ptr<host::Recordset> rs;

@@ -12,7 +12,6 @@ namespace orvane {
 
 using host::ignore_errors;
 using host::Variant;
-using publish::whole_number;
 
 namespace {
 
@@ -22,7 +21,7 @@ const Create_Sorting::Order kOrders[] = {
 
 // The number of a request value, or `fallback` when it is missing or not a
 // whole number.
-long number_or(const Variant& value, long fallback) { return whole_number(value).value_or(fallback); }
+long number_or(const Variant& value, long fallback) { return whole_value(value).value_or(fallback); }
 
 // The progress line of one category.
 std::string outcome(Create_Sorting::Listing listing, const std::string& name, const std::string& softnum) {
@@ -46,7 +45,7 @@ Create_Sorting::Create_Sorting(std::shared_ptr<host::Context> context)
     Server().ScriptTimeout = 99999;
     started_ = seconds_since_midnight();
     ignore_errors([&] { kernel->LoadTemplates("Sorting"); });
-    per_page_ = publish::positive_count(publish::slot([&] { return kernel->TempSet(0); }), kDefaultPerPage);
+    per_page_ = positive_count(publish::slot([&] { return kernel->TempSet(0); }), kDefaultPerPage);
     ads_.emplace(Server(), kAdColumn);
 }
 
@@ -197,7 +196,7 @@ void Create_Sorting::SortingHtml() {
     }
     const Variant sortid_value = Request()("sortid");
     const std::string sortid_text = host::trim(sortid_value.text());
-    const auto sortid = whole_number(sortid_value);
+    const auto sortid = whole_value(sortid_value);
     if (!sortid_text.empty() && !sortid) {
         Response().Write("错误的系统参数!ID必须是数字");
         Response().End();

@@ -18,7 +18,6 @@ using publish::long_field;
 using publish::nonzero;
 using publish::raw_field;
 using publish::text_field;
-using publish::whole_number;
 
 namespace {
 
@@ -108,7 +107,7 @@ const Create_Sorting::RowSlots& Create_Sorting::row_slots() {
         auto temp = [&](std::int16_t i) { return publish::slot([&] { return kernel->TempSet(i); }); };
         auto main = [&](std::int16_t i) { return publish::slot([&] { return kernel->mainset(i); }); };
         row_slots_ = RowSlots{temp(10), temp(8), temp(9), temp(11),
-                              whole_number(Variant(temp(7))).value_or(0), main(41), main(42)};
+                              whole_number(temp(7)).value_or(0), main(41), main(42)};
     }
     return *row_slots_;
 }

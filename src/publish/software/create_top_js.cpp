@@ -17,7 +17,6 @@ using host::ignore_errors;
 using host::Variant;
 using publish::long_field;
 using publish::text_field;
-using publish::whole_number;
 
 namespace {
 
@@ -149,7 +148,7 @@ void Create_Sorting::run_top(const TopRun& run) {
 // How many rows a list takes: the slot's whole number (none below 0), or
 // the default when the slot holds no number.
 long Create_Sorting::top_count(std::int16_t index) const {
-    const auto n = whole_number(Variant(publish::slot([&] { return kernel->mainset(index); })));
+    const auto n = whole_number(publish::slot([&] { return kernel->mainset(index); }));
     return n ? std::max(*n, 0L) : kDefaultTopCount;
 }
 
@@ -177,7 +176,7 @@ void Create_Sorting::SortTopJS(const Category* category) {
 
 std::string Create_Sorting::soft_rows(const std::string& sql, const std::string& count_column, bool check_browser) {
     const std::string row = publish::slot([&] { return kernel->mainset(15); });
-    const long length = whole_number(Variant(publish::slot([&] { return kernel->mainset(14); }))).value_or(0);
+    const long length = whole_number(publish::slot([&] { return kernel->mainset(14); })).value_or(0);
     const publish::Links links(*kernel);
     std::string fragment;
     ignore_errors([&] {
@@ -225,7 +224,7 @@ void Create_Sorting::ClassTopJS(const Category* category) {
 // `upper_id`: the per-category lists link the dynamic page with "?ID=".
 std::string Create_Sorting::article_rows(const std::string& sql, const std::string& count_column, bool upper_id) {
     const std::string row = publish::slot([&] { return kernel->mainset(18); });
-    const long length = whole_number(Variant(publish::slot([&] { return kernel->mainset(17); }))).value_or(0);
+    const long length = whole_number(publish::slot([&] { return kernel->mainset(17); })).value_or(0);
     const publish::Links links(*kernel);
     std::string fragment;
     ignore_errors([&] {
