@@ -73,6 +73,9 @@ table.list,.pagebar table{font-size:12px}table.list td{line-height:20px}
 .stars i{position:absolute;left:0;top:0;overflow:hidden;color:#f5a623;font-style:normal}.stars i:before{content:"\2605\2605\2605\2605\2605"}
 .pagebar{padding:6px 10px;background:#fafbfc;border-top:1px solid #e3e3e3}.pagebar select,.pagebar input{font-size:12px}
 .sortbox .sort-item{padding:3px 0;border-bottom:1px dashed #eee}.sortbox .sort-item span{color:#999;margin-left:4px}
+.art-title{margin:4px 0 8px;font-size:20px;color:#1f4e8c;text-align:center}.art-facts{text-align:center;color:#888;padding-bottom:6px;border-bottom:1px dashed #e3e3e3}
+.art-text{padding:10px 4px;font-size:14px;line-height:2}.art-near{padding-top:8px;border-top:1px dashed #e3e3e3;color:#666}
+.pic{text-align:center}.pic img{max-width:100%;height:auto}
 .top-row{padding:3px 0;border-bottom:1px dashed #eee;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}.top-row span{float:right;color:#999;margin-left:6px}
 )css";
 
@@ -130,7 +133,7 @@ std::vector<std::string> main_settings() {
            "<a href=\"{$SetupDir}Article/Index.html\">文章中心</a>";
     s[10] = "<a href=\"{$SetupDir}index.asp\">软件首页</a> | <a href=\"{$SetupDir}LateNew.asp\">最近更新</a> | "
             "<a href=\"{$SetupDir}Commend.asp\">推荐软件</a> | <a href=\"{$SetupDir}HotSoft.asp\">热门软件</a> | "
-            "<a href=\"{$SetupDir}ArticleIndex.asp\">文章中心</a>";
+            "<a href=\"{$SetupDir}Article_Index.asp\">文章中心</a>";
     s[11] = "<a href=\"{$SetupDir}\">网站首页</a> | <a href=\"mailto:{$E-mail}\">联系我们</a> | "
             "<a href=\"{$SetupDir}admin/\">管理登录</a>";
     // 12: the counters block of the home page
@@ -317,6 +320,169 @@ std::string sorting_page() {
     return template_text({html, set, {""}});
 }
 
+// The article page and the article section's latest and hot lists (one
+// template): the site-wide head and foot (slot 3 stays empty, so the page
+// ends with Main_Style's foot), the article with its neighbours and reader
+// comments, a side column of hot and related articles and ads.
+std::string article_page() {
+    const std::vector<std::string> html = {
+        "",
+        // 1: the article and its comments
+        "<div class=\"soft\">\r\n<div class=\"soft-main\">\r\n"
+        "<div class=\"box\"><div class=\"body\">\r\n<h1 class=\"art-title\">{$Title}</h1>\r\n"
+        "<div class=\"art-facts\">作者：{$Writer} &nbsp; 来源：{$Source} &nbsp; 更新时间：{$InfoTime} &nbsp; "
+        "浏览：{$AllHits} 次</div>\r\n<div>{$Adcolumn(3)}</div>\r\n"
+        "<div class=\"readme art-text\">{$Content}</div>\r\n"
+        "<div class=\"art-near\">上一篇：{$FormerArticle}<br>下一篇：{$NextArticle}</div>\r\n</div></div>\r\n"
+        "<div class=\"box\"><h3>读者评论</h3><div class=\"body essay\">{$ArticleEssay}</div></div>\r\n</div>\r\n",
+        // 2: side column
+        "<div class=\"soft-side\">\r\n"
+        "<div class=\"box\"><h3>热门文章</h3><div class=\"body\">{$HotArticle}</div></div>\r\n"
+        "<div class=\"box\"><h3>相关文章</h3><div class=\"body\">{$KeyArticle}</div></div>\r\n"
+        "<div>{$Adcolumn(2)}</div>\r\n<div>{$Adcolumn(6)}</div>\r\n"
+        "</div>\r\n</div>\r\n{$Adcolumn(0)}\r\n",
+        "",
+        // 4..7: the latest list: type menu head and item, list head, row
+        // (Main_Style's slot 10 closes it)
+        "<div class=\"box\"><h3>{$Title}</h3><div class=\"body\">\r\n<div class=\"typebar\">按类型查看："
+        "<select onchange=\"location.href=this.value\"><option value=\"{$NewAllName}\">全部类型</option>",
+        "<option value=\"{$NewFileName}\" {$Selected}>{$ArticleTypeName}</option>",
+        "</select></div>\r\n<table class=\"list\">\r\n<tr><th>文章标题</th><th width=\"130\">分类</th>"
+        "<th width=\"70\">浏览次数</th><th width=\"90\">更新时间</th></tr>\r\n",
+        "<tr><td>{$Topic}</td><td>{$ClassName}</td><td>{$Hits}</td><td>{$InfoTime}</td></tr>\r\n",
+        "",
+        // 9..11: the hot list: head, row, foot with the page bar
+        "<h3 class=\"list-title\">热门文章</h3>\r\n<div class=\"hot-row hot-head\"><span class=\"n\">文章标题</span>"
+        "<span>分类</span><span>浏览次数</span><span>更新时间</span></div>\r\n",
+        "<div class=\"hot-row\"><span class=\"n\">{$Topic}</span><span>{$ClassName}</span><span>{$Hits}</span>"
+        "<span>{$InfoTime}</span></div>\r\n",
+        "<div class=\"pagebar\">{$ShowPage}</div>\r\n",
+    };
+    std::vector<std::string> set(15);
+    set[0] = "8";   // related articles
+    set[1] = "30";  // width of a related title
+    set[2] = "<div class=\"rel\">{$Topic}<span>{$InfoTime}</span></div>";
+    set[3] = "没有了";
+    set[4] = "10";  // hot articles in the side box
+    set[5] = "30";  // width of a hot title
+    set[6] = "<div class=\"row\"><span class=\"d\">{$InfoTime}</span>{$HotTopic}</div>";
+    set[7] = "文章首页";
+    set[8] = "8";   // reader comments shown
+    set[9] = "80";  // width of a comment
+    set[12] = "50";   // latest: rows a page
+    set[13] = "100";  // hot: articles in all
+    set[14] = "20";   // hot: rows a page
+    return template_text({html, set, {""}});
+}
+
+// The article category pages: the site-wide head and foot, the paged list
+// of the category's articles, and a side column with the neighbouring
+// categories, recommended and picture articles, the newest and the most read
+// picture, and ads.
+std::string listing_page() {
+    const std::vector<std::string> html = {
+        "",
+        // 1: the list
+        "<div class=\"soft\">\r\n<div class=\"soft-main\">\r\n<h1>{$Title}</h1>\r\n<div>{$Adcolumn(3)}</div>\r\n"
+        "{$ArticleList}\r\n</div>\r\n",
+        // 2: side column
+        "<div class=\"soft-side\">\r\n{$ArticleClass}\r\n"
+        "<div class=\"box\"><h3>推荐文章</h3><div class=\"body\">{$BestArticle}</div></div>\r\n"
+        "<div class=\"box\"><h3>图文信息</h3><div class=\"body\">{$PicNews}</div></div>\r\n"
+        "<div class=\"box\"><h3>最新图片</h3><div class=\"body pic\">{$NewPic}</div></div>\r\n"
+        "<div class=\"box\"><h3>热门图片</h3><div class=\"body pic\">{$HotPic}</div></div>\r\n"
+        "<div>{$Adcolumn(2)}</div>\r\n<div>{$Adcolumn(6)}</div>\r\n</div>\r\n</div>\r\n{$Adcolumn(0)}\r\n",
+        "",
+        "",
+    };
+    const std::string list_head = "<tr><th width=\"20\"></th><th>文章标题</th><th width=\"90\">更新时间</th>"
+                                  "<th width=\"60\">浏览</th></tr>\r\n";
+    std::vector<std::string> set(20);
+    set[0] = "20";  // articles a page
+    set[1] = "<div class=\"box\"><h3>文章分类</h3><div class=\"body sortbox\">";
+    set[2] = "<div class=\"sort-item\">{$ClassName}<span>({$ArticleNum})</span></div>";
+    set[3] = "</div></div>";
+    set[4] = "8";   // recommended articles
+    set[5] = "28";  // width of a recommended title
+    set[6] = "<div class=\"row\"><span class=\"d\">{$InfoTime}</span>{$BestTopic}</div>";
+    set[7] = "6";   // picture articles
+    set[8] = "28";  // width of a picture article's title
+    set[9] = "<div class=\"row\"><span class=\"d\">{$InfoTime}</span>{$Topic}</div>";
+    set[10] = "文章首页";
+    set[11] = "全部文章";
+    // The static pages link the first page of each order's set (a full run
+    // writes all three).
+    set[12] = "<div class=\"box\"><h3>文章列表</h3>\r\n<div class=\"sl-order\">排序："
+              "<a href=\"{$SetupDir}Listing/Catalog{$ClassID}/Listing_Indate_Desc_1.html\">更新时间</a>"
+              "<a href=\"{$SetupDir}Listing/Catalog{$ClassID}/Listing_Title_Desc_1.html\">文章标题</a>"
+              "<a href=\"{$SetupDir}Listing/Catalog{$ClassID}/Listing_Hits_Desc_1.html\">浏览次数</a></div>\r\n"
+              "<table class=\"list\">\r\n" + list_head;
+    set[13] = "<div class=\"box\"><h3>文章列表</h3>\r\n<div class=\"sl-order\">排序："
+              "<a href=\"?classid={$ClassID}&amp;order=Indate\">更新时间</a>"
+              "<a href=\"?classid={$ClassID}&amp;order=Title\">文章标题</a>"
+              "<a href=\"?classid={$ClassID}&amp;order=Hits\">浏览次数</a></div>\r\n<table class=\"list\">\r\n" +
+              list_head;
+    set[14] = "<tr><td>{$Icon}</td><td>{$Title}{$Commend}</td><td>{$InfoTime}</td><td>{$Hits}</td></tr>\r\n";
+    set[15] = "</table>\r\n<div class=\"pagebar\">{$ShowPage}</div></div>\r\n";
+    set[16] = "<span class=\"tag\">荐</span>";
+    set[18] = "120";  // newest and most read picture
+    set[19] = "90";
+    return template_text({html, set, {""}});
+}
+
+// The article home page: the site-wide head and foot, a main column with the
+// latest and recommended articles, one block per article type and the
+// picture links, a side column with announcements, counters, the newest and
+// most read picture, picture articles and ads.
+std::string infoindex_page() {
+    const std::vector<std::string> html = {
+        "",
+        // 1: latest and recommended articles
+        "<div class=\"home\">\r\n<div class=\"home-main\">\r\n<div class=\"home-cols\">\r\n"
+        "<div class=\"box\"><h3>最新文章</h3><div class=\"body\">{$NewArticle}</div></div>\r\n"
+        "<div class=\"box\"><h3>推荐文章</h3><div class=\"body\">{$BestArticle}</div></div>\r\n"
+        "</div>\r\n<div>{$Adcolumn(3)}</div>\r\n",
+        // 2: one block per article type, the picture links
+        "{$ArticleType}\r\n<div class=\"box\"><h3>图片文章</h3><div class=\"body\">{$ArticleImage}</div></div>\r\n"
+        "</div>\r\n",
+        // 3: side column
+        "<div class=\"home-side\">\r\n"
+        "<div class=\"box\"><h3>网站公告</h3><div class=\"body\">{$Message}</div></div>\r\n"
+        "<div class=\"box\"><h3>网站统计</h3><div class=\"body\">{$Statistic}</div></div>\r\n"
+        "<div class=\"box\"><h3>最新图片</h3><div class=\"body pic\">{$NewPic}</div></div>\r\n"
+        "<div class=\"box\"><h3>热门图片</h3><div class=\"body pic\">{$HotPic}</div></div>\r\n"
+        "<div class=\"box\"><h3>图文信息</h3><div class=\"body\">{$PicNews}</div></div>\r\n"
+        "<div>{$Adcolumn(2)}</div>\r\n<div>{$Adcolumn(6)}</div>\r\n"
+        "</div>\r\n</div>\r\n{$Adcolumn(0)}\r\n",
+        "",
+    };
+    std::vector<std::string> set(22);
+    set[0] = "6";   // announcements
+    set[1] = "30";  // width of an announcement title
+    set[2] = "<div class=\"row\"><span class=\"d\">{$PostTime}</span>· {$MsgTitle}</div>";
+    set[3] = "8";   // articles in a type block
+    set[4] = "30";  // width of a title in a type block
+    set[5] = "2";   // type blocks a row
+    set[6] = "<div class=\"box\"><h3><a class=\"more\" href=\"{$ArticleTypeUrl}\">更多&gt;&gt;</a>{$TypeName}</h3>"
+             "<div class=\"body\">";
+    set[7] = "<div class=\"row\"><span class=\"d\">{$InfoTime}</span>[{$ClassName}] {$Topic}</div>";
+    set[8] = "</div></div>";
+    set[9] = "6";   // picture links
+    set[10] = "18";  // width of a picture link's caption
+    set[11] = "<div class=\"strip\">";
+    set[12] = "<div class=\"strip-item\">{$Images}{$Topic}</div>";
+    set[13] = "</div>";
+    set[14] = "10";  // recommended articles
+    set[15] = "36";  // width of a recommended title
+    set[16] = "<div class=\"row\"><span class=\"d\">{$InfoTime}</span>[{$ClassName}] {$BestTopic}</div>";
+    set[17] = "6";   // picture articles
+    set[18] = "28";  // width of a picture article's title
+    set[19] = "<div class=\"row\"><span class=\"d\">{$InfoTime}</span>{$Topic}</div>";
+    set[20] = "120";  // pictures
+    set[21] = "90";
+    return template_text({html, set, {""}});
+}
+
 Skin build_default_skin() {
     Skin skin;
     skin.name = "默认风格";
@@ -326,6 +492,9 @@ Skin build_default_skin() {
     skin.pages["temp_softinfo"] = softinfo_page();
     skin.pages["temp_index"] = index_page();
     skin.pages["temp_Sorting"] = sorting_page();
+    skin.pages["temp_article"] = article_page();
+    skin.pages["temp_listing"] = listing_page();
+    skin.pages["temp_infoindex"] = infoindex_page();
     return skin;
 }
 

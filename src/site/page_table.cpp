@@ -19,7 +19,7 @@ const std::vector<PageEntry>& page_table() {
         {"", "NewArticle.asp", "OrvaneAsp.Create_Article", "NewArticle", "", ""},
         {"", "HotArticle.asp", "OrvaneAsp.Create_Article", "HotArticleList", "", ""},
         {"", "Listing.asp", "OrvaneAsp.Create_Listing", "ArticleList", "", ""},
-        {"", "ArticleIndex.asp", "OrvaneAsp.Create_ArticleIndex", "ArticleIndex", "", ""},
+        {"", "Article_Index.asp", "OrvaneAsp.Create_ArticleIndex", "ArticleIndex", "", ""},
         {"", "showerr.asp", "OrvaneSite.ShowErr", "Run", "", ""},
         {"", "cookies.asp", "OrvaneSite.Cookies", "Run", "", ""},
         {"", "Getcode.asp", "OrvaneSite.GetCode", "Run", "", ""},
