@@ -37,7 +37,7 @@ int demo_command(const std::vector<std::string>& given) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::cout << "added " << counts.software << " software records (" << counts.comments << " comments), "
-                  << counts.articles << " articles, " << counts.soft_categories << " software and "
+                  << counts.articles << " articles (" << counts.article_comments << " comments), " << counts.soft_categories << " software and "
                   << counts.article_categories << " article categories in " << seconds << " s\n"
                   << "write the site's pages with `orvane generate all`\n";
         return 0;

@@ -91,6 +91,8 @@ const std::vector<std::string> kSystems = {"Win11/Win10/Win8/Win7", "Win11/Win10
 const std::vector<std::string> kUsers = {"游客", "小明", "老王", "技术宅", "路人甲", "下载达人"};
 const std::vector<std::string> kComments = {"很好用，感谢分享！", "下载速度很快。", "这个版本比上一个稳定。",
                                             "界面简洁，推荐。", "请问有没有64位版本？", "已经用了很久了，不错。"};
+// The article types of a new site's settings.
+const std::vector<std::string> kArticleTypes = {"原创", "转载", "翻译", "教程"};
 const std::vector<std::string> kArticleWords = {"入门", "技巧", "教程", "评测", "常见问题", "使用心得", "新版解读",
                                                 "安全指南"};
 
@@ -272,14 +274,26 @@ DemoCounts fill_demo_data(host::DbSession& db, const DemoSize& size) {
         const TreeRow& cat = pick(rng, article_tree);
         const std::string title = pick(rng, kSoftNames) + pick(rng, kArticleWords) + "（" + std::to_string(n + 1) + "）";
         const auto when = days_ago(rng, 365);
+        // Types in turn; some recommended, some with a picture, one pinned.
+        const bool picture = n % 9 == 4;
         const Variant values[] = {Variant(cat.rootid), Variant(cat.id), Variant(cat.name), Variant(title),
                                   Variant("<p>" + title + "：本文介绍常用设置与注意事项。</p>"), Variant("本站编辑"),
-                                  Variant("本站原创"), Variant("原创"), Variant("admin"),
-                                  Variant(static_cast<long>(std::uniform_int_distribution<int>(0, 9000)(rng))),
-                                  Variant(when), Variant(when)};
-        db.execute("insert into OV_Article (rootid, classid, ClassName, title, content, Writer, Source, ArticleType, "
-                   "UserName, Hits, HitsTime, InfoTime, isUpdate) values (?,?,?,?,?,?,?,?,?,?,?,?,1)",
-                   values);
+                                  Variant("本站原创"), Variant(kArticleTypes[static_cast<std::size_t>(n) % kArticleTypes.size()]),
+                                  Variant("admin"), Variant(static_cast<long>(std::uniform_int_distribution<int>(0, 9000)(rng))),
+                                  Variant(when), Variant(when), Variant(n % 7 == 2 ? 1L : 0L), Variant(picture ? 1L : 0L),
+                                  Variant(picture ? "/images/demo/soft" + std::to_string(n / 9 % 6 + 1) + ".png" : ""),
+                                  Variant(n == 5 ? 1L : 0L)};
+        const long long id = db.insert(
+            "insert into OV_Article (rootid, classid, ClassName, title, content, Writer, Source, ArticleType, "
+            "UserName, Hits, HitsTime, InfoTime, isCommend, isImg, images, isTop, isUpdate) "
+            "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1)",
+            values, "ID");
+        for (int c = 0; c < static_cast<int>(n % 3); ++c) {
+            const Variant essay[] = {Variant(static_cast<long>(id)), Variant(pick(rng, kUsers)),
+                                     Variant(days_ago(rng, 30)), Variant(pick(rng, kComments))};
+            db.execute("insert into OV_ArticleEssay (ArticleID, username, postime, content) values (?,?,?,?)", essay);
+            ++counts.article_comments;
+        }
         ++counts.articles;
     }
     db.execute("update OV_Class set ArticleNum = (select count(*) from OV_Article where OV_Article.classid = "

@@ -15,7 +15,7 @@ struct DemoSize {
 };
 
 struct DemoCounts {
-    long software = 0, articles = 0, soft_categories = 0, article_categories = 0, comments = 0;
+    long software = 0, articles = 0, soft_categories = 0, article_categories = 0, comments = 0, article_comments = 0;
 };
 
 // Adds the data in one transaction per table group. The starter categories
