@@ -27,8 +27,9 @@ constexpr GeneratorLink kGeneratorLinks[] = {
     {"生成排行JS", "Create_HotTopJs.asp", false},
 };
 
-// Where a one-request generator sends the browser when it is done.
-constexpr const char* kNextGenerator = "Create_Sorting.Asp";
+// The article section's generators, which also generate when opened.
+constexpr const char* kArticleGenerators[] = {"Create_ArticleIndex.Asp", "Create_NewArticle.Asp",
+                                              "Create_HotArticle.Asp"};
 
 // Whether following `address` would generate: a generator without start
 // page, or any page asked to act ("action=").
@@ -37,13 +38,15 @@ bool starts_a_generator(const std::string& address) {
     const std::string page = path.substr(path.find_last_of('/') + 1);
     for (const auto& g : kGeneratorLinks)
         if (g.runs_when_opened && host::iequals(page, g.page)) return true;
+    for (const char* g : kArticleGenerators)
+        if (host::iequals(page, g)) return true;
     return host::lower(address).find("action=") != std::string::npos;
 }
 
 // The referrer, unless following it would generate again.
-std::string safe_back_address(const host::Request& request) {
+std::string safe_back_address(const host::Request& request, const std::string& next) {
     const std::string referrer = request.ServerVariables("HTTP_REFERER");
-    return referrer.empty() || starts_a_generator(referrer) ? kNextGenerator : referrer;
+    return referrer.empty() || starts_a_generator(referrer) ? next : referrer;
 }
 
 }  // namespace
@@ -109,11 +112,11 @@ bool FileWrites::write(const std::string& path, const std::string& text) {
 }
 
 void finish_generator(Check& check, const host::Request& request, host::Response& response,
-                      const std::string& message, const FileWrites& files) {
-    const std::string back = safe_back_address(request);
+                      const std::string& message, const FileWrites& files, const std::string& next) {
+    const std::string back = safe_back_address(request, next);
     if (files.failed() == 0) {
         check.Succeed_Msg(message, back);
-        response.Write(std::string("<meta http-equiv=\"refresh\" content=\"2;url=") + kNextGenerator + "\">\r\n");
+        response.Write("<meta http-equiv=\"refresh\" content=\"2;url=" + next + "\">\r\n");
         return;
     }
     response.Write("<BR><table align=\"center\" border=\"0\" cellpadding=\"5\" cellspacing=\"1\" class=\"tableBorder1\">\r\n"

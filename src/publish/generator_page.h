@@ -57,11 +57,13 @@ private:
 };
 
 // The end of a one-request generator: the success box and the move on to
-// the category generator when every file was written, else a box that says
-// how many were not, and no move. Its "返回上一页" leads to the referrer
-// unless that would start a generator again.
+// the `next` generator (the section's category generator) when every file
+// was written, else a box that says how many were not, and no move. Its
+// "返回上一页" leads to the referrer unless that would start a generator
+// again.
 void finish_generator(Check& check, const host::Request& request, host::Response& response,
-                      const std::string& message, const FileWrites& files);
+                      const std::string& message, const FileWrites& files,
+                      const std::string& next = "Create_Sorting.Asp");
 
 // An alert with the message and a step back; ends the response.
 [[noreturn]] void refuse_request(host::Response& response, const std::string& message);

@@ -7,6 +7,7 @@
 #include "host/recordset.h"
 #include "host/server.h"
 #include "host/text.h"
+#include "publish/list_navigation.h"
 
 namespace orvane::publish {
 
@@ -198,11 +199,7 @@ std::string today_mark(const Variant& time, const std::string& text) {
 namespace orvane::publish {
 
 std::vector<std::string> soft_types(const DownLoad_Cls& kernel) {
-    const std::string setting = slot([&] { return kernel.Setting(35); });
-    std::vector<std::string> types;
-    if (host::trim(setting).empty()) return types;
-    for (const auto& t : host::split(setting, ",")) types.push_back(host::trim(t));
-    return types;
+    return setting_types(kernel, 35);
 }
 
 }  // namespace orvane::publish

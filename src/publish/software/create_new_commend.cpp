@@ -6,7 +6,8 @@
 #include "host/recordset.h"
 #include "host/text.h"
 #include "kernel/escape.h"
-#include "publish/generator_page.h"
+#include "publish/file_generator.h"
+#include "publish/list_navigation.h"
 #include "publish/record_reader.h"
 
 namespace orvane {
@@ -16,13 +17,6 @@ using host::Variant;
 using publish::long_field;
 using publish::raw_field;
 using publish::text_field;
-
-namespace {
-
-const char* const kRefusal =
-    "对不起!你选择动态ASP程序,不能生成HTML文件,请在基本设置修改成静态HTML方能生成THML文件。";
-
-}  // namespace
 
 Create_NewCommend::Create_NewCommend(std::shared_ptr<host::Context> context)
     : PageClass(std::move(context), Resources::Database) {
@@ -54,25 +48,12 @@ std::string Create_NewCommend::setting(std::int16_t i) const {
 
 // ---- generator pages -------------------------------------------------------
 
-// Access check, refusal unless the site is in static mode, the frame, the
-// work, and the end: the confirmation and the move on to the category
-// generator, or the files that could not be written.
+// The common generator page around `generate`; the run moves on to the
+// category generator.
 void Create_NewCommend::run_generator(const char* purview, const std::string& message,
                                       const std::function<void(publish::FileWrites&)>& generate) {
-    check->set_AdminChk(Variant(purview));
-    check->Check_();
-    Response().Buffer = true;
-    if (!publish::static_mode(*kernel)) {
-        check->Error_Msg(kRefusal);
-        return;
-    }
-    kernel->admin_header();
-    kernel->CheckFso();
-    kernel->remove_stale_temp_files(kernel->SetupDir + "Software/");
-    publish::FileWrites files(*kernel, Response());
-    generate(files);
-    publish::finish_generator(*check, Request(), Response(), message, files);
-    kernel->admin_footer();
+    publish::run_file_generator(*kernel, *check, Request(), Response(),
+                                {purview, kernel->SetupDir + "Software/", message, "Create_Sorting.Asp"}, generate);
 }
 
 void Create_NewCommend::Init_CreateLateNew() {
@@ -122,16 +103,12 @@ std::string Create_NewCommend::LateNewHtml(const std::string& type) {
 
     std::string list = publish::slot([&] { return kernel->mainhtml(6); });
     list = host::replace_all(list, "{$NewAllName}", is_static ? "Latenew.html" : "Latenew.Asp");
-    const std::string item = publish::slot([&] { return kernel->mainhtml(7); });
-    const auto types = publish::soft_types(*kernel);
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        list += item;
-        // The selected type marks the menu built so far.
-        if (!type.empty() && type == types[i]) list = host::replace_all(list, "{$Selected}", "selected");
-        list = host::replace_all(list, "{$SoftTypeName}", types[i]);
-        list = host::replace_all(list, "{$NewFileName}",
-                                 is_static ? "Latenew" + std::to_string(i) + ".html" : "?type=" + types[i]);
-    }
+    list = publish::type_menu(
+        std::move(list), publish::slot([&] { return kernel->mainhtml(7); }), publish::soft_types(*kernel), type,
+        "{$SoftTypeName}", [](const std::string& t) { return t; },
+        [&](std::size_t i, const std::string& t) {
+            return is_static ? "Latenew" + std::to_string(i) + ".html" : "?type=" + t;
+        });
 
     list += publish::slot([&] { return kernel->mainhtml(8); });
     std::shared_ptr<host::Recordset> rs;

@@ -71,9 +71,4 @@ private:
     std::optional<publish::AdColumn> ads_;
 };
 
-// The navigation bar of a paged list: "caption" is the list's name, `link(m)`
-// the address of page m.
-std::string list_page_bar(const std::string& caption, const std::function<std::string(long)>& link, long per_page,
-                          long count, long k);
-
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "publish/generator_page.h"
+#include "publish/list_navigation.h"
 #include "publish/record_reader.h"
 #include "publish/software/create_new_commend.h"
 
@@ -45,27 +46,6 @@ const Create_NewCommend::PagedList kHot = {
     "OV_SoftInfo where isLock=0 order by hits desc, SoftTime desc,SoftID desc", false};
 
 }  // namespace
-
-std::string list_page_bar(const std::string& caption, const std::function<std::string(long)>& link, long per_page,
-                          long count, long k) {
-    const long n = std::max(publish::page_count(count, per_page), 1L);  // an empty list still shows page 1 of 1
-    auto a = [&](long m, const std::string& label) { return "<a href=" + link(m) + ">" + label + "</a>"; };
-    // The drop-down moves to the page itself; a form that also submitted
-    // on change would post over that move (to a static file, which refuses it).
-    std::string bar = "<table cellspacing=1 width='100%' border=0><form method=Post><tr><td "
-                      "align=center> \r\n<font color='red'>" + caption + "</font> \r\n" + std::to_string(count);
-    bar += k < 2 ? "个&nbsp;&nbsp;首 页&nbsp;&nbsp;上一页&nbsp;&nbsp;"
-                 : "个&nbsp;&nbsp;" + a(1, "首 页") + "&nbsp;&nbsp;" + a(k - 1, "上一页") + "&nbsp;&nbsp;";
-    bar += n - k < 1 ? "下一页&nbsp;&nbsp;尾 页 " : a(k + 1, "下一页") + "&nbsp;&nbsp;" + a(n, "尾 页");
-    bar += "\r\n&nbsp;页次：<strong><font color=red>" + std::to_string(k) + "</font>/" + std::to_string(n) +
-           "</strong>页&nbsp;<b>" + std::to_string(per_page) + "</b>个/页\r\n";
-    bar += "&nbsp;转到：<select name='page' size='1' style=\"font-size: 9pt\" "
-           "onChange='javascript:window.open(this.options[this.selectedIndex].value,\"_top\")'>\r\n";
-    for (long i = 1; i <= n; ++i)
-        bar += "&nbsp;<option value='" + link(i) + "' " + (i == k ? "selected " : "") + ">第" + std::to_string(i) +
-               "页</option>";
-    return bar + "&nbsp;</select> \r\n</td></tr></FORM></table>\r\n";
-}
 
 void Create_NewCommend::Init_CreateCommend() {
     run_generator("33", "生成推荐软件的HTML页完成!", [&](publish::FileWrites& files) { write_pages(kCommend, files); });
@@ -144,7 +124,7 @@ std::string Create_NewCommend::page_of(const PagedList& kind, const std::string&
     };
     std::string list = rows.empty() ? "" : publish::slot([&] { return kernel->mainhtml(kind.head); }) + rows;
     list += host::replace_all(publish::slot([&] { return kernel->mainhtml(kind.foot); }), "{$ShowPage}",
-                              list_page_bar(kind.title, link, per_page, std::max(count, 0L), k));
+                              publish::list_page_bar(kind.title, link, per_page, std::max(count, 0L), k));
     return framed(list, kind.title);
 }
 

@@ -8,7 +8,7 @@
 #include "host/recordset.h"
 #include "host/text.h"
 #include "kernel/escape.h"
-#include "publish/generator_page.h"
+#include "publish/file_generator.h"
 #include "publish/record_reader.h"
 
 namespace orvane {
@@ -49,25 +49,12 @@ std::shared_ptr<host::Recordset> Create_SoftIndex::query(const std::string& sql)
 
 // ---- generator page and public page ----------------------------------------
 
-// Written in static mode only: in dynamic mode a file at setting 6 would
-// stand in front of the live home page (the site folder's index file is
-// served before the dynamic one) and go stale.
 void Create_SoftIndex::Init_IndexHtml() {
-    Response().Buffer = true;
-    check->set_AdminChk(Variant("31"));
-    check->Check_();
-    if (!publish::static_mode(*kernel)) {
-        check->Error_Msg("对不起!你选择动态ASP程序,不能生成HTML文件,请在基本设置修改成静态HTML方能生成THML文件。");
-        return;
-    }
-    kernel->admin_header();
-    kernel->CheckFso();
     const std::string file = kernel->SetupDir + setting(6);
-    kernel->remove_stale_temp_files(file.substr(0, file.find_last_of('/') + 1));
-    publish::FileWrites files(*kernel, Response());
-    files.write(file, HomePageHtml());
-    publish::finish_generator(*check, Request(), Response(), "生成下载首页成功!", files);
-    kernel->admin_footer();
+    publish::run_file_generator(*kernel, *check, Request(), Response(),
+                                {"31", file.substr(0, file.find_last_of('/') + 1), "生成下载首页成功!",
+                                 "Create_Sorting.Asp"},
+                                [&](publish::FileWrites& files) { files.write(file, HomePageHtml()); });
 }
 
 void Create_SoftIndex::IndexHtml() {

@@ -52,7 +52,6 @@ private:
     std::string ImageBox();
     std::string SoftTypeBox();
     std::string StatisticBox();
-    std::string counter(const std::string& sql);
 };
 
 }  // namespace orvane

@@ -1,10 +1,9 @@
 // Create_SoftIndex: the blocks of the home page. Every list shown to
 // visitors leaves out the recycle bin (isLock = 1), and so do the counters.
-#include <cmath>
-
 #include "host/recordset.h"
 #include "host/text.h"
 #include "kernel/escape.h"
+#include "publish/home_boxes.h"
 #include "publish/record_reader.h"
 #include "publish/software/create_soft_index.h"
 
@@ -28,7 +27,6 @@ constexpr auto kName = kind_of("OV_SoftInfo", "SoftName");  // name and version 
 constexpr auto kSortName = kind_of("OV_SoftInfo", "SortName");
 constexpr auto kArticleTitle = kind_of("OV_Article", "title");
 constexpr auto kClassName = kind_of("OV_Article", "ClassName");
-constexpr auto kMessageTitle = kind_of("OV_Message", "title");
 
 }  // namespace
 
@@ -136,26 +134,8 @@ std::string Create_SoftIndex::BestArticleBox() {
 // ---- announcements and pictures ---------------------------------------------
 
 std::string Create_SoftIndex::MessageBox(long statid) {
-    const long count = positive_count(main_set(25), kBoxRows);
-    const long length = positive_count(main_set(26), kTitleLength);
-    const std::string row = main_set(27);
-    std::string html;
-    ignore_errors([&] {
-        auto rs = query("select Top " + std::to_string(count) + " * from OV_Message where statid in (0, " +
-                        std::to_string(statid) + ") order by isTop desc, Postime desc, id desc");
-        for (; !rs->eof(); rs->MoveNext()) {
-            const std::string title = text_field(*rs, "title");
-            const Variant time = raw_field(*rs, "Postime");
-            std::string r = host::replace_all(
-                row, "{$MsgTitle}",
-                "<A HREF=\"javascript:openScript('" + kernel->SetupDir + "message.asp?id=" +
-                    std::to_string(long_field(*rs, "id")) + "',500,400)\" title='" +
-                    escape::attr(kMessageTitle, title) + "'>" +
-                    escape::text(kMessageTitle, kernel->gotTopic(Variant(title), length)) + "</A>");
-            html += host::replace_all(r, "{$PostTime}", date_mark(time, publish::short_date(time)));
-        }
-    });
-    return html.empty() ? "没有公告!" : html;
+    return publish::message_box(Conn, *kernel, statid, positive_count(main_set(25), kBoxRows),
+                                positive_count(main_set(26), kTitleLength), main_set(27));
 }
 
 std::string Create_SoftIndex::ImageBox() {
@@ -197,12 +177,7 @@ std::string Create_SoftIndex::SoftTypeBox() {
     const publish::Links links(*kernel);
     const std::string dir = kernel->SetupDir;
 
-    std::string html = "<TABLE width=\"100%\" cellSpacing=3 cellPadding=0 border=0 class=tablestyle>\r\n <TR vAlign=top>\r\n";
-    const auto types = publish::soft_types(*kernel);
-    for (std::size_t n = 0; n < types.size(); ++n) {
-        const long i = static_cast<long>(n);
-        const std::string& type = types[n];
-        html += "    <TD vAlign=top width=\"50%\" class=tdstyle>\r\n";
+    return publish::type_table(publish::soft_types(*kernel), per_row, [&](long i, const std::string& type) {
         std::string block = host::replace_all(head, "{$ListCount}", i % 2 ? "2" : "1");
         block = host::replace_all(block, "{$SoftTypeUrl}",
                                   links.static_mode() ? dir + "Software/Latenew" + std::to_string(i) + ".html"
@@ -236,53 +211,12 @@ std::string Create_SoftIndex::SoftTypeBox() {
                 rows += host::replace_all(r, "{$SoftDate}", date_mark(time, publish::short_date(time)));
             }
         });
-        html += block + (rows.empty() ? "<p align=center>还没有任何软件！</p>" : rows) + foot + "</TD>\r\n";
-        if (i % per_row == per_row - 1) html += "</tr><tr>";
-    }
-    return html + " </TR>\r\n</TABLE>\r\n";
+        return block + (rows.empty() ? "<p align=center>还没有任何软件！</p>" : rows) + foot;
+    });
 }
 
 // ---- counters ------------------------------------------------------------------
 
-// The first column of a one-row query; 0 for no row or Null.
-std::string Create_SoftIndex::counter(const std::string& sql) {
-    std::string value = "0";
-    ignore_errors([&] {
-        auto rs = query(sql);
-        if (rs->eof()) return;
-        const Variant v = rs->field(Variant(0));
-        if (!v.is_null() && !v.is_empty()) value = v.text();
-    });
-    return value;
-}
-
-std::string Create_SoftIndex::StatisticBox() {
-    const bool sql_server = kernel->isSqlDataBase == 1;
-    const std::string soft_today = sql_server ? "datediff(d,SoftTime,GetDate())=0" : "softTime>=Date()";
-    const std::string article_today = sql_server ? "datediff(d,infoTime,GetDate())=0" : "infoTime >= Date()";
-    using Self = Create_SoftIndex;
-    const std::pair<const char*, std::function<std::string(Self&)>> counters[] = {
-        {"{$AllSoft}", [](Self& s) { return s.counter("Select count(SoftID) from OV_SoftInfo Where isLock=0"); }},
-        {"{$DayUpdateSoft}",
-         [&](Self& s) { return s.counter("Select count(SoftID) from OV_SoftInfo Where isLock=0 and " + soft_today); }},
-        {"{$AllDownNum}", [](Self& s) { return s.counter("Select sum(Hits) from OV_SoftInfo Where isLock=0"); }},
-        {"{$AllSoftSize}",
-         [](Self& s) {
-             // Sizes are kept in KB; shown in GB with three decimals.
-             double kb = 0;
-             ignore_errors([&] { kb = Variant(s.counter("Select sum(SoftSize) from OV_SoftInfo Where isLock=0")).to_double(); });
-             return host::number_text(std::round(kb / 1024 / 1024 * 1000) / 1000);
-         }},
-        {"{$AllArticle}", [](Self& s) { return s.counter("Select count(ID) from OV_Article Where isLock=0"); }},
-        {"{$DayUpdateArt}",
-         [&](Self& s) { return s.counter("Select count(ID) from OV_Article Where isLock=0 and " + article_today); }},
-        {"{$AllArticleHits}", [](Self& s) { return s.counter("Select sum(Hits) from OV_Article Where isLock=0"); }},
-        {"{$AllUserNum}", [](Self& s) { return s.counter("Select count(userid) from OV_User"); }},
-    };
-    std::string html = main_set(12);
-    for (const auto& [name, value] : counters)
-        if (html.find(name) != std::string::npos) html = host::replace_all(html, name, value(*this));
-    return html;
-}
+std::string Create_SoftIndex::StatisticBox() { return publish::statistic_box(Conn, *kernel, main_set(12)); }
 
 }  // namespace orvane
