@@ -54,6 +54,10 @@ inline constexpr Field kFields[] = {
     {"OV_Article", "title", Kind::Encoded},
     {"OV_Article", "ClassName", Kind::Encoded},  // copy of the category name
     {"OV_Article", "content", Kind::Html},
+    {"OV_Article", "Writer", Kind::Text},
+    {"OV_Article", "Source", Kind::Text},
+    {"OV_Article", "ArticleType", Kind::Text},
+    {"OV_Article", "images", Kind::Url},
     {"OV_Message", "title", Kind::Encoded},
     {"OV_Message", "content", Kind::Encoded},
     {"OV_Message", "writer", Kind::Text},

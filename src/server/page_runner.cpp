@@ -33,6 +33,11 @@ void PageRunner::run(Job job, std::shared_ptr<ByteChannel> channel) {
         auto context = site_.context(std::move(job.request), sink, lookup.session);
         host::run_page(*context, [&] {
             auto object = context->create_object(job.page.prog_id);
+            // A class that has this page's operation still to come: the page is not there yet.
+            if (!object->has_member(job.page.entry)) {
+                sink->fail(404, {});
+                return;
+            }
             object->call(job.page.entry);
         });
     } catch (const host::ComError& e) {

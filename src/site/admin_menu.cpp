@@ -18,11 +18,20 @@ struct MenuGroup {
     std::vector<const PageEntry*> pages;
 };
 
-// Pages whose class this build has, grouped as the page table groups them.
+// Whether this build has the page: its class, with its entry operation.
+// The class is asked on an object bound to no request, which does no work.
+bool page_ready(const host::Registry& registry, const PageEntry& e) {
+    if (!registry.contains(e.prog_id)) return false;
+    bool ready = false;
+    host::ignore_errors([&] { ready = registry.create(e.prog_id, nullptr)->has_member(e.entry); });
+    return ready;
+}
+
+// Pages this build has, grouped as the page table groups them.
 std::vector<MenuGroup> menu_groups(const host::Registry& registry) {
     std::vector<MenuGroup> groups;
     for (const auto& e : page_table()) {
-        if (std::string_view(e.folder) != "admin" || !*e.group || !registry.contains(e.prog_id)) continue;
+        if (std::string_view(e.folder) != "admin" || !*e.group || !page_ready(registry, e)) continue;
         auto it = std::find_if(groups.begin(), groups.end(), [&](const MenuGroup& g) { return g.title == e.group; });
         if (it == groups.end()) it = groups.insert(groups.end(), MenuGroup{e.group, {}});
         it->pages.push_back(&e);

@@ -1,8 +1,8 @@
 #pragma once
 // The site's pages: which class and entry operation each page name runs.
 // Names compare without regard to case; a page lives in the web root or in
-// its "admin" folder. A class that is not registered yet makes its page
-// answer 404.
+// its "admin" folder. A class that is not registered yet, or that does not
+// have the page's entry operation yet, makes its page answer 404.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -7,6 +7,8 @@
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
 #include "kernel/md5_encode.h"
+#include "publish/article/create_article.h"
+#include "publish/article/create_article_index.h"
 #include "publish/software/create_new_commend.h"
 #include "publish/software/create_soft_index.h"
 #include "publish/software/create_softinfo.h"
@@ -35,6 +37,8 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Create_SoftIndex", factory<Create_SoftIndex>());
     registry.add("OrvaneAsp.Create_NewCommend", factory<Create_NewCommend>());
     registry.add("OrvaneAsp.Create_Sorting", factory<Create_Sorting>());
+    registry.add("OrvaneAsp.Create_Article", factory<Create_Article>());
+    registry.add("OrvaneAsp.Create_ArticleIndex", factory<Create_ArticleIndex>());
 }
 
 void register_site(host::Registry& r) {

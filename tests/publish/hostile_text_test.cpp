@@ -36,9 +36,9 @@ protected:
     void SetUp() override {
         SitePageTest::SetUp();
         if (IsSkipped()) return;
-        for (const char* folder : {"Software", "Sorting", "JS/SoftTop", "JS/ArticleTop"})
+        for (const char* folder : {"Software", "Sorting", "Article", "JS/SoftTop", "JS/ArticleTop"})
             std::filesystem::create_directories(host.www() / folder);
-        set_settings({{17, "1"}, {35, "A,B"}, {44, "1"}});
+        set_settings({{17, "1"}, {35, "A,B"}, {36, "A,B"}, {44, "1"}});
         use_default_skin();
         add_rows();
         for (const auto& f : orvane::escape::kFields) {
@@ -54,6 +54,7 @@ protected:
         sql("update OV_AdColumn set ImageUrl = '/ad.gif', LinkUrl = 'http://ad.example/' where id > 16");
         sql("update OV_AdColumn set ImageUrl = '/ad.gif' where id > 8 and id <= 16");
         sql("update OV_Link set lurl = 'http://l.example/', logo = '/l.gif' where linkid = 3");
+        sql("update OV_Article set images = '/a.gif' where ID = 2");
         clear_cache();
     }
 
@@ -88,7 +89,9 @@ protected:
         sql("insert into OV_SoftSite (ID, SoftID, sortid, serverid) values (2, 1, 2, 1)");
         sql("insert into OV_SoftSite (ID, SoftID, sortid, serverid) values (3, 2, 2, 0)");
         sql("insert into OV_SoftEssay (ID, softid) values (1, 1)");
-        sql("insert into OV_Article (ID, classid, rootid, isCommend, content) values (1, 1, 1, 1, '<p>正文</p>')");
+        for (int id : {1, 2})
+            sql("insert into OV_Article (ID, classid, rootid, isCommend, isImg, ArticleType, content) values (" +
+                std::to_string(id) + ", 1, 1, 1, 1, 'A', '<p>正文</p>')");
         sql("insert into OV_Message (id, statid) values (1, 0)");
         // Every kind of ad on every page, as a picture and as a movie: ids
         // 1-16 with no usable address, 9-16 with a picture only, 17-24 with
@@ -113,6 +116,7 @@ protected:
         } catch (const host::ComError&) {
             return false;
         }
+        if (!object->has_member(entry.entry)) return false;
         host::run_page(*ctx, [&] { object->call(entry.entry); });
         out = host.output().text;
         return true;
@@ -155,6 +159,9 @@ TEST_P(HostileText, EveryGeneratorAndGeneratedFileEscapesIt) {
         {"/admin/Create_HotSoft.asp", ""},
         {"/admin/Create_HotTopJs.asp", "action=Sorting"},
         {"/admin/Create_HotTopJs.asp", "action=Class"},
+        {"/admin/Create_ArticleIndex.asp", ""},
+        {"/admin/Create_NewArticle.asp", ""},
+        {"/admin/Create_HotArticle.asp", ""},
     };
     for (const auto& [path, first] : runs) {
         const auto entry = site::find_page(path);
@@ -181,6 +188,8 @@ TEST_P(HostileText, EveryGeneratorAndGeneratedFileEscapesIt) {
     }
     EXPECT_GT(files, 15);
     EXPECT_TRUE(std::filesystem::exists(host.www() / "Software/Catalog2/1.html"));
+    for (const char* file : {"Article/Index.html", "Article/NewArticle0.html", "Article/HotArticle_1.html"})
+        EXPECT_TRUE(std::filesystem::exists(host.www() / file)) << file;
 }
 
 ORVANE_ON_BOTH_ENGINES(HostileText);

@@ -96,6 +96,12 @@ TEST_F(PagesTest, UnknownClassIsNotFound) {
     EXPECT_EQ(fetch(port(), "/cookies.asp").status, 404);
 }
 
+TEST_F(PagesTest, AnEntryOperationTheClassDoesNotHaveYetIsNotFound) {
+    // The test class answers the upload frame's entry but not the editor's.
+    EXPECT_EQ(fetch(port(), "/admin/upload.asp").status, 404);
+    EXPECT_NE(fetch(port(), "/admin/upfile.asp").status, 404);
+}
+
 TEST_F(PagesTest, FailingPageAnswersServerErrorAndIsLogged) {
     const HttpReply reply = fetch(port(), "/showerr.asp?do=fail");
     EXPECT_EQ(reply.status, 500);

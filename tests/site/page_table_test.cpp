@@ -1,11 +1,12 @@
 // Every page of the page table runs a class the registry creates, and that
-// class answers the page's entry operation. Pages whose classes are still to
-// be written answer 404 until then; they are listed here and must leave the
-// list as soon as their class is registered.
+// class answers the page's entry operation. Pages whose class or entry
+// operation is still to be written answer 404 until then; they are listed
+// here and must leave the list as soon as their operation exists.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "site/page_table.h"
 #include "site/site_registry.h"
@@ -13,11 +14,15 @@
 
 namespace {
 
-const std::set<std::string> kNotWrittenYet = {
-    "OrvaneAsp.Admin_Software", "OrvaneAsp.Admin_Article",      "OrvaneAsp.Create_Article",
-    "OrvaneAsp.Create_Listing", "OrvaneAsp.Create_ArticleIndex", "OrvaneAsp.Admin_Vote",
-    "OrvaneAsp.Admin_Message",  "OrvaneAsp.Admin_LoadSkin",      "OrvaneAsp.Admin_FileManage",
-    "OrvaneAsp.Admin_Replace",  "OrvaneAsp.Admin_Lockip",        "OrvaneAsp.UpLoadFile",
+const std::set<std::pair<std::string, std::string>> kNotWrittenYet = {
+    {"OrvaneAsp.Admin_Software", "Init_Software"},     {"OrvaneAsp.Admin_Article", "Init_Article"},
+    {"OrvaneAsp.Create_Article", "GetArticle"},        {"OrvaneAsp.Create_Article", "Init_CreateHtml"},
+    {"OrvaneAsp.Create_Listing", "ArticleList"},       {"OrvaneAsp.Create_Listing", "Init_CreateHtml"},
+    {"OrvaneAsp.Admin_Vote", "Init_Vote"},             {"OrvaneAsp.Admin_Message", "Init_Message"},
+    {"OrvaneAsp.Admin_LoadSkin", "Init_LoadSkin"},     {"OrvaneAsp.Admin_FileManage", "Init_FileManage"},
+    {"OrvaneAsp.Admin_Replace", "Init_Replace"},       {"OrvaneAsp.Admin_Lockip", "Init_Lockip"},
+    {"OrvaneAsp.UpLoadFile", "Init_UpLoad"},           {"OrvaneAsp.UpLoadFile", "Init_UpFile"},
+    {"OrvaneAsp.UpLoadFile", "Init_UpFiles"},
 };
 
 TEST(PageTable, EveryPageRunsARegisteredClassThatAnswersItsEntryOperation) {
@@ -25,13 +30,13 @@ TEST(PageTable, EveryPageRunsARegisteredClassThatAnswersItsEntryOperation) {
     const host::Registry& registry = site::full_registry();
     for (const auto& page : site::page_table()) {
         SCOPED_TRACE(std::string(page.folder) + "/" + page.name + " -> " + page.prog_id + "." + page.entry);
-        if (kNotWrittenYet.contains(page.prog_id)) {
-            EXPECT_FALSE(registry.contains(page.prog_id)) << "registered now: take it off the list";
+        const bool answers =
+            registry.contains(page.prog_id) && registry.create(page.prog_id, host.context())->has_member(page.entry);
+        if (kNotWrittenYet.contains({page.prog_id, page.entry})) {
+            EXPECT_FALSE(answers) << "written now: take it off the list";
             continue;
         }
-        ASSERT_TRUE(registry.contains(page.prog_id));
-        const auto object = registry.create(page.prog_id, host.context());
-        EXPECT_TRUE(object->has_member(page.entry));
+        EXPECT_TRUE(answers);
     }
 }
 
