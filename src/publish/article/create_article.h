@@ -44,7 +44,6 @@ private:
     void run_list_generator(const char* purview, const std::string& message,
                             const std::function<void(publish::FileWrites&)>& generate);
     std::string NewArticleHtml(const std::string& type);
-    std::string list_head();
     std::string list_framed(std::string page, const std::string& caption);
 
     struct HotList;
