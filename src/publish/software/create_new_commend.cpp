@@ -17,13 +17,6 @@ using publish::long_field;
 using publish::raw_field;
 using publish::text_field;
 
-namespace {
-
-const char* const kRefusal =
-    "对不起!你选择动态ASP程序,不能生成HTML文件,请在基本设置修改成静态HTML方能生成THML文件。";
-
-}  // namespace
-
 Create_NewCommend::Create_NewCommend(std::shared_ptr<host::Context> context)
     : PageClass(std::move(context), Resources::Database) {
     if (!bound()) return;
@@ -62,16 +55,18 @@ void Create_NewCommend::run_generator(const char* purview, const std::string& me
     check->set_AdminChk(Variant(purview));
     check->Check_();
     Response().Buffer = true;
+    publish::OneRequestPage page(*check, Request(), Response(), message);
+    publish::RunReport& report = publish::report_for(*context(), page);
     if (!publish::static_mode(*kernel)) {
-        check->Error_Msg(kRefusal);
+        publish::refuse_dynamic_mode(*check, report);
         return;
     }
     kernel->admin_header();
     kernel->CheckFso();
     kernel->remove_stale_temp_files(kernel->SetupDir + "Software/");
-    publish::FileWrites files(*kernel, Response());
+    publish::FileWrites files(*kernel, report);
     generate(files);
-    publish::finish_generator(*check, Request(), Response(), message, files);
+    report.end(0, publish::kNextGenerator);
     kernel->admin_footer();
 }
 

@@ -56,17 +56,19 @@ void Create_SoftIndex::Init_IndexHtml() {
     Response().Buffer = true;
     check->set_AdminChk(Variant("31"));
     check->Check_();
+    publish::OneRequestPage page(*check, Request(), Response(), "生成下载首页成功!");
+    publish::RunReport& report = publish::report_for(*context(), page);
     if (!publish::static_mode(*kernel)) {
-        check->Error_Msg("对不起!你选择动态ASP程序,不能生成HTML文件,请在基本设置修改成静态HTML方能生成THML文件。");
+        publish::refuse_dynamic_mode(*check, report);
         return;
     }
     kernel->admin_header();
     kernel->CheckFso();
     const std::string file = kernel->SetupDir + setting(6);
     kernel->remove_stale_temp_files(file.substr(0, file.find_last_of('/') + 1));
-    publish::FileWrites files(*kernel, Response());
+    publish::FileWrites files(*kernel, report);
     files.write(file, HomePageHtml());
-    publish::finish_generator(*check, Request(), Response(), "生成下载首页成功!", files);
+    report.end(0, publish::kNextGenerator);
     kernel->admin_footer();
 }
 

@@ -74,13 +74,18 @@ void Create_SoftInfo::Init_CreateSoftInfo() {
     check->Check_();
     Response().Buffer = true;
     Server().ScriptTimeout = 99999;
+    publish::ProgressPage page(Response(), {"完成进度：", 2, "软件", "2", [&](publish::RunReport::Outcome,
+                                                                            const std::string& name) {
+                                   return publish::progress_row("90%", "　  " + outcome_line(host::html_encode(name)));
+                               }});
+    publish::RunReport& report = publish::report_for(*context(), page);
     if (!static_mode()) {
-        check->Error_Msg("对不起!你选择动态ASP程序,不能生成HTML文件,请在基本设置修改成静态HTML方能生成THML文件。");
+        publish::refuse_dynamic_mode(*check, report);
         return;
     }
     kernel->admin_header();
     const std::string action = host::trim(Request()("action").text());
-    if (action == "Create") CreateBatch();
+    if (action == "Create") CreateBatch(report);
     else if (action == "update") MarkAllForUpdate();
     else CreateMenu();
     kernel->admin_footer();
@@ -131,7 +136,7 @@ void Create_SoftInfo::MarkAllForUpdate() {
 
 // The selection of this request. A value that would go into the statement
 // and is not a whole number (or a day that does not exist) ends the request.
-Create_SoftInfo::Selection Create_SoftInfo::select_records() {
+Create_SoftInfo::Selection Create_SoftInfo::select_records(publish::RunReport& report) {
     Selection sel;
     auto req = [&](const char* name) { return Request()(name).text(); };
     sel.type = req("type");
@@ -148,7 +153,7 @@ Create_SoftInfo::Selection Create_SoftInfo::select_records() {
                    d = whole_number(sel.datDay);
         const bool valid = y && m && d && *y >= 1900 && *y <= 9999 && *m >= 1 && *m <= 12 && *d >= 1 && *d <= 31 &&
                            host::Date::from_parts(*y, *m, *d).parts().day == *d;
-        if (!valid) publish::refuse_request(Response(), "对不起!你选择的日期不正确，请重新选择。");
+        if (!valid) publish::refuse_request(report, Response(), "对不起!你选择的日期不正确，请重新选择。");
         if (kernel->isSqlDataBase == 1) {
             const double today = std::floor(host::Date::now().serial);
             const long days = static_cast<long>(today - host::Date::from_parts(*y, *m, *d).serial);
@@ -161,8 +166,7 @@ Create_SoftInfo::Selection Create_SoftInfo::select_records() {
         const auto n = whole_number(sel.newnum);
         if (!n || *n <= 0 || *n > INT16_MAX) {
             // Nothing to take: back to where the form was.
-            Response().Write("<meta http-equiv=\"refresh\" content=\"0;URL=" +
-                             host::html_encode(Request().ServerVariables("HTTP_REFERER")) + "\">");
+            report.nothing_to_do(Request().ServerVariables("HTTP_REFERER"));
             Response().End();
         }
         sel.by_last_id = false;
@@ -174,7 +178,7 @@ Create_SoftInfo::Selection Create_SoftInfo::select_records() {
         sel.where = "isUpdate=1";
     } else if (sel.type == "seid") {
         const auto from = whole_number(sel.StartID), to = whole_number(sel.EndID);
-        if (!from || !to) publish::refuse_request(Response(), "对不起!开始ID和结束ID必须是数字，请重新输入。");
+        if (!from || !to) publish::refuse_request(report, Response(), "对不起!开始ID和结束ID必须是数字，请重新输入。");
         sel.where = "softid >= " + std::to_string(*from) + " and softid <= " + std::to_string(*to);
     } else {
         sel.by_last_id = false;  // no selection: nothing to write
@@ -262,14 +266,14 @@ std::string Create_SoftInfo::outcome_line(const std::string& item) const {
     return "<font color=red>软件 [" + item + "] 没有生成页面。</font>";
 }
 
-void Create_SoftInfo::CreateBatch() {
+void Create_SoftInfo::CreateBatch(publish::RunReport& report) {
     kernel->CheckFso();
-    publish::posted_id_range(Request(), Response());
+    publish::posted_id_range(report, Request(), Response());
 
     publish::write_progress_head(Response(),
                                  "<b><font color=\"RED\">正在生成软件下载页的HTML文件,请稍候......</font></b><BR>\r\n");
     const double T0 = seconds_since_midnight();
-    const auto sel = select_records();
+    const auto sel = select_records(report);
 
     // The run's state as the previous request handed it on.
     RunState run;
@@ -287,6 +291,7 @@ void Create_SoftInfo::CreateBatch() {
     const auto rs = open_slice(sel, run.p);
     const long given_total = carried("total");
     run.N = run.p > 1 && given_total >= 0 ? given_total : selection_size(sel, rs.get());
+    report.total(run.N);
     const bool has_rows = rs && rs->is_open() && !rs->eof();
     long done = 0;
     bool more = false;
@@ -308,42 +313,36 @@ void Create_SoftInfo::CreateBatch() {
             if (outcome_ == Outcome::Written) ++run.written;
             else if (outcome_ != Outcome::Hidden) ++run.failed;
             ++done;
-            Response().Write(publish::progress_step(kSliceSize * (run.p - 1) + done, run.N, "完成进度：", 2, "软件"));
-            Response().Flush();
-            Response().Write("<table cellpadding=0 cellspacing=0 border=0 width='90%' align=center><tr><td "
-                             "class=forumrow>　  " +
-                             outcome_line(host::html_encode(name) + "  " + host::html_encode(ver)) +
-                             "</td></tr></table>\r\n");
-            Response().Flush();
+            report.step(kSliceSize * (run.p - 1) + done);
+            report.item(outcome_ == Outcome::Written  ? publish::RunReport::Outcome::Written
+                        : outcome_ == Outcome::Hidden ? publish::RunReport::Outcome::LeftOut
+                                                      : publish::RunReport::Outcome::Failed,
+                        name + "  " + ver);
             rs->MoveNext();
         }
     }
     in_batch_ = false;
     cleared.flush();
     if (rs) ignore_errors([&] { rs->Close(); });
-    if (!more) Response().Write(publish::progress_end(kSliceSize * (run.p - 1) + done));
-    finish_slice(sel, more, run);
+    finish_slice(report, sel, more, run, kSliceSize * (run.p - 1) + done);
 }
 
 // Either the next request of the run or the start page with the result.
-void Create_SoftInfo::finish_slice(const Selection& sel, bool more, const RunState& run) {
+void Create_SoftInfo::finish_slice(publish::RunReport& report, const Selection& sel, bool more, const RunState& run,
+                                   long items) {
     auto enc = [&](const std::string& v) { return Server().URLEncode(v); };
     const std::string counts = "&num=" + std::to_string(run.written) + "&D=" + host::number_text(run.D) +
                                "&bad=" + std::to_string(run.failed);
-    std::string url;
     if (more) {
-        url = "?action=Create&type=" + enc(sel.type) + "&seid=" + enc(sel.seid) + "&StartID=" + enc(sel.StartID) +
+        std::string url = "?action=Create&type=" + enc(sel.type) + "&seid=" + enc(sel.seid) + "&StartID=" + enc(sel.StartID) +
               "&EndID=" + enc(sel.EndID) + "&update=" + enc(sel.update) + "&newnum=" + enc(sel.newnum) +
               "&datYear=" + enc(sel.datYear) + "&datMonth=" + enc(sel.datMonth) + "&datDay=" + enc(sel.datDay) +
               counts + "&total=" + std::to_string(run.N) + "&p=" + std::to_string(run.p + 1);
         if (sel.by_last_id && run.last_id) url += "&lastid=" + std::to_string(run.last_id);
+        report.next_request(url);
     } else {
-        url = "?type=ok" + counts + "&p=" + std::to_string(run.p + 1);
+        report.end(items, "?type=ok" + counts + "&p=" + std::to_string(run.p + 1));
     }
-    // Every value in the address is URL-encoded or a number, so it needs no
-    // further escaping inside the attribute.
-    Response().Write("<meta http-equiv=\"refresh\" content=\"" + std::string(more ? "1" : "2") + ";url=" + url +
-                     "\">\r\n");
 }
 
 // ---- the dynamic page ------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "kernel/page_class.h"
 #include "publish/page_frame.h"
+#include "publish/run_report.h"
 
 namespace orvane {
 
@@ -82,9 +83,9 @@ private:
 
     // Generator.
     void CreateMenu();
-    void CreateBatch();
+    void CreateBatch(publish::RunReport& report);
     void MarkAllForUpdate();
-    Selection select_records();
+    Selection select_records(publish::RunReport& report);
     std::shared_ptr<host::Recordset> open_slice(const Selection& sel, long p);
     long selection_size(const Selection& sel, host::Recordset* rs);
     class ClearedFlags;
@@ -97,7 +98,8 @@ private:
         long failed = 0;     // pages the run could not write
         long last_id = 0;    // the last record done
     };
-    void finish_slice(const Selection& sel, bool more, const RunState& run);
+    // `items`: the items the run has worked on, this request included.
+    void finish_slice(publish::RunReport& report, const Selection& sel, bool more, const RunState& run, long items);
     // The progress list's line on one record.
     std::string outcome_line(const std::string& item) const;
 

@@ -12,6 +12,7 @@
 
 #include "kernel/page_class.h"
 #include "publish/page_frame.h"
+#include "publish/run_report.h"
 
 namespace orvane {
 
@@ -70,7 +71,7 @@ private:
 
     // Category generator.
     void SortMenu();
-    void CreateSortBatch();
+    void CreateSortBatch(publish::RunReport& report);
     // Writes every page of one category in each of the orders; its flag is
     // cleared once all of them are written.
     Listing CreateSortListing(long sortid, std::span<const Order> orders);
@@ -109,7 +110,13 @@ private:
     long per_page_ = kDefaultPerPage;
     float started_ = 0;  // timer value at creation
     std::string site_sortid_;  // the dynamic page's checked sortid ("" for none)
+    // The category a run has just listed, for its progress line.
+    struct Listed {
+        Listing listing = Listing::Missing;
+        std::string softnum;
+    } listed_;
     long unwritten_ = 0;  // files of this request that could not be written
+    publish::RunReport* top_report_ = nullptr;  // the report of the top-list run under way
 };
 
 }  // namespace orvane

@@ -102,6 +102,14 @@ void Create_Sorting::JSMain() {
 // whole-site list.
 void Create_Sorting::run_top(const TopRun& run) {
     kernel->CheckFso();
+    publish::ProgressPage page(Response(), {"生成进度:", 4, "", "1", [](publish::RunReport::Outcome outcome,
+                                                                       const std::string& name) {
+                                   if (outcome != publish::RunReport::Outcome::Written) return std::string();
+                                   return publish::progress_row("85%", " 　生成 [" + host::html_encode(name) +
+                                                                           "] 排行JS完成。");
+                               }});
+    publish::RunReport& report = publish::report_for(*context(), page);
+    top_report_ = &report;
     publish::write_progress_head(Response(), run.heading);
     prepare_script_folders();
     for (int kind = 0; kind < 4; ++kind) (this->*run.hot)(kind, kHotFiles[kind]);
@@ -122,27 +130,26 @@ void Create_Sorting::run_top(const TopRun& run) {
     });
     if (items.empty()) Response().Write("Sorry！没有找到任何分类。或者分类没有更新!");
     const long N = static_cast<long>(items.size());
+    report.total(N);
     long i = 1, written = 0;
     for (const auto& item : items) {
         if (!Response().IsClientConnected()) Response().End();
         Response().Flush();
         const long failed_before = unwritten_;
         (this->*run.per_category)(&item.category);
-        Response().Write(publish::progress_step(i, N, "生成进度:", 4, ""));
-        Response().Flush();
-        // A file that could not be written has been reported in its place.
+        report.step(i);
+        // A file that could not be written has been reported in its place:
+        // the items of this run are files.
         if (unwritten_ == failed_before) {
             ++written;
-            Response().Write("<table cellpadding=0 cellspacing=0 border=0 width='85%' align=center><tr><td class=forumrow> "
-                             "　生成 [" + host::html_encode(item.name) + "] 排行JS完成。</td></tr></table>\r\n");
+            report.item(publish::RunReport::Outcome::Written, item.name);
         }
-        Response().Flush();
         ++i;
     }
     (this->*run.per_category)(nullptr);
-    Response().Write(publish::progress_end(N));
-    Response().Write("<meta http-equiv=\"refresh\" content=\"1;url=?num=" + std::to_string(written) + "&D=" +
-                     host::number_text(started_) + "&type=ok&bad=" + std::to_string(unwritten_) + "\">\r\n");
+    report.end(N, "?num=" + std::to_string(written) + "&D=" + host::number_text(started_) + "&type=ok&bad=" +
+                      std::to_string(unwritten_));
+    top_report_ = nullptr;
 }
 
 // How many rows a list takes: the slot's whole number (none below 0), or
@@ -265,7 +272,7 @@ void Create_Sorting::save_script(const std::string& folder, const std::string& f
     const std::string path = kernel->SetupDir + folder + file;
     if (kernel->write_text_file(path, "document.write (\" " + fragment + " \");")) return;
     ++unwritten_;
-    Response().Write(publish::unwritten_line(path));
+    top_report_->not_written(path);
 }
 
 }  // namespace orvane
