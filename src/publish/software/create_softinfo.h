@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kernel/page_class.h"
+#include "publish/category_reader.h"
 #include "publish/page_frame.h"
 #include "publish/run_report.h"
 
@@ -59,10 +60,6 @@ private:
         std::string preview_link, preview_pic, decode, contact, homepage, username;
         std::string soft_type, language, soft_time, hits, grades, impower, run_system;
     };
-    struct Category {
-        long sortid = 0, depth = 0, ParentID = 0;
-        std::string sortname, strParent;
-    };
     // One run's selection and the request values it carries along.
     struct Selection {
         std::string type;
@@ -104,7 +101,6 @@ private:
     std::string outcome_line(const std::string& item) const;
 
     // One page.
-    std::optional<Category> read_category(long sortid);
     std::string fill_placeholders(std::string page, const Record& rec);
     std::string transform_description(const std::string& content) const;
     void CreateCatalogFolder(long sortid);
@@ -114,7 +110,7 @@ private:
     std::string GetDownLoadUrl(long softid);
     std::string GetSoftUrl(long softid);
     std::string SoftEssayList(long softid);
-    std::string SortPathLinks(long sortid, const std::string& sortname, long ParentID, const std::string& strParent);
+    std::string SortPathLinks(const publish::CategoryRow& category);
     struct RelatedBox;
     RelatedBox related_box(const std::string& keyword);
     std::string KeySoftBox(const std::string& keyword, long softid);

@@ -156,17 +156,16 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
     const long record_sortid = long_field(*rs, "sortid");
     ignore_errors([&] { rs->Close(); });
 
-    const auto category = read_category(record_sortid);
+    const auto category = publish::read_category(Conn, *kernel, publish::kSoftware, record_sortid);
     if (!category) {
         outcome_ = Outcome::NoCategory;
         if (!in_batch_) Response().Write("Sorry！没有找到任何软件信息。或者您选择了错误的系统参数!");
         return {};
     }
-    rec.sortid = category->sortid;
-    rec.sortname = category->sortname;
-    CreateCatalogFolder(category->sortid);
-    rec.breadcrumb = SortPathLinks(category->sortid, category->sortname, category->ParentID, category->strParent) +
-                     "→" + rec.title_html;
+    rec.sortid = category->id;
+    rec.sortname = category->name;
+    CreateCatalogFolder(category->id);
+    rec.breadcrumb = SortPathLinks(*category) + "→" + rec.title_html;
 
     const std::string page = fill_placeholders(publish::assemble_skeleton(*kernel, 3), rec);
     if (static_mode()) {
@@ -175,18 +174,6 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
     }
     outcome_ = Outcome::Written;
     return Variant(page);
-}
-
-std::optional<Create_SoftInfo::Category> Create_SoftInfo::read_category(long sortid) {
-    std::optional<Category> category;
-    ignore_errors([&] {
-        auto rs = query("select sortid,rootid,sortname,depth,ParentID,strParent from [OV_SoftSort] where sortid = " +
-                        std::to_string(sortid));
-        if (rs->eof()) return;
-        category = Category{long_field(*rs, "sortid"), long_field(*rs, "depth"), long_field(*rs, "ParentID"),
-                            text_field(*rs, "sortname"), text_field(*rs, "strParent")};
-    });
-    return category;
 }
 
 std::string Create_SoftInfo::fill_placeholders(std::string page, const Record& rec) {
@@ -222,15 +209,14 @@ std::string Create_SoftInfo::transform_description(const std::string& content) c
 // interrupted write left there is removed.
 void Create_SoftInfo::CreateCatalogFolder(long sortid) {
     if (!static_mode() || !folders_made_.insert(sortid).second) return;
-    const std::string folder = kernel->SetupDir + "Software/Catalog" + std::to_string(sortid);
+    const std::string folder = kernel->SetupDir + publish::record_folder(publish::kSoftware, sortid);
     kernel->CreateNewFolder(folder);
     kernel->remove_stale_temp_files(folder + "/");
 }
 
 // Whether the whole page reached its file.
 bool Create_SoftInfo::WriteSoftFile(long sortid, long softid, const std::string& page) {
-    const std::string file =
-        kernel->SetupDir + "Software/Catalog" + std::to_string(sortid) + "/" + std::to_string(softid) + ".html";
+    const std::string file = kernel->SetupDir + publish::record_file(publish::kSoftware, sortid, softid);
     if (kernel->write_text_file(file, page)) return true;
     unwritten_file_ = file;
     return false;
@@ -238,10 +224,9 @@ bool Create_SoftInfo::WriteSoftFile(long sortid, long softid, const std::string&
 
 // ---- value builders --------------------------------------------------------
 
-std::string Create_SoftInfo::SortPathLinks(long sortid, const std::string& sortname, long ParentID,
-                                           const std::string& strParent) {
+std::string Create_SoftInfo::SortPathLinks(const publish::CategoryRow& category) {
     const publish::Links links(*kernel);
-    return publish::category_path(Conn, *kernel, sortid, sortname, ParentID, strParent,
+    return publish::category_path(Conn, *kernel, publish::kSoftware, category,
                                   [&](long id) { return links.sorting(id); });
 }
 

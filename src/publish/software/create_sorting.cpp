@@ -211,14 +211,14 @@ void Create_Sorting::SortingHtml() {
     std::optional<Category> category;
     std::string sortname = "软件列表", breadcrumb = sortname;
     if (sortid) {
-        category = read_category(*sortid);
+        category = publish::read_category(Conn, *kernel, publish::kSoftware, *sortid);
         if (!category) {
             Response().Write("Sorry！没有找到任何软件信息。或者您选择了错误的系统参数!");
             Response().End();
         }
-        site_sortid_ = std::to_string(category->sortid);
-        sortname = category->sortname;
-        breadcrumb = SortPathLinks(category->sortid, sortname, category->ParentID, category->strParent);
+        site_sortid_ = std::to_string(category->id);
+        sortname = category->name;
+        breadcrumb = SortPathLinks(*category);
     }
     const Category* cat = category ? &*category : nullptr;
     std::string html = frame(cat, sortname, breadcrumb);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel/page_class.h"
+#include "publish/category_reader.h"
 #include "publish/page_frame.h"
 #include "publish/run_report.h"
 
@@ -52,12 +53,8 @@ public:
     enum class Listing { Written, Missing, NotWritten };
 
 private:
-    // A software category; the article top lists use it for an article
-    // category too (sortid then holds the classid).
-    struct Category {
-        long sortid = 0, rootid = 0, depth = 0, ParentID = 0, Child = 0;
-        std::string sortname, strParent;
-    };
+    // A category of either tree (the top lists read both).
+    using Category = publish::CategoryRow;
     // What a list row takes from the template, read once per object.
     struct RowSlots {
         std::string row, head_static, head_dynamic, foot;
@@ -81,11 +78,10 @@ private:
     void CreateSortFolder(long sortid);
 
     // Pieces of a list page (create_sorting_list.cpp).
-    std::optional<Category> read_category(long sortid);
     std::string scope_condition(const Category* category);
     std::string frame(const Category* category, const std::string& sortname, const std::string& breadcrumb);
     std::string list_row(const host::Recordset& rs, const publish::Links& links);
-    std::string SortPathLinks(long sortid, const std::string& sortname, long ParentID, const std::string& strParent);
+    std::string SortPathLinks(const Category& category);
     std::string SortBox(const Category* category);
     std::string SoftListHtml(const Category* category, const std::string& sortname, const Order& order, long page);
     std::string SortPageBar(const std::string& sortname, long per_page, long p, long count, const Order& order);
