@@ -8,6 +8,7 @@ const Section kSoftware{
     .record_title = "SoftName",
     .record_category = "sortid",
     .record_time = "SoftTime",
+    .record_version = "SoftVer",
     .title_trigrams = "Trigram_SoftName",
     .categories = "OV_SoftSort",
     .category_id = "sortid",
@@ -26,6 +27,7 @@ const Section kSoftware{
     .latest_purview = "33",
     .hot_purview = "32",
     .noun = "软件",
+    .related = {"{$SoftName}", "{$SoftTime}", "{$SoftHits}", "软件名称: ", "下载次数: "},
 };
 
 const Section kArticles{
@@ -34,6 +36,7 @@ const Section kArticles{
     .record_title = "title",
     .record_category = "classid",
     .record_time = "InfoTime",
+    .record_version = "",
     .title_trigrams = "Trigram_Title",
     .categories = "OV_Class",
     .category_id = "classid",
@@ -52,6 +55,7 @@ const Section kArticles{
     .latest_purview = "36",
     .hot_purview = "35",
     .noun = "文章",
+    .related = {"{$Topic}", "{$InfoTime}", "{$Hits}", "文章标题: ", "浏览次数: "},
 };
 
 }  // namespace orvane::publish

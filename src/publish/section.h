@@ -11,6 +11,16 @@
 
 namespace orvane::publish {
 
+// One row of a related-records box: the placeholders of its template and
+// the labels of the link's tooltip.
+struct RelatedRow {
+    const char* link;  // the title link
+    const char* time;  // month and day
+    const char* hits;
+    const char* title_label;
+    const char* hits_label;
+};
+
 struct Section {
     // Records.
     const char* records;          // table
@@ -18,6 +28,7 @@ struct Section {
     const char* record_title;     // the name a record is listed and searched by
     const char* record_category;  // its category's id
     const char* record_time;      // added or updated; orders the lists
+    const char* record_version;   // shown right after the title ("" for none)
     const char* title_trigrams;   // the trigram table of the title column (rowid = record id)
     // Categories.
     const char* categories;      // table
@@ -44,6 +55,7 @@ struct Section {
     const char* hot_purview;
     // The noun of a record in texts ("共有软件 n 个").
     const char* noun;
+    RelatedRow related;
 };
 
 extern const Section kSoftware;

@@ -111,10 +111,10 @@ private:
     std::string GetSoftUrl(long softid);
     std::string SoftEssayList(long softid);
     std::string SortPathLinks(const publish::CategoryRow& category);
-    struct RelatedBox;
-    RelatedBox related_box(const std::string& keyword);
-    std::string KeySoftBox(const std::string& keyword, long softid);
-    std::string KeyArticleBox(const std::string& keyword);
+    // The related box of `section` with the row of TempSet(row_slot),
+    // leaving out record `leave_out` (0 for none).
+    std::string related(const publish::Section& section, std::int16_t row_slot, const std::string& title,
+                        long leave_out);
 
     std::optional<publish::AdColumn> ads_;  // the detail pages' column, built once per run
     std::set<long> folders_made_;  // category folders this run has seen to
