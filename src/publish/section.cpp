@@ -28,6 +28,8 @@ const Section kSoftware{
     .hot_purview = "32",
     .noun = "软件",
     .related = {"{$SoftName}", "{$SoftTime}", "{$SoftHits}", "软件名称: ", "下载次数: "},
+    .record_run = {"正在生成软件下载页的HTML文件,请稍候......", "批量生成软件下载HTML页", "按日期生成下载Html页",
+                   "按个数生成下载Html页", "按软件ID生成下载Html页", "生成全部下载HTML页", "更新全部软件"},
 };
 
 const Section kArticles{
@@ -56,6 +58,8 @@ const Section kArticles{
     .hot_purview = "35",
     .noun = "文章",
     .related = {"{$Topic}", "{$InfoTime}", "{$Hits}", "文章标题: ", "浏览次数: "},
+    .record_run = {"正在生成文章内容页的HTML文件,请稍候......", "批量生成文章内容HTML页", "按日期生成内容Html页",
+                   "按个数生成文章Html页", "按文章起始ID生成Html页", "生成全部文章HTML页", "更新全部文章"},
 };
 
 }  // namespace orvane::publish

@@ -21,6 +21,19 @@ struct RelatedRow {
     const char* hits_label;
 };
 
+// The texts of a section's record-page generator: the heading of its
+// progress page and of its start page, and the labels of the start page's
+// forms.
+struct RecordRunTexts {
+    const char* progress;
+    const char* menu;
+    const char* by_date;
+    const char* by_count;
+    const char* by_id;
+    const char* all;
+    const char* mark_all;
+};
+
 struct Section {
     // Records.
     const char* records;          // table
@@ -56,6 +69,7 @@ struct Section {
     // The noun of a record in texts ("共有软件 n 个").
     const char* noun;
     RelatedRow related;
+    RecordRunTexts record_run;
 };
 
 extern const Section kSoftware;

@@ -46,8 +46,6 @@ public:
 
     // The advertisement column of the detail pages.
     static constexpr int kAdColumn = 3;
-    // How many pages one request of a run writes at most.
-    static constexpr long kSliceSize = 150;
 
 private:
     // The values of the record being rendered, in their page form.
@@ -60,16 +58,6 @@ private:
         std::string preview_link, preview_pic, decode, contact, homepage, username;
         std::string soft_type, language, soft_time, hits, grades, impower, run_system;
     };
-    // One run's selection and the request values it carries along.
-    struct Selection {
-        std::string type;
-        // Every selection but "new" goes down the ids: `where` is its
-        // condition and each request continues below the last id done.
-        std::string where;
-        bool by_last_id = true;
-        std::string sql;  // "new": the whole statement, positioned by row number
-        std::string seid, StartID, EndID, update, newnum, datYear, datMonth, datDay;
-    };
     struct Placeholder;
     static std::span<const Placeholder> placeholders();
 
@@ -81,22 +69,6 @@ private:
     // Generator.
     void CreateMenu();
     void CreateBatch(publish::RunReport& report);
-    void MarkAllForUpdate();
-    Selection select_records(publish::RunReport& report);
-    std::shared_ptr<host::Recordset> open_slice(const Selection& sel, long p);
-    long selection_size(const Selection& sel, host::Recordset* rs);
-    class ClearedFlags;
-    // Where the run goes after this request and what it has done so far.
-    struct RunState {
-        long p = 1;          // this request's number
-        double D = 0;        // the run's start time
-        long N = 0;          // the whole selection's size, as the first request counted it
-        long written = 0;    // pages written by the run
-        long failed = 0;     // pages the run could not write
-        long last_id = 0;    // the last record done
-    };
-    // `items`: the items the run has worked on, this request included.
-    void finish_slice(publish::RunReport& report, const Selection& sel, bool more, const RunState& run, long items);
     // The progress list's line on one record.
     std::string outcome_line(const std::string& item) const;
 
