@@ -74,7 +74,6 @@ private:
     Listing CreateSortListing(long sortid, std::span<const Order> orders);
     // Writes the pages of one category in one order into the frame `page`.
     bool write_order_pages(const Category& category, const std::string& page, const Order& order);
-    bool WriteSortFile(long sortid, const std::string& keyword, long n, const std::string& page);
     void CreateSortFolder(long sortid);
 
     // Pieces of a list page (create_sorting_list.cpp).

@@ -7,6 +7,7 @@
 #include "host/recordset.h"
 #include "host/text.h"
 #include "kernel/escape.h"
+#include "publish/listing_writer.h"
 #include "publish/record_reader.h"
 #include "publish/software/create_sorting.h"
 
@@ -85,20 +86,6 @@ private:
     std::vector<std::size_t> marks_;  // where "selected " goes for each page
 };
 
-// A text with the places of one placeholder cut out, so that a value can be
-// put in many times without searching again.
-class Split {
-public:
-    Split(const std::string& text, const std::string& name) : parts_(host::split(text, name)) {}
-    std::string with(const std::string& value) const {
-        std::string out = parts_.front();
-        for (std::size_t i = 1; i < parts_.size(); ++i) out.append(value).append(parts_[i]);
-        return out;
-    }
-
-private:
-    std::vector<std::string> parts_;
-};
 
 }  // namespace
 
@@ -320,7 +307,7 @@ Create_Sorting::Listing Create_Sorting::CreateSortListing(long sortid, std::span
 
 bool Create_Sorting::write_order_pages(const Category& category, const std::string& frame_page, const Order& order) {
     const long sortid = category.id;
-    const Split page(frame_page, "{$SortingList}");
+    const publish::SplitText page(frame_page, "{$SortingList}");
     std::shared_ptr<host::Recordset> rs;
     ignore_errors([&] {
         rs = query(std::string("select ") + kListColumns + " from OV_SoftInfo " + scope_condition(&category) +
@@ -328,23 +315,19 @@ bool Create_Sorting::write_order_pages(const Category& category, const std::stri
     });
     if (!rs || !rs->is_open()) return false;
 
-    bool written = true;
-    if (rs->eof()) {
-        written = WriteSortFile(sortid, order.keyword, 1, page.with("<p align=center>还没有找到任何软件！</p>"));
-    } else {
-        // The rows are read in order once; each page takes the next per-page rows.
-        const RowSlots& slots = row_slots();
-        const publish::Links links(*kernel);
-        const StaticPageBar bar(category.name, order.keyword, rs->RecordCount(), per_page_);
-        const std::string head = host::replace_all(slots.head_static, "{$SortID}", std::to_string(sortid));
-        const Split foot(slots.foot, "{$ShowPage}");
-        for (long p = 1; p <= bar.pages(); ++p) {
-            std::string list = head;
-            for (long k = 0; k < per_page_ && !rs->eof(); ++k, rs->MoveNext()) list += list_row(*rs, links);
-            list += foot.with(bar.html(p));
-            written = WriteSortFile(sortid, order.keyword, p, page.with(list)) && written;
-        }
-    }
+    const RowSlots& slots = row_slots();
+    const publish::Links links(*kernel);
+    const std::string head = host::replace_all(slots.head_static, "{$SortID}", std::to_string(sortid));
+    const publish::SplitText foot(slots.foot, "{$ShowPage}");
+    std::optional<StaticPageBar> bar;
+    const bool written = publish::write_listing(
+        *kernel, {publish::kSoftware, sortid, order.keyword, per_page_}, *rs,
+        [&](const host::Recordset& row) { return list_row(row, links); },
+        [&](long p, long count, const std::string& rows) {
+            if (count == 0) return page.with("<p align=center>还没有找到任何软件！</p>");
+            if (!bar) bar.emplace(category.name, order.keyword, count, per_page_);
+            return page.with(head + rows + foot.with(bar->html(p)));
+        });
     ignore_errors([&] { rs->Close(); });
     return written;
 }
@@ -355,11 +338,6 @@ void Create_Sorting::CreateSortFolder(long sortid) {
     const std::string folder = kernel->SetupDir + publish::list_folder(publish::kSoftware, sortid);
     kernel->CreateNewFolder(folder);
     kernel->remove_stale_temp_files(folder + "/");
-}
-
-// Whether the whole page reached its file.
-bool Create_Sorting::WriteSortFile(long sortid, const std::string& keyword, long n, const std::string& page) {
-    return kernel->write_text_file(kernel->SetupDir + publish::list_file(publish::kSoftware, sortid, keyword, n), page);
 }
 
 }  // namespace orvane
