@@ -2,6 +2,8 @@
 // refusals and the result page.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <chrono>
 
 #include "publish/softinfo_fixture.h"
