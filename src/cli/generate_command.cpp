@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "cli/flag_values.h"
 #include "cli/site_options.h"
@@ -105,6 +107,9 @@ std::vector<Step> softinfo_steps(const Args& args) {
     return {};
 }
 
+// The sort orders of the category pages.
+constexpr std::string_view kSortOrders[] = {"Indate", "Name", "Size", "Hits"};
+
 // The steps of `generate sorting ...`: every category (or the flagged ones,
 // or an id range) in one order or in all four.
 std::vector<Step> sorting_steps(const Args& args) {
@@ -120,7 +125,7 @@ std::vector<Step> sorting_steps(const Args& args) {
             selection = "&seid=1";
             form = "StartID=" + ids->first + "&EndID=" + ids->second;
         } else if (args[i] == "--order" && has_value &&
-                   (args[i + 1] == "Indate" || args[i + 1] == "Name" || args[i + 1] == "Size" || args[i + 1] == "Hits"))
+                   std::find(std::begin(kSortOrders), std::end(kSortOrders), args[i + 1]) != std::end(kSortOrders))
             orders = {args[++i]};
         else return {};
     }

@@ -71,7 +71,7 @@ void Create_NewCommend::run_generator(const char* purview, const std::string& me
 }
 
 void Create_NewCommend::Init_CreateLateNew() {
-    run_generator("33", "生成最近更新软件的HTML页完成!", [&](publish::FileWrites& files) {
+    run_generator(publish::kSoftware.latest_purview, "生成最近更新软件的HTML页完成!", [&](publish::FileWrites& files) {
         const auto types = publish::soft_types(*kernel);
         for (std::size_t i = 0; i < types.size(); ++i)
             files.write(kernel->SetupDir + "Software/Latenew" + std::to_string(i) + ".html", LateNewHtml(types[i]));

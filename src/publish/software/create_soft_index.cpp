@@ -54,7 +54,7 @@ std::shared_ptr<host::Recordset> Create_SoftIndex::query(const std::string& sql)
 // served before the dynamic one) and go stale.
 void Create_SoftIndex::Init_IndexHtml() {
     Response().Buffer = true;
-    check->set_AdminChk(Variant("31"));
+    check->set_AdminChk(Variant(publish::kSoftware.home_purview));
     check->Check_();
     publish::OneRequestPage page(*check, Request(), Response(), "生成下载首页成功!");
     publish::RunReport& report = publish::report_for(*context(), page);

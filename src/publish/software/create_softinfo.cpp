@@ -52,7 +52,7 @@ std::shared_ptr<host::Recordset> Create_SoftInfo::query(const std::string& sql) 
 // ---- the generator page ----------------------------------------------------
 
 void Create_SoftInfo::Init_CreateSoftInfo() {
-    check->set_AdminChk(Variant("32"));
+    check->set_AdminChk(Variant(publish::kSoftware.record_purview));
     check->Check_();
     Response().Buffer = true;
     Server().ScriptTimeout = 99999;

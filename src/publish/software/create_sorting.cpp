@@ -85,7 +85,7 @@ std::shared_ptr<host::Recordset> Create_Sorting::query(const std::string& sql) {
 // ---- the generator page ----------------------------------------------------
 
 void Create_Sorting::Init_CreateHtml() {
-    check->set_AdminChk(Variant("31"));
+    check->set_AdminChk(Variant(publish::kSoftware.list_purview));
     check->Check_();
     kernel->admin_header();
     publish::ProgressPage page(Response(), {"生成进度：", 2, "分类", "1", [&](publish::RunReport::Outcome,
