@@ -4,8 +4,8 @@
 #include "publish/software/create_sorting.h"
 
 #include "publish/generator_page.h"
+#include "publish/record_reader.h"
 
-#include "host/connection.h"
 #include "host/recordset.h"
 #include "host/text.h"
 
@@ -74,12 +74,7 @@ bool Create_Sorting::static_mode() const { return publish::static_mode(*kernel);
 
 // Opened keyset and read-only, so the record count is known.
 std::shared_ptr<host::Recordset> Create_Sorting::query(const std::string& sql) {
-    auto connection = Conn.as<host::Connection>();
-    if (!connection) host::err::raise(host::err::ObjectRequired, "no database connection");
-    auto rs = std::make_shared<host::Recordset>();
-    rs->Open(sql, connection, host::Recordset::Keyset, host::Recordset::ReadOnly);
-    kernel->SqlQueryNum = Variant(kernel->SqlQueryNum.to_double() + 1);
-    return rs;
+    return publish::open_keyset(Conn, *kernel, sql);
 }
 
 // ---- the generator page ----------------------------------------------------
