@@ -5,10 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <regex>
+#include <iterator>
+#include <optional>
+#include <string_view>
 
 #include "cli/flag_values.h"
 #include "cli/site_options.h"
@@ -17,6 +20,7 @@
 #include "host/memory_host.h"
 #include "host/text.h"
 #include "kernel/download_cls.h"
+#include "publish/run_report.h"
 #include "server/site_settings.h"
 #include "site/site_registry.h"
 
@@ -24,37 +28,23 @@ namespace orvane::cli {
 
 namespace {
 
-// One generator page and how its progress display reads.
+// One generator page.
 struct Generator {
     const char* kind;
     const char* path;  // the back-end page
     const char* prog_id;
     const char* entry;
-    const char* total;   // the selection's size (a number in group 1), "" when not shown
-    const char* done;    // an item finished
-    const char* hidden;  // an item left out on purpose (name in group 1)
-    const char* failed;  // an item that could not be written (name in group 1)
+    bool counts_items;  // its runs are made of items (records, categories, lists) it counts
 };
 
-// A file the generator could not write (its path in group 1).
-constexpr const char* kUnwritten = "文件 \\[(.*?)\\] 没有写入";
-
 constexpr Generator kGenerators[] = {
-    {"softinfo", "/admin/Create_SoftInfo.asp", "OrvaneAsp.Create_SoftInfo", "Init_CreateSoftInfo",
-     "共有软件 <B><font color=RED>(\\d+)</font></B>", "] 完成。", "软件 \\[(.*?)\\] 在回收站中",
-     "软件 \\[(.*?)\\] 没有生成页面"},
-    {"sorting", "/admin/Create_Sorting.asp", "OrvaneAsp.Create_Sorting", "Init_CreateHtml",
-     "共有分类 <B><font color=RED>(\\d+)</font></B>", "生成软件分类列表 [", "(?!)",
-     "软件分类列表 \\[(.*?)\\] (?:Sorry|的页面没有写入)"},
-    {"index", "/admin/Create_Index.asp", "OrvaneAsp.Create_SoftIndex", "Init_IndexHtml", "", "", "(?!)", kUnwritten},
-    {"latest", "/admin/Create_LateNew.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateLateNew", "", "", "(?!)",
-     kUnwritten},
-    {"commend", "/admin/Create_Commend.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateCommend", "", "", "(?!)",
-     kUnwritten},
-    {"hot", "/admin/Create_HotSoft.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateHotSoft", "", "", "(?!)",
-     kUnwritten},
-    {"topjs", "/admin/Create_HotTopJs.asp", "OrvaneAsp.Create_Sorting", "Init_CreateTopJS",
-     "共有 <B><font color=RED>(\\d+)</font></B>", "排行JS完成。", "(?!)", kUnwritten},
+    {"softinfo", "/admin/Create_SoftInfo.asp", "OrvaneAsp.Create_SoftInfo", "Init_CreateSoftInfo", true},
+    {"sorting", "/admin/Create_Sorting.asp", "OrvaneAsp.Create_Sorting", "Init_CreateHtml", true},
+    {"index", "/admin/Create_Index.asp", "OrvaneAsp.Create_SoftIndex", "Init_IndexHtml", false},
+    {"latest", "/admin/Create_LateNew.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateLateNew", false},
+    {"commend", "/admin/Create_Commend.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateCommend", false},
+    {"hot", "/admin/Create_HotSoft.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateHotSoft", false},
+    {"topjs", "/admin/Create_HotTopJs.asp", "OrvaneAsp.Create_Sorting", "Init_CreateTopJS", true},
 };
 
 const Generator* find_generator(const std::string& kind) {
@@ -63,32 +53,62 @@ const Generator* find_generator(const std::string& kind) {
     return nullptr;
 }
 
-// One request sequence to run: a generator and its first request.
+// One request sequence to run: a generator, its first request and the
+// label of its lines.
 struct Step {
     const Generator* generator;
-    std::string query, form;
+    std::string query, form, label;
 };
 
 using Args = std::vector<std::string>;
+
+// Whether `s` is `min` to `max` decimal digits.
+bool digits(std::string_view s, std::size_t min, std::size_t max) {
+    return s.size() >= min && s.size() <= max &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The parts of `s` between the dashes.
+std::vector<std::string> dash_parts(const std::string& s) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t at; (at = s.find('-', from)) != std::string::npos; from = at + 1)
+        parts.push_back(s.substr(from, at - from));
+    parts.push_back(s.substr(from));
+    return parts;
+}
+
+// "A-B" with up to nine digits each.
+std::optional<std::pair<std::string, std::string>> id_pair(const std::string& s) {
+    const auto parts = dash_parts(s);
+    if (parts.size() != 2 || !digits(parts[0], 1, 9) || !digits(parts[1], 1, 9)) return std::nullopt;
+    return std::pair(parts[0], parts[1]);
+}
 
 // The steps of `generate softinfo ...`; empty for bad options.
 std::vector<Step> softinfo_steps(const Args& args) {
     const Generator* g = find_generator("softinfo");
     if (args.empty()) return {};
     const std::string& sel = args[0];
-    if (sel == "--all" && args.size() == 1) return {{g, "action=Create&type=all", ""}};
-    if (sel == "--update" && args.size() == 1) return {{g, "action=Create&type=update", ""}};
-    static const std::regex number("\\d{1,5}"), date("(\\d{4})-(\\d{1,2})-(\\d{1,2})"), ids("(\\d{1,9})-(\\d{1,9})");
-    std::smatch m;
+    if (sel == "--all" && args.size() == 1) return {{g, "action=Create&type=all", "", g->kind}};
+    if (sel == "--update" && args.size() == 1) return {{g, "action=Create&type=update", "", g->kind}};
     if (args.size() != 2) return {};
-    if (sel == "--new" && std::regex_match(args[1], number)) return {{g, "action=Create&type=new&newnum=" + args[1], ""}};
-    if (sel == "--date" && std::regex_match(args[1], m, date))
-        return {{g, "action=Create&type=date&datYear=" + m[1].str() + "&datMonth=" + m[2].str() + "&datDay=" + m[3].str(),
-                 ""}};
-    if (sel == "--ids" && std::regex_match(args[1], m, ids))
-        return {{g, "action=Create&type=seid&StartID=" + m[1].str() + "&EndID=" + m[2].str(), ""}};
+    const std::string& value = args[1];
+    if (sel == "--new" && digits(value, 1, 5)) return {{g, "action=Create&type=new&newnum=" + value, "", g->kind}};
+    if (sel == "--date") {
+        const auto d = dash_parts(value);
+        if (d.size() == 3 && digits(d[0], 4, 4) && digits(d[1], 1, 2) && digits(d[2], 1, 2))
+            return {{g, "action=Create&type=date&datYear=" + d[0] + "&datMonth=" + d[1] + "&datDay=" + d[2], "",
+                     g->kind}};
+    }
+    if (sel == "--ids")
+        if (const auto ids = id_pair(value))
+            return {{g, "action=Create&type=seid&StartID=" + ids->first + "&EndID=" + ids->second, "", g->kind}};
     return {};
 }
+
+// The sort orders of the category pages.
+constexpr std::string_view kSortOrders[] = {"Indate", "Name", "Size", "Hits"};
 
 // The steps of `generate sorting ...`: every category (or the flagged ones,
 // or an id range) in one order or in all four.
@@ -96,21 +116,23 @@ std::vector<Step> sorting_steps(const Args& args) {
     const Generator* g = find_generator("sorting");
     std::string selection = "&type=all", form;
     std::vector<std::string> orders = {"Indate"};
-    static const std::regex ids("(\\d{1,9})-(\\d{1,9})"), order("Indate|Name|Size|Hits");
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::smatch m;
+        const bool has_value = i + 1 < args.size();
         if (args[i] == "--update") selection = "";
         else if (args[i] == "--all-orders") orders = {"All"};
-        else if (args[i] == "--ids" && i + 1 < args.size() && std::regex_match(args[i + 1], m, ids)) {
+        else if (args[i] == "--ids" && has_value && id_pair(args[i + 1])) {
+            const auto ids = id_pair(args[++i]);
             selection = "&seid=1";
-            form = "StartID=" + m[1].str() + "&EndID=" + m[2].str();
-            ++i;
-        } else if (args[i] == "--order" && i + 1 < args.size() && std::regex_match(args[i + 1], order))
+            form = "StartID=" + ids->first + "&EndID=" + ids->second;
+        } else if (args[i] == "--order" && has_value &&
+                   std::find(std::begin(kSortOrders), std::end(kSortOrders), args[i + 1]) != std::end(kSortOrders))
             orders = {args[++i]};
         else return {};
     }
     std::vector<Step> steps;
-    for (const auto& o : orders) steps.push_back({g, "action=Create&order=" + o + selection, form});
+    for (const auto& o : orders)
+        steps.push_back({g, "action=Create&order=" + o + selection, form,
+                         std::string(g->kind) + (o == "All" ? " all orders" : " " + o)});
     return steps;
 }
 
@@ -118,65 +140,28 @@ std::vector<Step> steps_for(const std::string& kind, const Args& args) {
     if (kind == "softinfo") return softinfo_steps(args);
     if (kind == "sorting") return sorting_steps(args);
     if (!args.empty()) return {};
-    if (kind == "topjs")
-        return {{find_generator("topjs"), "action=Sorting", ""}, {find_generator("topjs"), "action=Class", ""}};
+    if (kind == "topjs") {
+        const Generator* g = find_generator("topjs");
+        return {{g, "action=Sorting", "", "topjs software"}, {g, "action=Class", "", "topjs articles"}};
+    }
     if (kind == "all") {
         // Detail pages first: every other page links to them.
         std::vector<Step> steps = softinfo_steps({"--all"});
         for (auto& s : sorting_steps({"--all-orders"})) steps.push_back(std::move(s));
-        for (const char* k : {"latest", "commend", "hot", "index"}) steps.push_back({find_generator(k), "", ""});
+        for (const char* k : {"latest", "commend", "hot", "index"}) steps.push_back({find_generator(k), "", "", k});
         for (auto& s : steps_for("topjs", {})) steps.push_back(std::move(s));
         return steps;
     }
-    if (const Generator* g = find_generator(kind)) return {{g, "", ""}};
+    if (const Generator* g = find_generator(kind)) return {{g, "", "", g->kind}};
     return {};
 }
 
-// Reads a generator's flushed progress display as it arrives.
-class ProgressSink : public host::ResponseSink {
+// The generator pages' HTML goes nowhere: the run's report says what they did.
+class DiscardSink : public host::ResponseSink {
 public:
-    ProgressSink(const Generator& g, std::function<void()> on_item)
-        : total_re_(*g.total ? g.total : "(?!)"), hidden_re_(g.hidden), failed_re_(g.failed), done_(g.done),
-          on_item_(std::move(on_item)) {}
-    void send(host::Response&, std::string_view chunk) override { take(chunk); }
-    void finish(host::Response&, std::string_view chunk) override { take(chunk); }
-
-    long total = -1;
-    std::vector<std::string> hidden, failed;
-    std::string text;  // the whole page, for the refresh address and refusals
-
-private:
-    // A chunk may hold several items (a one-request generator flushes once).
-    void take(std::string_view chunk) {
-        text.append(chunk);
-        std::cmatch m;
-        if (total < 0 && std::regex_search(chunk.begin(), chunk.end(), m, total_re_)) total = std::stol(m[1].str());
-        for (auto at = done_.empty() ? chunk.npos : chunk.find(done_); at != chunk.npos;
-             at = chunk.find(done_, at + done_.size()))
-            on_item_();
-        collect(chunk, hidden_re_, hidden);
-        collect(chunk, failed_re_, failed);
-    }
-    void collect(std::string_view chunk, const std::regex& re, std::vector<std::string>& into) {
-        for (std::cregex_iterator it(chunk.begin(), chunk.end(), re), end; it != end; ++it) {
-            into.push_back((*it)[1].str());
-            on_item_();
-        }
-    }
-    std::regex total_re_, hidden_re_, failed_re_;
-    std::string done_;
-    std::function<void()> on_item_;
+    void send(host::Response&, std::string_view) override {}
+    void finish(host::Response&, std::string_view) override {}
 };
-
-// Page text without tags, for messages (an alert's text when there is one).
-std::string plain_text(const std::string& html) {
-    std::smatch alert;
-    if (std::regex_search(html, alert, std::regex("alert\\('([^']*)'\\)"))) return alert[1].str();
-    std::string s = std::regex_replace(html, std::regex("<script[^]*?</script>", std::regex::icase), " ");
-    s = std::regex_replace(s, std::regex("<[^>]*>"), " ");
-    s = std::regex_replace(s, std::regex("\\s+"), " ");
-    return host::trim(s);
-}
 
 class ProgressBar {
 public:
@@ -214,26 +199,58 @@ private:
     std::chrono::steady_clock::time_point started_, shown_{};
 };
 
-// What one step did.
-struct StepResult {
-    bool finished = false;  // the generator reached its end (not refused, not stopped)
-    long done = 0;
+// What one step did, as the generator reported it over all its requests.
+class StepReport : public publish::RunReport {
+public:
+    explicit StepReport(ProgressBar& bar) : bar_(bar) {}
+
+    void total(long items) override {
+        if (total_ < 0) total_ = items;  // later requests of an "update" run count fewer
+    }
+    void step(long) override {}
+    void item(Outcome outcome, const std::string& name) override {
+        if (outcome == Outcome::Written) ++written;
+        else (outcome == Outcome::LeftOut ? hidden : failed).push_back(name);
+        tick();
+    }
+    void not_written(const std::string& file) override {
+        failed.push_back(file);
+        tick();
+    }
+    void next_request(const std::string& address) override { next = address; }
+    void end(long, const std::string&) override { ended = true; }
+    void nothing_to_do(const std::string&) override { ended = true; }
+    void refused(const std::string& message) override { refusal = message; }
+
+    // Before each request: where the run goes next is what that request says.
+    void start_request() { next.clear(); }
+    long items_done() const { return done_; }
+    long total_items() const { return total_; }
+
+    long written = 0;
     std::vector<std::string> hidden, failed;
-    std::string message;  // why it stopped, when it did not finish
+    std::string next;     // the run's next request ("" for none)
+    bool ended = false;   // the generator reached its end
+    std::string refusal;  // why it refused, when it did
+
+private:
+    void tick() { bar_.update(++done_, total_); }
+    ProgressBar& bar_;
+    long done_ = 0, total_ = -1;
 };
 
 // Runs one step: its first request and every continuation of the same page
-// up to the generator's end.
-StepResult run_step(host::MemoryHost& memory, const std::shared_ptr<host::Session>& session, const Step& step,
-                    const std::string& label) {
+// up to the generator's end. Tells whether it ran to its end and wrote everything.
+struct StepResult {
+    bool finished = false;  // the generator reached its end (not refused, not stopped)
+    bool failed = false;    // something could not be written
+};
+StepResult run_step(host::MemoryHost& memory, const std::shared_ptr<host::Session>& session, const Step& step) {
     const Generator& g = *step.generator;
-    static const std::regex refresh("http-equiv=\"?refresh\"? content=\"\\d+;url=([^\"]*)\"", std::regex::icase);
-    ProgressBar bar(label);
-    StepResult result;
-    long total = -1;
+    ProgressBar bar(step.label);
+    auto report = std::make_shared<StepReport>(bar);
     std::string query = step.query, form = step.form;
     for (;;) {
-        auto sink = std::make_shared<ProgressSink>(g, [&] { bar.update(++result.done, total); });
         host::RawRequest raw;
         raw.path = g.path;
         raw.query = query;
@@ -242,53 +259,31 @@ StepResult run_step(host::MemoryHost& memory, const std::shared_ptr<host::Sessio
             raw.body = form;
             raw.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
         }
-        auto ctx = memory.context(raw, session, sink);
+        auto ctx = memory.context(raw, session, std::make_shared<DiscardSink>());
+        ctx->lend<publish::RunReport>(report);
+        report->start_request();
         host::run_page(*ctx, [&] { ctx->create_object(g.prog_id)->call(g.entry); });
-        if (sink->total >= 0 && total < 0) total = sink->total;
-        result.hidden.insert(result.hidden.end(), sink->hidden.begin(), sink->hidden.end());
-        result.failed.insert(result.failed.end(), sink->failed.begin(), sink->failed.end());
-
-        std::smatch m;
-        if (!std::regex_search(sink->text, m, refresh)) {
-            // A generator that reported files it could not write stops there
-            // so the administrator can read them: it ran to its end.
-            result.finished = !sink->failed.empty();
-            if (!result.finished) result.message = plain_text(sink->text).substr(0, 400);
-            break;
-        }
-        const std::string next = host::replace_all(m[1].str(), "&amp;", "&");
-        // A continuation is the same page with "?action="; anything else is
-        // where the generator sends the browser when it is done.
-        if (next.rfind("?action=", 0) != 0) {
-            result.finished = true;
-            break;
-        }
-        query = next.substr(1);
+        // A continuation is the same page with its own query.
+        if (report->ended || report->next.empty()) break;
+        query = report->next.substr(report->next.rfind('?', 0) == 0 ? 1 : 0);
         form.clear();
     }
-    if (*g.done) {
-        bar.update(result.done, total, true);
+    const StepResult result{report->ended, !report->failed.empty()};
+    if (g.counts_items) {
+        bar.update(report->items_done(), report->total_items(), true);
         bar.done();
     }
-    const long written = result.done - static_cast<long>(result.hidden.size() + result.failed.size());
-    std::cout << label << ": ";
-    if (*g.done) std::cout << written << " written, ";
-    std::cout << (result.failed.empty() ? "done" : "finished with errors") << " in " << bar.seconds() << " s";
-    if (!result.hidden.empty()) std::cout << "; " << result.hidden.size() << " in the recycle bin left out";
-    if (!result.failed.empty()) std::cout << "; " << result.failed.size() << " could not be written";
+    std::cout << step.label << ": ";
+    if (g.counts_items) std::cout << report->written << " written, ";
+    std::cout << (report->failed.empty() ? "done" : "finished with errors") << " in " << bar.seconds() << " s";
+    if (!report->hidden.empty()) std::cout << "; " << report->hidden.size() << " in the recycle bin left out";
+    if (!report->failed.empty()) std::cout << "; " << report->failed.size() << " could not be written";
     std::cout << "\n";
-    for (const auto& f : result.failed) std::cerr << "not written: " << host::trim(f) << "\n";
-    if (!result.finished) std::cerr << "the generator stopped: " << result.message << "\n";
+    for (const auto& f : report->failed) std::cerr << "not written: " << host::trim(f) << "\n";
+    if (!result.finished)
+        std::cerr << "the generator stopped: "
+                  << (report->refusal.empty() ? "its page ended without telling an outcome" : report->refusal) << "\n";
     return result;
-}
-
-std::string step_label(const Step& step) {
-    std::string label = step.generator->kind;
-    static const std::regex order("order=(\\w+)"), action("^action=(Sorting|Class)$");
-    std::smatch m;
-    if (std::regex_search(step.query, m, order)) label += m[1] == "All" ? " all orders" : " " + m[1].str();
-    else if (std::regex_search(step.query, m, action)) label += m[1] == "Class" ? " articles" : " software";
-    return label;
 }
 
 }  // namespace
@@ -323,8 +318,8 @@ int generate_command(const std::vector<std::string>& given) {
 
         bool ok = true;
         for (const auto& step : steps) {
-            const StepResult r = run_step(memory, session, step, step_label(step));
-            ok = ok && r.finished && r.failed.empty();
+            const StepResult r = run_step(memory, session, step);
+            ok = ok && r.finished && !r.failed;
             if (!r.finished) break;
         }
         return ok ? 0 : 1;

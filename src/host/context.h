@@ -4,6 +4,9 @@
 // context alive.
 #include <filesystem>
 #include <memory>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "host/application.h"
 #include "host/db_pool.h"
@@ -41,6 +44,20 @@ public:
 
     std::shared_ptr<Dispatch> create_object(std::string_view prog_id);
 
+    // A service the caller of a page lends it for this request, found by its
+    // type (such as a listener for what a generator does). The host knows
+    // nothing of the types: the caller and the page agree on them.
+    template <class T>
+    void lend(std::shared_ptr<T> service) {
+        services_[std::type_index(typeid(T))] = std::move(service);
+    }
+    // The lent service of type T, or null.
+    template <class T>
+    T* service() const {
+        const auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
 private:
     Context() = default;
     std::unique_ptr<Server> server_;
@@ -50,6 +67,7 @@ private:
     std::shared_ptr<Session> session_;
     const Registry* registry_ = nullptr;
     std::shared_ptr<DbPools> databases_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 };
 
 // Runs a page body: PageEnd (Response.End / Redirect) ends it normally, and

@@ -17,10 +17,9 @@ struct FileGenerator {
     std::string next;     // the generator the page moves on to
 };
 
-void run_file_generator(DownLoad_Cls& kernel, Check& check, const host::Request& request, host::Response& response,
-                        const FileGenerator& run, const std::function<void(FileWrites&)>& generate);
-
-// What every generator answers when the site is not in static mode.
-extern const char* const kStaticOnly;
+// The run tells the report lent to the request (the command line's), else
+// the page's own.
+void run_file_generator(host::Context& context, DownLoad_Cls& kernel, Check& check, const FileGenerator& run,
+                        const std::function<void(FileWrites&)>& generate);
 
 }  // namespace orvane::publish

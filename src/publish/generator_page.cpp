@@ -10,6 +10,9 @@
 
 namespace orvane::publish {
 
+const char* const kNextGenerator = "Create_Sorting.Asp";
+const char* const kDynamicModeRefusal =
+    "对不起!你选择动态ASP程序,不能生成HTML文件,请在基本设置修改成静态HTML方能生成THML文件。";
 const char* const kGenerateSubmit = " <input type=\"submit\" name=\"Submit\" value=\"生成HTML页\" class=button>";
 
 namespace {
@@ -92,10 +95,14 @@ std::string progress_end(long n) {
            " 个\";</script>\r\n";
 }
 
+std::string progress_row(const std::string& width, const std::string& cell) {
+    return "<table cellpadding=0 cellspacing=0 border=0 width='" + width + "' align=center><tr><td class=forumrow>" +
+           cell + "</td></tr></table>\r\n";
+}
+
 std::string unwritten_line(const std::string& file) {
-    return "<table cellpadding=0 cellspacing=0 border=0 width='90%' align=center><tr><td class=forumrow>　  "
-           "<font color=red>文件 [" + host::html_encode(file) + "] 没有写入，请检查网站目录的写入权限和磁盘空间。"
-           "</font></td></tr></table>\r\n";
+    return progress_row("90%", "　  <font color=red>文件 [" + host::html_encode(file) +
+                                   "] 没有写入，请检查网站目录的写入权限和磁盘空间。</font>");
 }
 
 std::string unwritten_note(const host::Variant& count) {
@@ -104,44 +111,87 @@ std::string unwritten_note(const host::Variant& count) {
     return ",<font color=\"#FF0000\">" + std::to_string(*n) + "</font>个没有写入";
 }
 
+// ---- the progress page -----------------------------------------------------
+
+void ProgressPage::step(long k) {
+    response_.Write(progress_step(k, total_, look_.label, look_.decimals, look_.noun));
+    response_.Flush();
+}
+
+void ProgressPage::item(Outcome outcome, const std::string& name) {
+    const std::string line = look_.line(outcome, name);
+    if (line.empty()) return;
+    response_.Write(line);
+    response_.Flush();
+}
+
+void ProgressPage::not_written(const std::string& file) { response_.Write(unwritten_line(file)); }
+
+// Every value in the addresses is URL-encoded or a number, so they need no
+// further escaping inside the attribute.
+void ProgressPage::next_request(const std::string& address) {
+    response_.Write("<meta http-equiv=\"refresh\" content=\"1;url=" + address + "\">\r\n");
+}
+
+void ProgressPage::end(long items, const std::string& result_address) {
+    response_.Write(progress_end(items));
+    response_.Write(std::string("<meta http-equiv=\"refresh\" content=\"") + look_.end_delay + ";url=" +
+                    result_address + "\">\r\n");
+}
+
+void ProgressPage::nothing_to_do(const std::string& address) {
+    response_.Write("<meta http-equiv=\"refresh\" content=\"0;URL=" + host::html_encode(address) + "\">");
+}
+
+// ---- the one-request page --------------------------------------------------
+
+void OneRequestPage::not_written(const std::string& file) {
+    ++failed_;
+    response_.Write(unwritten_line(file));
+}
+
+void OneRequestPage::end(long, const std::string& result_address) {
+    const std::string back = safe_back_address(request_, result_address);
+    if (failed_ == 0) {
+        check_.Succeed_Msg(message_, back);
+        response_.Write("<meta http-equiv=\"refresh\" content=\"2;url=" + result_address + "\">\r\n");
+        return;
+    }
+    response_.Write("<BR><table align=\"center\" border=\"0\" cellpadding=\"5\" cellspacing=\"1\" class=\"tableBorder1\">\r\n"
+                    "    <tr><th>错误提示信息!</th></tr>\r\n"
+                    "  <tr><td width=100% height=45 class=forumRow>生成没有完成：<font color=red>" +
+                    std::to_string(failed_) +
+                    "</font> 个文件没有写入，请检查网站目录的写入权限和磁盘空间。</td></tr>\r\n"
+                    "  <tr><td align=center height=25 class=forumRowHighlight><a href='" + host::html_encode(back) +
+                    "'>返回上一页...</a></td></tr>\r\n </table><BR>\r\n");
+}
+
 bool FileWrites::write(const std::string& path, const std::string& text) {
     if (kernel_.write_text_file(path, text)) return true;
-    ++failed_;
-    response_.Write(unwritten_line(path));
+    report_.not_written(path);
     return false;
 }
 
-void finish_generator(Check& check, const host::Request& request, host::Response& response,
-                      const std::string& message, const FileWrites& files, const std::string& next) {
-    const std::string back = safe_back_address(request, next);
-    if (files.failed() == 0) {
-        check.Succeed_Msg(message, back);
-        response.Write("<meta http-equiv=\"refresh\" content=\"2;url=" + next + "\">\r\n");
-        return;
-    }
-    response.Write("<BR><table align=\"center\" border=\"0\" cellpadding=\"5\" cellspacing=\"1\" class=\"tableBorder1\">\r\n"
-                   "    <tr><th>错误提示信息!</th></tr>\r\n"
-                   "  <tr><td width=100% height=45 class=forumRow>生成没有完成：<font color=red>" +
-                   std::to_string(files.failed()) +
-                   "</font> 个文件没有写入，请检查网站目录的写入权限和磁盘空间。</td></tr>\r\n"
-                   "  <tr><td align=center height=25 class=forumRowHighlight><a href='" + host::html_encode(back) +
-                   "'>返回上一页...</a></td></tr>\r\n </table><BR>\r\n");
+void refuse_dynamic_mode(Check& check, RunReport& report) {
+    report.refused(kDynamicModeRefusal);
+    check.Error_Msg(kDynamicModeRefusal);
 }
 
-void refuse_request(host::Response& response, const std::string& message) {
+void refuse_request(RunReport& report, host::Response& response, const std::string& message) {
+    report.refused(message);
     response.Write("<script>alert('" + message + "');history.go(-1)</script>");
     response.End();
 }
 
-std::pair<long, long> posted_id_range(const host::Request& request, host::Response& response) {
+std::pair<long, long> posted_id_range(RunReport& report, const host::Request& request, host::Response& response) {
     auto posted = [&](const char* name) {
         const host::Variant v = request.Form(name);
         if (v.is_empty()) return std::optional<long>(0);
         return whole_value(v);
     };
     const auto start_id = posted("StartID"), end_id = posted("EndID");
-    if (!start_id || !end_id) refuse_request(response, "对不起!开始ID和结束ID必须是数字，请重新输入。");
-    if (*end_id < *start_id) refuse_request(response, "对不起!你输入的开始ID比结束ID大，请重新输入。");
+    if (!start_id || !end_id) refuse_request(report, response, "对不起!开始ID和结束ID必须是数字，请重新输入。");
+    if (*end_id < *start_id) refuse_request(report, response, "对不起!你输入的开始ID比结束ID大，请重新输入。");
     return {*start_id, *end_id};
 }
 

@@ -63,24 +63,14 @@ std::string fill_frame(std::string page, const DownLoad_Cls& kernel) {
 
 Links::Links(const DownLoad_Cls& kernel) : dir_(kernel.SetupDir), static_(publish::static_mode(kernel)) {}
 
-std::string Links::soft(long sortid, long softid) const {
-    if (static_) return dir_ + "Software/Catalog" + std::to_string(sortid) + "/" + std::to_string(softid) + ".html";
-    return dir_ + "Software.asp?id=" + std::to_string(softid);
+std::string Links::record(const Section& section, long category, long id) const {
+    if (static_) return dir_ + record_file(section, category, id);
+    return dir_ + section.record_page + std::to_string(id);
 }
 
-std::string Links::sorting(long sortid) const {
-    if (static_) return dir_ + "Sorting/Catalog" + std::to_string(sortid) + "/Sorting_Indate_Desc_1.html";
-    return dir_ + "Sorting.asp?sortid=" + std::to_string(sortid);
-}
-
-std::string Links::article(long classid, long id) const {
-    if (static_) return dir_ + "Article/Catalog" + std::to_string(classid) + "/" + std::to_string(id) + ".html";
-    return dir_ + "Article.asp?id=" + std::to_string(id);
-}
-
-std::string Links::listing(long classid) const {
-    if (static_) return dir_ + "Listing/Catalog" + std::to_string(classid) + "/Listing_Indate_Desc_1.html";
-    return dir_ + "Listing.asp?classid=" + std::to_string(classid);
+std::string Links::list(const Section& section, long category) const {
+    if (static_) return dir_ + list_file(section, category, "Indate", 1);
+    return dir_ + section.list_page + std::to_string(category);
 }
 
 // ---- advertisements --------------------------------------------------------

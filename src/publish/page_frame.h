@@ -11,6 +11,7 @@
 #include "host/variant.h"
 #include "kernel/download_cls.h"
 #include "kernel/request_number.h"
+#include "publish/section.h"
 
 namespace host {
 class Server;
@@ -44,10 +45,14 @@ class Links {
 public:
     explicit Links(const DownLoad_Cls& kernel);
     bool static_mode() const { return static_; }
-    std::string soft(long sortid, long softid) const;
-    std::string sorting(long sortid) const;  // first page of the "Indate" list
-    std::string article(long classid, long id) const;
-    std::string listing(long classid) const;
+    // The page of a record of `section` in category `category`.
+    std::string record(const Section& section, long category, long id) const;
+    // The first page of a category's "Indate" list.
+    std::string list(const Section& section, long category) const;
+    std::string soft(long sortid, long softid) const { return record(kSoftware, sortid, softid); }
+    std::string sorting(long sortid) const { return list(kSoftware, sortid); }
+    std::string article(long classid, long id) const { return record(kArticles, classid, id); }
+    std::string listing(long classid) const { return list(kArticles, classid); }
 
 private:
     std::string dir_;

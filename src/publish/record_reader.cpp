@@ -2,7 +2,6 @@
 
 #include "host/connection.h"
 #include "host/text.h"
-#include "kernel/escape.h"
 #include "publish/page_frame.h"
 
 namespace orvane::publish {
@@ -35,24 +34,6 @@ long long_field(const host::Recordset& rs, const char* name) {
     long value = 0;
     ignore_errors([&] { value = rs.field(Variant(name)).to_long(); });
     return value;
-}
-
-std::string category_path(const Variant& connection, DownLoad_Cls& kernel, long sortid, const std::string& sortname,
-                          long ParentID, const std::string& strParent,
-                          const std::function<std::string(long)>& target) {
-    auto link = [&](long id, const std::string& name) {
-        return "<a href='" + target(id) + "'>" + escape::text(escape::kind_of("OV_SoftSort", "sortname"), name) + "</a>";
-    };
-    std::string path;
-    const std::string ancestors = id_list(strParent);
-    if (ParentID != 0 && !ancestors.empty()) {
-        ignore_errors([&] {
-            auto rs = open_keyset(connection, kernel,
-                                  "select sortid,sortname from [OV_SoftSort] where sortid in(" + ancestors + ")");
-            for (; !rs->eof(); rs->MoveNext()) path += link(long_field(*rs, "sortid"), text_field(*rs, "sortname")) + "→";
-        });
-    }
-    return path + link(sortid, sortname);
 }
 
 bool present(const Variant& v) { return !v.is_null() && !host::trim(v.text()).empty(); }

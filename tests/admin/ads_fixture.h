@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "site/page_test_fixture.h"
+#include "support/page_test_fixture.h"
 
 namespace testing_support {
 

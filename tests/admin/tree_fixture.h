@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "admin/content/category_tree.h"
-#include "site/page_test_fixture.h"
+#include "support/page_test_fixture.h"
 
 namespace testing_support {
 

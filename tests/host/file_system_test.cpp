@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "support/file_bytes.h"
 #include "support/test_host.h"
 
 namespace {
@@ -16,16 +17,8 @@ using host::FileSystemObject;
 using host::Variant;
 namespace fs = std::filesystem;
 
-std::string file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void write_bytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::file_bytes;
+using testing_support::write_bytes;
 
 std::vector<std::string> entry_names(const fs::path& folder) {
     std::vector<std::string> names;

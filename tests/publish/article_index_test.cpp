@@ -2,6 +2,8 @@
 // the table of type blocks, empty texts and broken template counts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "publish/articles_fixture.h"
 
 namespace {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "publish/softinfo_fixture.h"
+#include "support/recorded_run.h"
 
 using testing_support::RequestBuilder;
 
@@ -241,6 +243,25 @@ TEST_P(SoftInfoBatch, StartPageAndMarkingAll) {
     host::run_page(*ctx, [&] { ctx->create_object("OrvaneAsp.Create_SoftInfo")->call("Init_CreateSoftInfo"); });
     EXPECT_EQ(redirect(), "/admin/back.asp");
     EXPECT_EQ(pending(), "2");
+}
+
+// The command line lends the request a report of its own: the run tells it
+// what it does, and the page shows no progress of its own.
+TEST_P(SoftInfoBatch, AReportLentToTheRequestTakesThePlaceOfTheProgressPage) {
+    add_many(3);
+    sql("update OV_SoftInfo set isLock = 1 where softid = 2");
+    auto told = std::make_shared<testing_support::RecordedRun>();
+    ctx = host.context(RequestBuilder("/admin/Create_SoftInfo.asp").query("action=Create&type=all"),
+                       admin_session("admin", 1));
+    ctx->lend<orvane::publish::RunReport>(told);
+    host::run_page(*ctx, [&] { ctx->create_object("OrvaneAsp.Create_SoftInfo")->call("Init_CreateSoftInfo"); });
+    EXPECT_EQ(told->totals, std::vector<long>{3});
+    EXPECT_EQ(told->item_list(), "W 软件3  1.0|L 软件2  1.0|W 软件1  1.0|");
+    EXPECT_TRUE(told->ended);
+    EXPECT_EQ(told->end_items, 3);
+    const std::string page = host.output().text;
+    EXPECT_FALSE(has(page, "img2.width=")) << page;
+    EXPECT_FALSE(has(page, "http-equiv=\"refresh\"")) << page;
 }
 
 ORVANE_ON_BOTH_ENGINES(SoftInfoBatch);

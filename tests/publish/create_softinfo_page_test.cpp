@@ -2,6 +2,8 @@
 // builders, and the dynamic page.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "publish/softinfo_fixture.h"
 
 using testing_support::RequestBuilder;

@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "site/default_skin.h"
 #include "site/page_table.h"
-#include "site/page_test_fixture.h"
+#include "support/page_test_fixture.h"
+#include "support/page_probe.h"
 
 namespace {
 
@@ -180,11 +179,8 @@ TEST_P(HostileText, EveryGeneratorAndGeneratedFileEscapesIt) {
     int files = 0;
     for (const auto& file : std::filesystem::recursive_directory_iterator(host.www())) {
         if (!file.is_regular_file()) continue;
-        std::ifstream in(file.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
         ++files;
-        expect_dead(file.path().string(), host::gbk_decode(bytes.str()));
+        expect_dead(file.path().string(), testing_support::PageProbe::gbk_file(file.path()));
     }
     EXPECT_GT(files, 15);
     EXPECT_TRUE(std::filesystem::exists(host.www() / "Software/Catalog2/1.html"));

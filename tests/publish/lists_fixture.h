@@ -4,18 +4,17 @@
 // prints each home page block as "Name=[value]" on its own line, two
 // categories, and helpers to add rows and to run the pages.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/text.h"
 #include "site/default_skin.h"
-#include "site/page_test_fixture.h"
+#include "support/page_test_fixture.h"
+#include "support/page_probe.h"
 
 namespace testing_support {
 
-class ListsTest : public SitePageTest {
+class ListsTest : public SitePageTest, protected PageProbe {
 protected:
     static inline const std::vector<std::string> kBlocks = {
         "NewArticle", "BestArticle", "DayNewSoft", "CommendSoft", "Message",    "Statistic",
@@ -91,17 +90,7 @@ protected:
         clear_cache();
     }
     static std::vector<std::string> probe_index() {
-        std::string body = "\n";
-        for (const auto& n : kBlocks) body += n + "=[{$" + n + "}]\n";
-        return {"", body, "", "", "", ""};
-    }
-    // The value the probe printed for a block.
-    static std::string value_of(const std::string& page, const std::string& name) {
-        const std::string open = "\n" + name + "=[";
-        const auto at = page.find(open);
-        if (at == std::string::npos) return "<missing>";
-        const auto start = at + open.size();
-        return page.substr(start, page.find("]\n", start) - start);
+        return {"", probe_body(kBlocks), "", "", "", ""};
     }
 
     // A software record; `extra` sets more columns ("col = value, ...").
@@ -114,28 +103,18 @@ protected:
 
     // A public page of Create_NewCommend / Create_SoftIndex.
     std::string public_page(const std::string& prog_id, const std::string& entry, const std::string& query = "") {
-        ctx = host.context(RequestBuilder("/page.asp").query(query));
-        host::run_page(*ctx, [&] { ctx->create_object(prog_id)->call(entry); });
-        return host.output().text;
+        return class_page(prog_id, entry, RequestBuilder("/page.asp").query(query), nullptr);
     }
     std::string home_page() { return public_page("OrvaneAsp.Create_SoftIndex", "IndexHtml"); }
     // A generator page run by a super administrator.
     std::string generator(const std::string& prog_id, const std::string& entry) {
-        ctx = host.context(RequestBuilder("/admin/Create.asp"), admin_session("admin", 1));
-        host::run_page(*ctx, [&] { ctx->create_object(prog_id)->call(entry); });
-        return host.output().text;
+        return admin_class_page(prog_id, entry, RequestBuilder("/admin/Create.asp"));
     }
     std::string lists_generator(const std::string& entry) { return generator("OrvaneAsp.Create_NewCommend", entry); }
     std::string redirect_url() const { return ctx->response().redirect_url(); }
 
     // A generated file below the site root as text ("" when it is not there).
-    std::string file_text(const std::string& path) const {
-        std::ifstream in(host.www() / path, std::ios::binary);
-        if (!in) return {};
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return host::gbk_decode(bytes.str());
-    }
+    std::string file_text(const std::string& path) const { return gbk_file(host.www() / path); }
     bool file_exists(const std::string& path) const { return std::filesystem::exists(host.www() / path); }
 
     static int count_of(const std::string& text, const std::string& piece) {

@@ -3,18 +3,17 @@
 // placeholder as "Name=[value]" on its own line, three nested categories,
 // and helpers to add records and to run the generator and the dynamic page.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/text.h"
 #include "site/default_skin.h"
-#include "site/page_test_fixture.h"
+#include "support/page_test_fixture.h"
+#include "support/page_probe.h"
 
 namespace testing_support {
 
-class SoftInfoTest : public SitePageTest {
+class SoftInfoTest : public SitePageTest, protected PageProbe {
 protected:
     static inline const std::vector<std::string> kNames = {
         "NavMenu",    "Width",     "Style_CSS",   "TopMeun",   "FootMeun",   "NowStats",   "Title",
@@ -59,19 +58,7 @@ protected:
         add_template(1, "probe", main, site::template_text({{head, body, "", "", foot}, set, {""}}));
         clear_cache();
     }
-    static std::string probe_body() {
-        std::string body = "\n";
-        for (const auto& n : kNames) body += n + "=[{$" + n + "}]\n";
-        return body;
-    }
-    // The value the probe printed for a placeholder.
-    static std::string value_of(const std::string& page, const std::string& name) {
-        const std::string open = "\n" + name + "=[";
-        const auto at = page.find(open);
-        if (at == std::string::npos) return "<missing>";
-        const auto start = at + open.size();
-        return page.substr(start, page.find("]\n", start) - start);
-    }
+    static std::string probe_body() { return PageProbe::probe_body(kNames); }
 
     void add_soft(int id, const std::string& name, int sortid = 1, const std::string& columns = "",
                   const std::string& values = "") {
@@ -92,26 +79,14 @@ protected:
     }
     // The dynamic page for a query string.
     std::string software_page(const std::string& query) {
-        ctx = host.context(RequestBuilder("/Software.asp").query(query));
-        host::run_page(*ctx, [&] { ctx->create_object("OrvaneAsp.Create_SoftInfo")->call("GetSoftInfo"); });
-        return host.output().text;
+        return class_page("OrvaneAsp.Create_SoftInfo", "GetSoftInfo", RequestBuilder("/Software.asp").query(query), nullptr);
     }
     // One request of the generator page by a super administrator.
     std::string generator(const std::string& query, const std::string& form = "",
                           std::shared_ptr<host::Session> session = nullptr) {
         RequestBuilder req = RequestBuilder("/admin/Create_SoftInfo.asp").query(query);
         if (!form.empty()) req.form(form);
-        ctx = host.context(req, session ? session : admin_session("admin", 1));
-        host::run_page(*ctx, [&] { ctx->create_object("OrvaneAsp.Create_SoftInfo")->call("Init_CreateSoftInfo"); });
-        return host.output().text;
-    }
-    // The address of the page's meta refresh ("" when there is none).
-    static std::string refresh_url(const std::string& page) {
-        const std::string mark = "http-equiv=\"refresh\" content=\"";
-        const auto at = page.find(mark);
-        if (at == std::string::npos) return {};
-        const auto url = page.find("url=", at);
-        return page.substr(url + 4, page.find('"', url) - url - 4);
+        return admin_class_page("OrvaneAsp.Create_SoftInfo", "Init_CreateSoftInfo", req, std::move(session));
     }
     struct Run {
         int requests = 0;
@@ -146,13 +121,7 @@ protected:
         return host.www() / "Software" / ("Catalog" + std::to_string(sortid)) / (std::to_string(softid) + ".html");
     }
     // A generated file as text ("" when it is not there).
-    std::string file_text(int sortid, int softid) const {
-        std::ifstream in(page_file(sortid, softid), std::ios::binary);
-        if (!in) return {};
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return host::gbk_decode(bytes.str());
-    }
+    std::string file_text(int sortid, int softid) const { return gbk_file(page_file(sortid, softid)); }
     // Ids of the records whose pages exist, from the highest.
     std::string written_ids(int sortid, int up_to) const {
         std::string ids;

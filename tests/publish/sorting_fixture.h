@@ -4,18 +4,17 @@
 // slots that show every row value, a small category tree, and helpers to add
 // records and to run the generator pages and the dynamic page.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/text.h"
 #include "site/default_skin.h"
-#include "site/page_test_fixture.h"
+#include "support/page_test_fixture.h"
+#include "support/page_probe.h"
 
 namespace testing_support {
 
-class SortingTest : public SitePageTest {
+class SortingTest : public SitePageTest, protected PageProbe {
 protected:
     static inline const std::vector<std::string> kNames = {
         "NowStats", "Title", "SortID", "Sorting", "SortingList", "TopMeun", "Adcolumn(0)", "Adcolumn(2)"};
@@ -61,21 +60,11 @@ protected:
         set[9] = "<dlist {$SortID}>";
         set[10] = "<r>{$SoftName}|{$SoftReadme}|{$SoftTime}|{$SoftSize}|{$Hits}|{$RunSystem}|{$Impower}|{$Grades}|{$SoftImg}</r>";
         set[11] = "<foot>{$ShowPage}</foot>";
-        std::string body = "\n";
-        for (const auto& n : kNames) body += n + "=[{$" + n + "}]\n";
-        set_sorting_template(site::template_text({{"", body, "", "", ""}, set, {""}}));
+        set_sorting_template(site::template_text({{"", probe_body(kNames), "", "", ""}, set, {""}}));
     }
     void set_sorting_template(const std::string& text) {
         sql("update OV_Template set temp_Sorting = '" + host::replace_all(text, "'", "''") + "' where ID = 1");
         clear_cache();
-    }
-    // The value the probe printed for a placeholder.
-    static std::string value_of(const std::string& page, const std::string& name) {
-        const std::string open = "\n" + name + "=[";
-        const auto at = page.find(open);
-        if (at == std::string::npos) return "<missing>";
-        const auto start = at + open.size();
-        return page.substr(start, page.find("]\n", start) - start);
     }
 
     void add_sort(int id, const std::string& name, int rootid, int parent, int depth, const std::string& strParent,
@@ -112,15 +101,11 @@ protected:
                            const std::string& form) {
         RequestBuilder req = RequestBuilder(path).query(query);
         if (!form.empty()) req.form(form);
-        ctx = host.context(req, admin_session("admin", 1));
-        host::run_page(*ctx, [&] { ctx->create_object("OrvaneAsp.Create_Sorting")->call(entry); });
-        return host.output().text;
+        return admin_class_page("OrvaneAsp.Create_Sorting", entry, req);
     }
     // The dynamic page for a query string.
     std::string sorting_page(const std::string& query) {
-        ctx = host.context(RequestBuilder("/Sorting.asp").query(query));
-        host::run_page(*ctx, [&] { ctx->create_object("OrvaneAsp.Create_Sorting")->call("SortingHtml"); });
-        return host.output().text;
+        return class_page("OrvaneAsp.Create_Sorting", "SortingHtml", RequestBuilder("/Sorting.asp").query(query), nullptr);
     }
 
     std::filesystem::path list_path(int sortid, const std::string& keyword, int n) const {
@@ -128,13 +113,7 @@ protected:
                ("Sorting_" + keyword + "_Desc_" + std::to_string(n) + ".html");
     }
     // A written file below the site folder as text ("" when it is not there).
-    std::string file_text(const std::filesystem::path& path) const {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return {};
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return host::gbk_decode(bytes.str());
-    }
+    std::string file_text(const std::filesystem::path& path) const { return gbk_file(path); }
     std::string list_file(int sortid, int n = 1, const std::string& keyword = "Indate") const {
         return file_text(list_path(sortid, keyword, n));
     }

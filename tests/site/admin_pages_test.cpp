@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "site/page_test_fixture.h"
+#include "support/page_test_fixture.h"
 #include "site/password.h"
 
 using testing_support::RequestBuilder;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "site/page_test_fixture.h"
+#include "support/page_test_fixture.h"
 
 using testing_support::RequestBuilder;
 

@@ -2,7 +2,7 @@
 
 #include "kernel/md5_encode.h"
 #include "site/login_guard.h"
-#include "site/page_test_fixture.h"
+#include "support/page_test_fixture.h"
 #include "site/password.h"
 
 using testing_support::RequestBuilder;

@@ -1,7 +1,7 @@
 // message.asp: one announcement, by a checked id.
 #include <gtest/gtest.h>
 
-#include "site/page_test_fixture.h"
+#include "support/page_test_fixture.h"
 
 using testing_support::RequestBuilder;
 

@@ -50,8 +50,8 @@ std::string Create_ArticleIndex::temp_set(std::int16_t i) const {
 void Create_ArticleIndex::Init_CreateHtml() {
     Server().ScriptTimeout = 99999;
     publish::run_file_generator(
-        *kernel, *check, Request(), Response(),
-        {"34", kernel->SetupDir + "Article/", "生成文章首页的HTML页完成!", kListingGenerator},
+        *context(), *kernel, *check,
+        {publish::kArticles.home_purview, kernel->SetupDir + "Article/", "生成文章首页的HTML页完成!", kListingGenerator},
         [&](publish::FileWrites& files) { files.write(kernel->SetupDir + "Article/Index.html", HomePageHtml()); });
 }
 

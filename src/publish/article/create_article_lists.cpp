@@ -38,7 +38,7 @@ constexpr auto kType = escape::kind_of("OV_Article", "ArticleType");
 void Create_Article::run_list_generator(const char* purview, const std::string& message,
                                         const std::function<void(publish::FileWrites&)>& generate) {
     Server().ScriptTimeout = 99999;
-    publish::run_file_generator(*kernel, *check, Request(), Response(),
+    publish::run_file_generator(*context(), *kernel, *check,
                                 {purview, kernel->SetupDir + "Article/", message, kListingGenerator}, generate);
 }
 
@@ -58,7 +58,7 @@ std::string Create_Article::list_framed(std::string page, const std::string& cap
 // ---- latest articles ---------------------------------------------------------
 
 void Create_Article::Init_CreateNewArticle() {
-    run_list_generator("36", "生成最近更新文章的HTML页完成!", [&](publish::FileWrites& files) {
+    run_list_generator(publish::kArticles.latest_purview, "生成最近更新文章的HTML页完成!", [&](publish::FileWrites& files) {
         const auto types = publish::setting_types(*kernel, kTypesSetting);
         for (std::size_t i = 0; i < types.size(); ++i)
             files.write(kernel->SetupDir + "Article/NewArticle" + std::to_string(i) + ".html", NewArticleHtml(types[i]));
@@ -189,7 +189,7 @@ std::string Create_Article::HotPageBarHtml(long maxperpage, long total, long pag
 // Every page as a file, the rows read once. An empty selection still gets
 // its first page, the one every link to the hot articles leads to.
 void Create_Article::Init_CreateHotArticle() {
-    run_list_generator("35", "生成热门文章的HTML页完成!", [&](publish::FileWrites& files) {
+    run_list_generator(publish::kArticles.hot_purview, "生成热门文章的HTML页完成!", [&](publish::FileWrites& files) {
         HotList list = open_hot_list();
         for (long k = 1; k <= list.pages; ++k)
             files.write(kernel->SetupDir + "Article/HotArticle_" + std::to_string(k) + ".html", hot_page(list, k, false));

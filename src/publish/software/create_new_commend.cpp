@@ -52,12 +52,12 @@ std::string Create_NewCommend::setting(std::int16_t i) const {
 // category generator.
 void Create_NewCommend::run_generator(const char* purview, const std::string& message,
                                       const std::function<void(publish::FileWrites&)>& generate) {
-    publish::run_file_generator(*kernel, *check, Request(), Response(),
+    publish::run_file_generator(*context(), *kernel, *check,
                                 {purview, kernel->SetupDir + "Software/", message, "Create_Sorting.Asp"}, generate);
 }
 
 void Create_NewCommend::Init_CreateLateNew() {
-    run_generator("33", "生成最近更新软件的HTML页完成!", [&](publish::FileWrites& files) {
+    run_generator(publish::kSoftware.latest_purview, "生成最近更新软件的HTML页完成!", [&](publish::FileWrites& files) {
         const auto types = publish::soft_types(*kernel);
         for (std::size_t i = 0; i < types.size(); ++i)
             files.write(kernel->SetupDir + "Software/Latenew" + std::to_string(i) + ".html", LateNewHtml(types[i]));

@@ -53,7 +53,7 @@ void Create_NewCommend::Init_CreateCommend() {
 
 void Create_NewCommend::Init_CreateHotSoft() {
     Server().ScriptTimeout = 99999;
-    run_generator("32", "生成热门软件的HTML页完成!", [&](publish::FileWrites& files) { write_pages(kHot, files); });
+    run_generator(publish::kSoftware.hot_purview, "生成热门软件的HTML页完成!", [&](publish::FileWrites& files) { write_pages(kHot, files); });
 }
 
 void Create_NewCommend::CommendSoft() {

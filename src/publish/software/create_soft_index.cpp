@@ -51,8 +51,8 @@ std::shared_ptr<host::Recordset> Create_SoftIndex::query(const std::string& sql)
 
 void Create_SoftIndex::Init_IndexHtml() {
     const std::string file = kernel->SetupDir + setting(6);
-    publish::run_file_generator(*kernel, *check, Request(), Response(),
-                                {"31", file.substr(0, file.find_last_of('/') + 1), "生成下载首页成功!",
+    publish::run_file_generator(*context(), *kernel, *check,
+                                {publish::kSoftware.home_purview, file.substr(0, file.find_last_of('/') + 1), "生成下载首页成功!",
                                  "Create_Sorting.Asp"},
                                 [&](publish::FileWrites& files) { files.write(file, HomePageHtml()); });
 }

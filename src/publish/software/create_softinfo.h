@@ -9,7 +9,9 @@
 #include <string>
 
 #include "kernel/page_class.h"
+#include "publish/category_reader.h"
 #include "publish/page_frame.h"
+#include "publish/run_report.h"
 
 namespace orvane {
 
@@ -44,8 +46,6 @@ public:
 
     // The advertisement column of the detail pages.
     static constexpr int kAdColumn = 3;
-    // How many pages one request of a run writes at most.
-    static constexpr long kSliceSize = 150;
 
 private:
     // The values of the record being rendered, in their page form.
@@ -58,20 +58,6 @@ private:
         std::string preview_link, preview_pic, decode, contact, homepage, username;
         std::string soft_type, language, soft_time, hits, grades, impower, run_system;
     };
-    struct Category {
-        long sortid = 0, depth = 0, ParentID = 0;
-        std::string sortname, strParent;
-    };
-    // One run's selection and the request values it carries along.
-    struct Selection {
-        std::string type;
-        // Every selection but "new" goes down the ids: `where` is its
-        // condition and each request continues below the last id done.
-        std::string where;
-        bool by_last_id = true;
-        std::string sql;  // "new": the whole statement, positioned by row number
-        std::string seid, StartID, EndID, update, newnum, datYear, datMonth, datDay;
-    };
     struct Placeholder;
     static std::span<const Placeholder> placeholders();
 
@@ -82,27 +68,11 @@ private:
 
     // Generator.
     void CreateMenu();
-    void CreateBatch();
-    void MarkAllForUpdate();
-    Selection select_records();
-    std::shared_ptr<host::Recordset> open_slice(const Selection& sel, long p);
-    long selection_size(const Selection& sel, host::Recordset* rs);
-    class ClearedFlags;
-    // Where the run goes after this request and what it has done so far.
-    struct RunState {
-        long p = 1;          // this request's number
-        double D = 0;        // the run's start time
-        long N = 0;          // the whole selection's size, as the first request counted it
-        long written = 0;    // pages written by the run
-        long failed = 0;     // pages the run could not write
-        long last_id = 0;    // the last record done
-    };
-    void finish_slice(const Selection& sel, bool more, const RunState& run);
+    void CreateBatch(publish::RunReport& report);
     // The progress list's line on one record.
     std::string outcome_line(const std::string& item) const;
 
     // One page.
-    std::optional<Category> read_category(long sortid);
     std::string fill_placeholders(std::string page, const Record& rec);
     std::string transform_description(const std::string& content) const;
     void CreateCatalogFolder(long sortid);
@@ -112,11 +82,11 @@ private:
     std::string GetDownLoadUrl(long softid);
     std::string GetSoftUrl(long softid);
     std::string SoftEssayList(long softid);
-    std::string SortPathLinks(long sortid, const std::string& sortname, long ParentID, const std::string& strParent);
-    struct RelatedBox;
-    RelatedBox related_box(const std::string& keyword);
-    std::string KeySoftBox(const std::string& keyword, long softid);
-    std::string KeyArticleBox(const std::string& keyword);
+    std::string SortPathLinks(const publish::CategoryRow& category);
+    // The related box of `section` with the row of TempSet(row_slot),
+    // leaving out record `leave_out` (0 for none).
+    std::string related(const publish::Section& section, std::int16_t row_slot, const std::string& title,
+                        long leave_out);
 
     std::optional<publish::AdColumn> ads_;  // the detail pages' column, built once per run
     std::set<long> folders_made_;  // category folders this run has seen to

@@ -4,6 +4,7 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "publish/record_reader.h"
+#include "publish/related_box.h"
 #include "publish/software/create_softinfo.h"
 
 namespace orvane {
@@ -11,7 +12,6 @@ namespace orvane {
 using host::ignore_errors;
 using host::Variant;
 using publish::long_field;
-using publish::month_day;
 using publish::nonzero;
 using publish::present;
 using publish::raw_field;
@@ -22,7 +22,6 @@ namespace {
 using escape::kind_of;
 constexpr auto kName = kind_of("OV_SoftInfo", "SoftName");  // name and version alike
 constexpr auto kSortName = kind_of("OV_SoftSort", "sortname");
-constexpr auto kArticleTitle = kind_of("OV_Article", "title");
 
 }  // namespace
 
@@ -69,8 +68,8 @@ std::span<const Create_SoftInfo::Placeholder> Create_SoftInfo::placeholders() {
         {"{$DownLoadUrl}", [](Self& s, const Record& r) { return s.GetDownLoadUrl(r.softid); }},
         {"{$SoftUrl}", [](Self& s, const Record& r) { return s.GetSoftUrl(r.softid); }},
         {"{$EssayInfo}", [](Self& s, const Record& r) { return s.SoftEssayList(r.softid); }},
-        {"{$KeySoft}", [](Self& s, const Record& r) { return s.KeySoftBox(r.title, r.softid); }},
-        {"{$KeyArticle}", [](Self& s, const Record& r) { return s.KeyArticleBox(r.title); }},
+        {"{$KeySoft}", [](Self& s, const Record& r) { return s.related(publish::kSoftware, 10, r.title, r.softid); }},
+        {"{$KeyArticle}", [](Self& s, const Record& r) { return s.related(publish::kArticles, 11, r.title, 0); }},
         {"{$Adcolumn(0)}", [](Self& s, const Record&) { return s.ads_->markup(0); }},
         {"{$Adcolumn(1)}", [](Self& s, const Record&) { return s.ads_->markup(1); }},
         {"{$Adcolumn(2)}", [](Self& s, const Record&) { return s.ads_->markup(2); }},
@@ -156,17 +155,16 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
     const long record_sortid = long_field(*rs, "sortid");
     ignore_errors([&] { rs->Close(); });
 
-    const auto category = read_category(record_sortid);
+    const auto category = publish::read_category(Conn, *kernel, publish::kSoftware, record_sortid);
     if (!category) {
         outcome_ = Outcome::NoCategory;
         if (!in_batch_) Response().Write("Sorry！没有找到任何软件信息。或者您选择了错误的系统参数!");
         return {};
     }
-    rec.sortid = category->sortid;
-    rec.sortname = category->sortname;
-    CreateCatalogFolder(category->sortid);
-    rec.breadcrumb = SortPathLinks(category->sortid, category->sortname, category->ParentID, category->strParent) +
-                     "→" + rec.title_html;
+    rec.sortid = category->id;
+    rec.sortname = category->name;
+    CreateCatalogFolder(category->id);
+    rec.breadcrumb = SortPathLinks(*category) + "→" + rec.title_html;
 
     const std::string page = fill_placeholders(publish::assemble_skeleton(*kernel, 3), rec);
     if (static_mode()) {
@@ -175,18 +173,6 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
     }
     outcome_ = Outcome::Written;
     return Variant(page);
-}
-
-std::optional<Create_SoftInfo::Category> Create_SoftInfo::read_category(long sortid) {
-    std::optional<Category> category;
-    ignore_errors([&] {
-        auto rs = query("select sortid,rootid,sortname,depth,ParentID,strParent from [OV_SoftSort] where sortid = " +
-                        std::to_string(sortid));
-        if (rs->eof()) return;
-        category = Category{long_field(*rs, "sortid"), long_field(*rs, "depth"), long_field(*rs, "ParentID"),
-                            text_field(*rs, "sortname"), text_field(*rs, "strParent")};
-    });
-    return category;
 }
 
 std::string Create_SoftInfo::fill_placeholders(std::string page, const Record& rec) {
@@ -222,15 +208,14 @@ std::string Create_SoftInfo::transform_description(const std::string& content) c
 // interrupted write left there is removed.
 void Create_SoftInfo::CreateCatalogFolder(long sortid) {
     if (!static_mode() || !folders_made_.insert(sortid).second) return;
-    const std::string folder = kernel->SetupDir + "Software/Catalog" + std::to_string(sortid);
+    const std::string folder = kernel->SetupDir + publish::record_folder(publish::kSoftware, sortid);
     kernel->CreateNewFolder(folder);
     kernel->remove_stale_temp_files(folder + "/");
 }
 
 // Whether the whole page reached its file.
 bool Create_SoftInfo::WriteSoftFile(long sortid, long softid, const std::string& page) {
-    const std::string file =
-        kernel->SetupDir + "Software/Catalog" + std::to_string(sortid) + "/" + std::to_string(softid) + ".html";
+    const std::string file = kernel->SetupDir + publish::record_file(publish::kSoftware, sortid, softid);
     if (kernel->write_text_file(file, page)) return true;
     unwritten_file_ = file;
     return false;
@@ -238,10 +223,9 @@ bool Create_SoftInfo::WriteSoftFile(long sortid, long softid, const std::string&
 
 // ---- value builders --------------------------------------------------------
 
-std::string Create_SoftInfo::SortPathLinks(long sortid, const std::string& sortname, long ParentID,
-                                           const std::string& strParent) {
+std::string Create_SoftInfo::SortPathLinks(const publish::CategoryRow& category) {
     const publish::Links links(*kernel);
-    return publish::category_path(Conn, *kernel, sortid, sortname, ParentID, strParent,
+    return publish::category_path(Conn, *kernel, publish::kSoftware, category,
                                   [&](long id) { return links.sorting(id); });
 }
 
@@ -303,80 +287,16 @@ std::string Create_SoftInfo::SoftEssayList(long softid) {
 }
 
 // Related software and articles: the newest names that contain the first
-// four characters of the cleaned title, leaving out the recycle bin. What
-// both boxes take from the template: how many rows, how long a title, and
-// the search key.
-struct Create_SoftInfo::RelatedBox {
-    long count, length;
-    std::string key;
-    // Whether the trigram table can answer the search: it needs three
-    // characters and no wildcard (shorter keys are rare and read the table).
-    bool indexed;
-};
-
-Create_SoftInfo::RelatedBox Create_SoftInfo::related_box(const std::string& keyword) {
-    const std::string key = host::left_chars(kernel->ChkKeyWord(Variant(keyword)), 4);
-    return {Variant(kernel->TempSet(8)).to_int16(), Variant(kernel->TempSet(9)).to_long(),
-            kernel->checkStr(Variant(key)),
-            host::char_count(key) >= 3 && key.find_first_of("%_") == std::string::npos};
-}
-
-std::string Create_SoftInfo::KeySoftBox(const std::string& keyword, long softid) {
-    const auto [count, length, key, indexed] = related_box(keyword);
-    const std::string row = kernel->TempSet(10);
-    if (count <= 0) return {};
-    const publish::Links links(*kernel);
-    // Walking the trigram table from the newest id lets the statement stop
-    // at the first `count` rows that are shown.
-    const std::string source =
-        indexed ? "Trigram_SoftName t cross join OV_SoftInfo s where t.SoftName like '%" + key +
-                      "%' And s.SoftID = t.rowid"
-                : "OV_SoftInfo s where s.SoftName like '%" + key + "%'";
-    auto rs = query("select top " + std::to_string(count) +
-                    " s.SoftID,s.sortid,s.SoftName,s.SoftVer,s.Hits,s.SoftTime from " + source + " And s.SoftID <> " +
-                    std::to_string(softid) + " And s.isLock = 0 order by " + (indexed ? "t.rowid" : "s.SoftID") +
-                    " desc");
-    std::string html;
-    for (; !rs->eof(); rs->MoveNext()) {
-        const std::string name = text_field(*rs, "SoftName") + text_field(*rs, "SoftVer");
-        html += row;
-        html = host::replace_all(html, "{$SoftHits}", text_field(*rs, "Hits"));
-        html = host::replace_all(html, "{$SoftTime}", month_day(raw_field(*rs, "SoftTime")));
-        html = host::replace_all(
-            html, "{$SoftName}",
-            "<A HREF='" + links.soft(long_field(*rs, "sortid"), long_field(*rs, "SoftID")) + "' title='软件名称: " +
-                escape::attr(kName, name) + "<BR>更新时间: " + text_field(*rs, "SoftTime") + "<BR>下载次数: " +
-                text_field(*rs, "Hits") + "' target=_blank>" +
-                escape::text(kName, kernel->gotTopic(Variant(name), length)) + "</A>");
-    }
-    return html;
-}
-
-// Related articles, the same way.
-std::string Create_SoftInfo::KeyArticleBox(const std::string& keyword) {
-    const auto [count, length, key, indexed] = related_box(keyword);
-    const std::string row = kernel->TempSet(11);
-    if (count <= 0) return {};
-    const publish::Links links(*kernel);
-    const std::string source =
-        indexed ? "Trigram_Title t cross join OV_Article a where t.title like '%" + key + "%' And a.id = t.rowid"
-                : "OV_Article a where a.title like '%" + key + "%'";
-    auto rs = query("select top " + std::to_string(count) + " a.id,a.classid,a.title,a.Hits,a.InfoTime from " +
-                    source + " And a.isLock = 0 order by " + (indexed ? "t.rowid" : "a.id") + " desc");
-    std::string html;
-    for (; !rs->eof(); rs->MoveNext()) {
-        const std::string title = text_field(*rs, "title");
-        html += row;
-        html = host::replace_all(html, "{$Hits}", text_field(*rs, "Hits"));
-        html = host::replace_all(html, "{$InfoTime}", month_day(raw_field(*rs, "InfoTime")));
-        html = host::replace_all(
-            html, "{$Topic}",
-            "<A HREF='" + links.article(long_field(*rs, "classid"), long_field(*rs, "id")) + "' title='文章标题: " +
-                escape::attr(kArticleTitle, title) + "<BR>更新时间: " + text_field(*rs, "InfoTime") +
-                "<BR>浏览次数: " + text_field(*rs, "Hits") + "' target=_blank>" +
-                escape::text(kArticleTitle, kernel->gotTopic(Variant(title), length)) + "</A>");
-    }
-    return html;
+// four characters of the cleaned title, leaving out the recycle bin.
+std::string Create_SoftInfo::related(const publish::Section& section, std::int16_t row_slot, const std::string& title,
+                                     long leave_out) {
+    publish::RelatedQuery q;
+    q.title = title;
+    q.count = Variant(kernel->TempSet(8)).to_int16();
+    q.length = Variant(kernel->TempSet(9)).to_long();
+    q.row = kernel->TempSet(row_slot);
+    q.leave_out = leave_out;
+    return publish::related_box(Conn, *kernel, section, q);
 }
 
 }  // namespace orvane

@@ -1,10 +1,11 @@
 // Create_Sorting: set-up, the category generator page and the dynamic list
 // page. The pieces of a list page are in create_sorting_list.cpp, the
 // top-list scripts in create_top_js.cpp.
-#include "publish/generator_page.h"
 #include "publish/software/create_sorting.h"
 
-#include "host/connection.h"
+#include "publish/generator_page.h"
+#include "publish/record_reader.h"
+
 #include "host/recordset.h"
 #include "host/text.h"
 
@@ -73,26 +74,27 @@ bool Create_Sorting::static_mode() const { return publish::static_mode(*kernel);
 
 // Opened keyset and read-only, so the record count is known.
 std::shared_ptr<host::Recordset> Create_Sorting::query(const std::string& sql) {
-    auto connection = Conn.as<host::Connection>();
-    if (!connection) host::err::raise(host::err::ObjectRequired, "no database connection");
-    auto rs = std::make_shared<host::Recordset>();
-    rs->Open(sql, connection, host::Recordset::Keyset, host::Recordset::ReadOnly);
-    kernel->SqlQueryNum = Variant(kernel->SqlQueryNum.to_double() + 1);
-    return rs;
+    return publish::open_keyset(Conn, *kernel, sql);
 }
 
 // ---- the generator page ----------------------------------------------------
 
 void Create_Sorting::Init_CreateHtml() {
-    check->set_AdminChk(Variant("31"));
+    check->set_AdminChk(Variant(publish::kSoftware.list_purview));
     check->Check_();
     kernel->admin_header();
+    publish::ProgressPage page(Response(), {"生成进度：", 2, "分类", "1", [&](publish::RunReport::Outcome,
+                                                                          const std::string& name) {
+                                   return publish::progress_row(
+                                       "90%", " 　" + outcome(listed_.listing, host::html_encode(name), listed_.softnum));
+                               }});
+    publish::RunReport& report = publish::report_for(*context(), page);
     // Only static mode writes files; any other page mode (or a broken setting) refuses.
     if (!static_mode()) {
-        check->Error_Msg("对不起!你选择动态ASP程序,不能生成HTML文件,请在基本设置修改成静态HTML方能生成THML文件。");
+        publish::refuse_dynamic_mode(*check, report);
         return;
     }
-    if (host::trim(Request()("action").text()) == "Create") CreateSortBatch();
+    if (host::trim(Request()("action").text()) == "Create") CreateSortBatch(report);
     else SortMenu();
     kernel->admin_footer();
 }
@@ -134,9 +136,9 @@ void Create_Sorting::SortMenu() {
     Response().Write(html);
 }
 
-void Create_Sorting::CreateSortBatch() {
+void Create_Sorting::CreateSortBatch(publish::RunReport& report) {
     kernel->CheckFso();
-    const auto [start_id, end_id] = publish::posted_id_range(Request(), Response());
+    const auto [start_id, end_id] = publish::posted_id_range(report, Request(), Response());
 
     publish::write_progress_head(Response(),
                                  "<b><font color=\"#FF0000\">  正在生成下载分类列表的HTML页, "
@@ -166,25 +168,22 @@ void Create_Sorting::CreateSortBatch() {
     if (items.empty()) Response().Write("Sorry！没有找到任何分类。或者分类没有更新!");
 
     const long N = static_cast<long>(items.size());
+    report.total(N);
     long i = 1, written = 0;
     for (const auto& item : items) {
         if (!Response().IsClientConnected()) Response().End();
         Response().Flush();
-        const Listing listing = CreateSortListing(item.sortid, orders);
-        written += listing == Listing::Written;
-        Response().Write(publish::progress_step(i, N, "生成进度：", 2, "分类"));
-        Response().Flush();
-        const std::string name = host::html_encode(item.name);
-        Response().Write("<table cellpadding=0 cellspacing=0 border=0 width='90%' align=center><tr><td class=forumrow> 　" +
-                         outcome(listing, name, item.softnum) +
-                         "</td></tr></table>\r\n");
-        Response().Flush();
+        listed_ = {CreateSortListing(item.sortid, orders), item.softnum};
+        written += listed_.listing == Listing::Written;
+        report.step(i);
+        report.item(listed_.listing == Listing::Written ? publish::RunReport::Outcome::Written
+                                                        : publish::RunReport::Outcome::Failed,
+                    item.name);
         ++i;
     }
-    Response().Write(publish::progress_end(N));
-    Response().Write("<meta http-equiv=\"refresh\" content=\"1;url=?num=" + std::to_string(written) + "&D=" +
-                     host::number_text(started_) + "&order=" + (all_orders ? kAllOrders : one_order.keyword) +
-                     "&type=ok&bad=" + std::to_string(N - written) + "\">\r\n");
+    report.end(N, "?num=" + std::to_string(written) + "&D=" + host::number_text(started_) +
+                      "&order=" + (all_orders ? kAllOrders : one_order.keyword) + "&type=ok&bad=" +
+                      std::to_string(N - written));
 }
 
 // ---- the dynamic page ------------------------------------------------------
@@ -207,14 +206,14 @@ void Create_Sorting::SortingHtml() {
     std::optional<Category> category;
     std::string sortname = "软件列表", breadcrumb = sortname;
     if (sortid) {
-        category = read_category(*sortid);
+        category = publish::read_category(Conn, *kernel, publish::kSoftware, *sortid);
         if (!category) {
             Response().Write("Sorry！没有找到任何软件信息。或者您选择了错误的系统参数!");
             Response().End();
         }
-        site_sortid_ = std::to_string(category->sortid);
-        sortname = category->sortname;
-        breadcrumb = SortPathLinks(category->sortid, sortname, category->ParentID, category->strParent);
+        site_sortid_ = std::to_string(category->id);
+        sortname = category->name;
+        breadcrumb = SortPathLinks(*category);
     }
     const Category* cat = category ? &*category : nullptr;
     std::string html = frame(cat, sortname, breadcrumb);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "kernel/page_class.h"
+#include "publish/category_reader.h"
 #include "publish/page_frame.h"
+#include "publish/run_report.h"
 
 namespace orvane {
 
@@ -51,12 +53,8 @@ public:
     enum class Listing { Written, Missing, NotWritten };
 
 private:
-    // A software category; the article top lists use it for an article
-    // category too (sortid then holds the classid).
-    struct Category {
-        long sortid = 0, rootid = 0, depth = 0, ParentID = 0, Child = 0;
-        std::string sortname, strParent;
-    };
+    // A category of either tree (the top lists read both).
+    using Category = publish::CategoryRow;
     // What a list row takes from the template, read once per object.
     struct RowSlots {
         std::string row, head_static, head_dynamic, foot;
@@ -70,21 +68,19 @@ private:
 
     // Category generator.
     void SortMenu();
-    void CreateSortBatch();
+    void CreateSortBatch(publish::RunReport& report);
     // Writes every page of one category in each of the orders; its flag is
     // cleared once all of them are written.
     Listing CreateSortListing(long sortid, std::span<const Order> orders);
     // Writes the pages of one category in one order into the frame `page`.
     bool write_order_pages(const Category& category, const std::string& page, const Order& order);
-    bool WriteSortFile(long sortid, const std::string& keyword, long n, const std::string& page);
     void CreateSortFolder(long sortid);
 
     // Pieces of a list page (create_sorting_list.cpp).
-    std::optional<Category> read_category(long sortid);
     std::string scope_condition(const Category* category);
     std::string frame(const Category* category, const std::string& sortname, const std::string& breadcrumb);
     std::string list_row(const host::Recordset& rs, const publish::Links& links);
-    std::string SortPathLinks(long sortid, const std::string& sortname, long ParentID, const std::string& strParent);
+    std::string SortPathLinks(const Category& category);
     std::string SortBox(const Category* category);
     std::string SoftListHtml(const Category* category, const std::string& sortname, const Order& order, long page);
     std::string SortPageBar(const std::string& sortname, long per_page, long p, long count, const Order& order);
@@ -109,7 +105,13 @@ private:
     long per_page_ = kDefaultPerPage;
     float started_ = 0;  // timer value at creation
     std::string site_sortid_;  // the dynamic page's checked sortid ("" for none)
+    // The category a run has just listed, for its progress line.
+    struct Listed {
+        Listing listing = Listing::Missing;
+        std::string softnum;
+    } listed_;
     long unwritten_ = 0;  // files of this request that could not be written
+    publish::RunReport* top_report_ = nullptr;  // the report of the top-list run under way
 };
 
 }  // namespace orvane

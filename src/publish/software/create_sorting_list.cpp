@@ -7,6 +7,7 @@
 #include "host/recordset.h"
 #include "host/text.h"
 #include "kernel/escape.h"
+#include "publish/listing_writer.h"
 #include "publish/record_reader.h"
 #include "publish/software/create_sorting.h"
 
@@ -85,20 +86,6 @@ private:
     std::vector<std::size_t> marks_;  // where "selected " goes for each page
 };
 
-// A text with the places of one placeholder cut out, so that a value can be
-// put in many times without searching again.
-class Split {
-public:
-    Split(const std::string& text, const std::string& name) : parts_(host::split(text, name)) {}
-    std::string with(const std::string& value) const {
-        std::string out = parts_.front();
-        for (std::size_t i = 1; i < parts_.size(); ++i) out.append(value).append(parts_[i]);
-        return out;
-    }
-
-private:
-    std::vector<std::string> parts_;
-};
 
 }  // namespace
 
@@ -112,25 +99,12 @@ const Create_Sorting::RowSlots& Create_Sorting::row_slots() {
     return *row_slots_;
 }
 
-std::optional<Create_Sorting::Category> Create_Sorting::read_category(long sortid) {
-    std::optional<Category> category;
-    ignore_errors([&] {
-        auto rs = query("select sortid,sortname,rootid,depth,ParentID,strParent,Child from [OV_SoftSort] where sortid = " +
-                        std::to_string(sortid));
-        if (rs->eof()) return;
-        category = Category{long_field(*rs, "sortid"),   long_field(*rs, "rootid"), long_field(*rs, "depth"),
-                            long_field(*rs, "ParentID"), long_field(*rs, "Child"),  text_field(*rs, "sortname"),
-                            text_field(*rs, "strParent")};
-    });
-    return category;
-}
-
 // The records a list shows: a root category lists its whole tree by rootid,
 // any other its own records and its descendants'; the recycle bin never.
 std::string Create_Sorting::scope_condition(const Category* category) {
     if (!category) return "where isLock=0";
     if (category->depth == 0) return "where isLock=0 and rootid=" + std::to_string(category->rootid);
-    return "where isLock=0 and sortid in (" + publish::scope_ids(*kernel, "OV_SoftSort", "sortid", category->sortid) +
+    return "where isLock=0 and sortid in (" + publish::scope_ids(*kernel, "OV_SoftSort", "sortid", category->id) +
            ")";
 }
 
@@ -140,7 +114,7 @@ std::string Create_Sorting::frame(const Category* category, const std::string& s
     std::string page = publish::fill_frame(publish::assemble_skeleton(*kernel, 3), *kernel);
     page = host::replace_all(page, "{$NowStats}", breadcrumb);
     page = host::replace_all(page, "{$Title}", escape::text(kSortName, sortname));
-    page = host::replace_all(page, "{$SortID}", category ? std::to_string(category->sortid) : std::string());
+    page = host::replace_all(page, "{$SortID}", category ? std::to_string(category->id) : std::string());
     if (page.find("{$Sorting}") != std::string::npos) page = host::replace_all(page, "{$Sorting}", SortBox(category));
     return page;
 }
@@ -190,10 +164,9 @@ std::string Create_Sorting::list_row(const host::Recordset& rs, const publish::L
 
 // Breadcrumb links name the first page of the date order ("indate"), or the
 // dynamic page of the category.
-std::string Create_Sorting::SortPathLinks(long sortid, const std::string& sortname, long ParentID,
-                                          const std::string& strParent) {
+std::string Create_Sorting::SortPathLinks(const Category& category) {
     const bool is_static = static_mode();
-    return publish::category_path(Conn, *kernel, sortid, sortname, ParentID, strParent, [&](long id) {
+    return publish::category_path(Conn, *kernel, publish::kSoftware, category, [&](long id) {
         return is_static ? kernel->SetupDir + "Sorting/Catalog" + std::to_string(id) + "/Sorting_indate_Desc_1.html"
                          : "?sortid=" + std::to_string(id);
     });
@@ -206,7 +179,7 @@ std::string Create_Sorting::SortBox(const Category* category) {
     auto temp = [&](std::int16_t i) { return publish::slot([&] { return kernel->TempSet(i); }); };
     std::string where = "depth=0 order by rootid";
     if (category)
-        where = "Parentid=" + std::to_string(category->Child == 0 ? category->ParentID : category->sortid) +
+        where = "Parentid=" + std::to_string(category->Child == 0 ? category->ParentID : category->id) +
                 " order by orders";
     struct Row {
         long sortid, rootid, depth;
@@ -250,7 +223,7 @@ std::string Create_Sorting::SortBox(const Category* category) {
         const std::string num = std::to_string(r.depth == 0 ? by_root[r.rootid] : by_sort[r.sortid]);
         const std::string name = escape::text(kSortName, r.sortname);
         std::string link;
-        if (category && r.sortid == category->sortid) {
+        if (category && r.sortid == category->id) {
             link = "<A href=" + target + " class=ShowLink><B><FONT color=red>" + name + "</font></B></a>";
         } else {
             const std::string tip = escape::attr(kind_of("OV_SoftSort", "Readme"),
@@ -317,13 +290,12 @@ std::string Create_Sorting::SortPageBar(const std::string& sortname, long per_pa
 // ---- static pages ----------------------------------------------------------
 
 Create_Sorting::Listing Create_Sorting::CreateSortListing(long sortid, std::span<const Order> orders) {
-    const auto category = read_category(sortid);
+    const auto category = publish::read_category(Conn, *kernel, publish::kSoftware, sortid);
     if (!category) return Listing::Missing;
     CreateSortFolder(sortid);
     // The frame is the same in every order.
-    const std::string breadcrumb =
-        SortPathLinks(category->sortid, category->sortname, category->ParentID, category->strParent);
-    const std::string page = ads_->fill(frame(&*category, category->sortname, breadcrumb));
+    const std::string breadcrumb = SortPathLinks(*category);
+    const std::string page = ads_->fill(frame(&*category, category->name, breadcrumb));
     bool written = true;
     for (const Order& order : orders) written = write_order_pages(*category, page, order) && written;
     // The flag is cleared only when every page of every order reached its
@@ -334,8 +306,8 @@ Create_Sorting::Listing Create_Sorting::CreateSortListing(long sortid, std::span
 }
 
 bool Create_Sorting::write_order_pages(const Category& category, const std::string& frame_page, const Order& order) {
-    const long sortid = category.sortid;
-    const Split page(frame_page, "{$SortingList}");
+    const long sortid = category.id;
+    const publish::SplitText page(frame_page, "{$SortingList}");
     std::shared_ptr<host::Recordset> rs;
     ignore_errors([&] {
         rs = query(std::string("select ") + kListColumns + " from OV_SoftInfo " + scope_condition(&category) +
@@ -343,23 +315,19 @@ bool Create_Sorting::write_order_pages(const Category& category, const std::stri
     });
     if (!rs || !rs->is_open()) return false;
 
-    bool written = true;
-    if (rs->eof()) {
-        written = WriteSortFile(sortid, order.keyword, 1, page.with("<p align=center>还没有找到任何软件！</p>"));
-    } else {
-        // The rows are read in order once; each page takes the next per-page rows.
-        const RowSlots& slots = row_slots();
-        const publish::Links links(*kernel);
-        const StaticPageBar bar(category.sortname, order.keyword, rs->RecordCount(), per_page_);
-        const std::string head = host::replace_all(slots.head_static, "{$SortID}", std::to_string(sortid));
-        const Split foot(slots.foot, "{$ShowPage}");
-        for (long p = 1; p <= bar.pages(); ++p) {
-            std::string list = head;
-            for (long k = 0; k < per_page_ && !rs->eof(); ++k, rs->MoveNext()) list += list_row(*rs, links);
-            list += foot.with(bar.html(p));
-            written = WriteSortFile(sortid, order.keyword, p, page.with(list)) && written;
-        }
-    }
+    const RowSlots& slots = row_slots();
+    const publish::Links links(*kernel);
+    const std::string head = host::replace_all(slots.head_static, "{$SortID}", std::to_string(sortid));
+    const publish::SplitText foot(slots.foot, "{$ShowPage}");
+    std::optional<StaticPageBar> bar;
+    const bool written = publish::write_listing(
+        *kernel, {publish::kSoftware, sortid, order.keyword, per_page_}, *rs,
+        [&](const host::Recordset& row) { return list_row(row, links); },
+        [&](long p, long count, const std::string& rows) {
+            if (count == 0) return page.with("<p align=center>还没有找到任何软件！</p>");
+            if (!bar) bar.emplace(category.name, order.keyword, count, per_page_);
+            return page.with(head + rows + foot.with(bar->html(p)));
+        });
     ignore_errors([&] { rs->Close(); });
     return written;
 }
@@ -367,16 +335,9 @@ bool Create_Sorting::write_order_pages(const Category& category, const std::stri
 // The category's folder, cleared of what an interrupted write left there.
 void Create_Sorting::CreateSortFolder(long sortid) {
     if (!static_mode()) return;
-    const std::string folder = kernel->SetupDir + "Sorting/Catalog" + std::to_string(sortid);
+    const std::string folder = kernel->SetupDir + publish::list_folder(publish::kSoftware, sortid);
     kernel->CreateNewFolder(folder);
     kernel->remove_stale_temp_files(folder + "/");
-}
-
-// Whether the whole page reached its file.
-bool Create_Sorting::WriteSortFile(long sortid, const std::string& keyword, long n, const std::string& page) {
-    return kernel->write_text_file(kernel->SetupDir + "Sorting/Catalog" + std::to_string(sortid) + "/Sorting_" +
-                                       keyword + "_Desc_" + std::to_string(n) + ".html",
-                                   page);
 }
 
 }  // namespace orvane

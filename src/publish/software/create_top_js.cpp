@@ -34,9 +34,7 @@ const char* const kHotFiles[] = {"HotTop.JS", "DayHot.JS", "WeekHot.JS", "MonthH
 // The two runs differ only in their tables, texts and list builders.
 struct Create_Sorting::TopRun {
     const char* heading;
-    const char* categories_sql;
-    const char* id_column;
-    const char* name_column;
+    const publish::Section& section;
     void (Create_Sorting::*hot)(int kind, const std::string& file);
     void (Create_Sorting::*per_category)(const Category* category);
 };
@@ -57,16 +55,14 @@ void Create_Sorting::Init_CreateTopJS() {
 
 void Create_Sorting::CreateSoftTopJS() {
     static const TopRun soft = {"<b><font color=\"#FF0000\">  正在生成下载分类排行JS文件,请稍候......</font></b><BR>\r\n",
-                                "select sortid,SortName,rootid,depth from [OV_SoftSort] order by sortid desc",
-                                "sortid", "SortName", &Create_Sorting::SoftHotJS, &Create_Sorting::SortTopJS};
+                                publish::kSoftware, &Create_Sorting::SoftHotJS, &Create_Sorting::SortTopJS};
     run_top(soft);
 }
 
 void Create_Sorting::CreateArticleTopJS() {
     static const TopRun article = {
         "<b><font color=\"#FF0000\">  正在生成文章分类排行JS文件,请稍候......</font></b><BR>\r\n",
-        "select classid,ClassName,rootid,depth from [OV_Class] order by classid desc", "classid", "ClassName",
-        &Create_Sorting::ArticleHotJS, &Create_Sorting::ClassTopJS};
+        publish::kArticles, &Create_Sorting::ArticleHotJS, &Create_Sorting::ClassTopJS};
     run_top(article);
 }
 
@@ -102,6 +98,14 @@ void Create_Sorting::JSMain() {
 // whole-site list.
 void Create_Sorting::run_top(const TopRun& run) {
     kernel->CheckFso();
+    publish::ProgressPage page(Response(), {"生成进度:", 4, "", "1", [](publish::RunReport::Outcome outcome,
+                                                                       const std::string& name) {
+                                   if (outcome != publish::RunReport::Outcome::Written) return std::string();
+                                   return publish::progress_row("85%", " 　生成 [" + host::html_encode(name) +
+                                                                           "] 排行JS完成。");
+                               }});
+    publish::RunReport& report = publish::report_for(*context(), page);
+    top_report_ = &report;
     publish::write_progress_head(Response(), run.heading);
     prepare_script_folders();
     for (int kind = 0; kind < 4; ++kind) (this->*run.hot)(kind, kHotFiles[kind]);
@@ -112,37 +116,39 @@ void Create_Sorting::run_top(const TopRun& run) {
     };
     std::vector<Item> items;
     ignore_errors([&] {
-        for (auto rs = query(run.categories_sql); !rs->eof(); rs->MoveNext()) {
+        const publish::Section& section = run.section;
+        for (auto rs = query(std::string("select ") + section.category_id + "," + section.category_name +
+                             ",rootid,depth from [" + section.categories + "] order by " + section.category_id + " desc");
+             !rs->eof(); rs->MoveNext()) {
             Category c;
-            c.sortid = long_field(*rs, run.id_column);
+            c.id = long_field(*rs, section.category_id);
             c.rootid = long_field(*rs, "rootid");
             c.depth = long_field(*rs, "depth");
-            items.push_back({c, text_field(*rs, run.name_column)});
+            items.push_back({c, text_field(*rs, section.category_name)});
         }
     });
     if (items.empty()) Response().Write("Sorry！没有找到任何分类。或者分类没有更新!");
     const long N = static_cast<long>(items.size());
+    report.total(N);
     long i = 1, written = 0;
     for (const auto& item : items) {
         if (!Response().IsClientConnected()) Response().End();
         Response().Flush();
         const long failed_before = unwritten_;
         (this->*run.per_category)(&item.category);
-        Response().Write(publish::progress_step(i, N, "生成进度:", 4, ""));
-        Response().Flush();
-        // A file that could not be written has been reported in its place.
+        report.step(i);
+        // A file that could not be written has been reported in its place:
+        // the items of this run are files.
         if (unwritten_ == failed_before) {
             ++written;
-            Response().Write("<table cellpadding=0 cellspacing=0 border=0 width='85%' align=center><tr><td class=forumrow> "
-                             "　生成 [" + host::html_encode(item.name) + "] 排行JS完成。</td></tr></table>\r\n");
+            report.item(publish::RunReport::Outcome::Written, item.name);
         }
-        Response().Flush();
         ++i;
     }
     (this->*run.per_category)(nullptr);
-    Response().Write(publish::progress_end(N));
-    Response().Write("<meta http-equiv=\"refresh\" content=\"1;url=?num=" + std::to_string(written) + "&D=" +
-                     host::number_text(started_) + "&type=ok&bad=" + std::to_string(unwritten_) + "\">\r\n");
+    report.end(N, "?num=" + std::to_string(written) + "&D=" + host::number_text(started_) + "&type=ok&bad=" +
+                      std::to_string(unwritten_));
+    top_report_ = nullptr;
 }
 
 // How many rows a list takes: the slot's whole number (none below 0), or
@@ -168,9 +174,9 @@ void Create_Sorting::SortTopJS(const Category* category) {
                       " softid,sortid,SoftName,SoftVer,Hits,SoftTime from OV_softinfo where isLock=0";
     if (category && category->depth == 0) sql += " and rootid=" + std::to_string(category->rootid);
     else if (category)
-        sql += " And sortid in (" + publish::scope_ids(*kernel, "OV_SoftSort", "sortid", category->sortid) + ")";
+        sql += " And sortid in (" + publish::scope_ids(*kernel, publish::kSoftware.categories, publish::kSoftware.category_id, category->id) + ")";
     sql += " order by Hits Desc, SoftTime Desc, softid Desc";
-    save_script("JS/SoftTop/", "ThisTop" + (category ? std::to_string(category->sortid) : std::string()) + ".JS",
+    save_script("JS/SoftTop/", "ThisTop" + (category ? std::to_string(category->id) : std::string()) + ".JS",
                 soft_rows(sql, "Hits", false));
 }
 
@@ -215,9 +221,9 @@ void Create_Sorting::ClassTopJS(const Category* category) {
                       " id,classid,title,Hits,InfoTime from OV_Article where isLock=0";
     if (category && category->depth == 0) sql += " and rootid=" + std::to_string(category->rootid);
     else if (category)
-        sql += " And classid in (" + publish::scope_ids(*kernel, "OV_Class", "classid", category->sortid) + ")";
+        sql += " And classid in (" + publish::scope_ids(*kernel, publish::kArticles.categories, publish::kArticles.category_id, category->id) + ")";
     sql += " order by Hits Desc, InfoTime Desc, id Desc";
-    save_script("JS/ArticleTop/", "ThisTop" + (category ? std::to_string(category->sortid) : std::string()) + ".JS",
+    save_script("JS/ArticleTop/", "ThisTop" + (category ? std::to_string(category->id) : std::string()) + ".JS",
                 article_rows(sql, "Hits", true));
 }
 
@@ -265,7 +271,7 @@ void Create_Sorting::save_script(const std::string& folder, const std::string& f
     const std::string path = kernel->SetupDir + folder + file;
     if (kernel->write_text_file(path, "document.write (\" " + fragment + " \");")) return;
     ++unwritten_;
-    Response().Write(publish::unwritten_line(path));
+    top_report_->not_written(path);
 }
 
 }  // namespace orvane

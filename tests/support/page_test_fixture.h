@@ -19,6 +19,19 @@ protected:
         host::run_page(*ctx, [&] { ctx->create_object(prog_id)->call("Run"); });
         return host.output().text;
     }
+    // Calls `entry` of library class `prog_id` in a request of `req` (a
+    // super administrator's when no session is given), as a back-end or
+    // public page does; returns what the browser receives.
+    std::string class_page(const std::string& prog_id, const std::string& entry, const RequestBuilder& req,
+                           std::shared_ptr<host::Session> session) {
+        ctx = host.context(req, std::move(session));
+        host::run_page(*ctx, [&] { ctx->create_object(prog_id)->call(entry); });
+        return host.output().text;
+    }
+    std::string admin_class_page(const std::string& prog_id, const std::string& entry, const RequestBuilder& req,
+                                 std::shared_ptr<host::Session> session = nullptr) {
+        return class_page(prog_id, entry, req, session ? std::move(session) : admin_session("admin", 1));
+    }
     std::string redirect() const { return ctx->response().redirect_url(); }
     // The message of a redirect to the error page, decoded ("" for any other).
     std::string error_message() const {

@@ -1,0 +1,31 @@
+#pragma once
+// The categories of either tree (software or articles) as a page reads
+// them: one row by id, and its breadcrumb of links.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/variant.h"
+#include "kernel/download_cls.h"
+#include "publish/section.h"
+
+namespace orvane::publish {
+
+// A category row; `name` as stored.
+struct CategoryRow {
+    long id = 0, rootid = 0, depth = 0, ParentID = 0, Child = 0;
+    std::string name, strParent;
+};
+
+// The category `id` of the section's tree, none when there is no such row
+// (or it cannot be read).
+std::optional<CategoryRow> read_category(const host::Variant& connection, DownLoad_Cls& kernel, const Section& section,
+                                         long id);
+
+// The breadcrumb of a category: its ancestors (from strParent, when it has
+// a parent), each followed by "→", then the category itself; `target(id)`
+// is the address a category links to. The names are escaped here.
+std::string category_path(const host::Variant& connection, DownLoad_Cls& kernel, const Section& section,
+                          const CategoryRow& category, const std::function<std::string(long)>& target);
+
+}  // namespace orvane::publish

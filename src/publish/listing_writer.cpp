@@ -1,0 +1,34 @@
+#include "publish/listing_writer.h"
+
+#include "host/text.h"
+#include "publish/page_frame.h"
+
+namespace orvane::publish {
+
+SplitText::SplitText(const std::string& text, const std::string& placeholder)
+    : parts_(host::split(text, placeholder)) {}
+
+std::string SplitText::with(const std::string& value) const {
+    std::string out = parts_.front();
+    for (std::size_t i = 1; i < parts_.size(); ++i) out.append(value).append(parts_[i]);
+    return out;
+}
+
+bool write_listing(DownLoad_Cls& kernel, const ListingPass& pass, host::Recordset& rs, const ListingRow& row,
+                   const ListingPage& page) {
+    auto write = [&](long k, const std::string& text) {
+        return kernel.write_text_file(kernel.SetupDir + list_file(pass.section, pass.category, pass.order, k), text);
+    };
+    if (rs.eof()) return write(1, page(1, 0, {}));
+    const long count = rs.RecordCount();
+    const long pages = page_count(count, pass.per_page);
+    bool written = true;
+    for (long k = 1; k <= pages; ++k) {
+        std::string rows;
+        for (long n = 0; n < pass.per_page && !rs.eof(); ++n, rs.MoveNext()) rows += row(rs);
+        written = write(k, page(k, count, rows)) && written;
+    }
+    return written;
+}
+
+}  // namespace orvane::publish
