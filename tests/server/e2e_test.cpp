@@ -12,68 +12,16 @@
 #include "host/database.h"
 #include "host/text.h"
 #include "raw_client.h"
+#include "serve_process.h"
 #include "support/test_host.h"
 
 using testing_server::fetch;
 using testing_server::HttpReply;
 using testing_server::RawClient;
 using testing_server::request;
+using testing_server::ServeProcess;
 
 namespace {
-
-// Runs `orvane serve` on a new site and stops it at the end.
-class ServeProcess {
-public:
-    explicit ServeProcess(const std::filesystem::path& site) {
-        const char* bin = std::getenv("ORVANE_BIN");
-        if (!bin) throw std::runtime_error("ORVANE_BIN not set");
-        // Create the site first, without the login check code, so the test can log in.
-        const std::string create = std::string(bin) + " passwd admin --password e2e-secret --site " + site.string() +
-                                   " >/dev/null 2>&1";
-        if (std::system(create.c_str()) != 0) throw std::runtime_error("cannot create the site");
-        std::ofstream(site / "data/site.conf", std::ios::app) << "login_code = 0\n";
-
-        int out[2];
-        if (pipe(out) != 0) throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            execl(bin, bin, "serve", "--site", site.c_str(), "--listen", "127.0.0.1:0", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        // The first line names the address: "site:      http://127.0.0.1:PORT/".
-        FILE* f = fdopen(out[0], "r");
-        char line[256] = {};
-        if (!fgets(line, sizeof line, f)) throw std::runtime_error("orvane serve printed nothing");
-        const std::string text = line;
-        port_ = static_cast<unsigned short>(std::stoi(text.substr(text.rfind(':') + 1)));
-        // The second: "back end:  http://127.0.0.1:PORT/PATH".
-        if (fgets(line, sizeof line, f)) {
-            std::string back = line;
-            back.erase(back.find_last_not_of("\r\n") + 1);
-            const auto host_end = back.find('/', back.find("//") + 2);
-            if (host_end != std::string::npos) back_end_ = back.substr(host_end);
-        }
-        output_ = f;
-    }
-    ~ServeProcess() {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        if (output_) fclose(output_);
-    }
-    unsigned short port() const { return port_; }
-    // The path of the back-end address it printed.
-    const std::string& back_end() const { return back_end_; }
-
-private:
-    pid_t pid_ = -1;
-    unsigned short port_ = 0;
-    std::string back_end_;
-    FILE* output_ = nullptr;
-};
 
 std::string gbk(const std::string& utf8) { return host::gbk_encode(utf8); }
 bool has(const HttpReply& r, const std::string& utf8) { return r.body.find(gbk(utf8)) != std::string::npos; }
