@@ -143,6 +143,26 @@ TEST_P(ListingPages, FrameSlotsInTheirOrder) {
     EXPECT_EQ(value_of(page, "Adcolumn(0)"), "");
 }
 
+// Names and titles are escaped wherever they land; the template's own
+// texts are written as they are.
+TEST_P(ListingPages, StoredTextsAreEscapedWhereTheyLand) {
+    sql("update OV_Class set ClassName = '<i>\"下\"</i>' where classid = 12");
+    sql("update OV_Class set ClassName = '&amp;工具' where classid = 1");
+    add_article(1, "<script>x</script>", 12, 100, "isCommend", "1");
+    run_all();
+    const std::string page = list_file(12);
+    EXPECT_FALSE(has(page, "<i>"));
+    EXPECT_FALSE(has(page, "<script>"));
+    const std::string name = "&lt;i&gt;&quot;下&quot;&lt;/i&gt;";
+    EXPECT_EQ(value_of(page, "Title"), name);
+    EXPECT_TRUE(value_of(page, "NowStats").ends_with("'>" + name + "</a>"));
+    EXPECT_TRUE(has(value_of(page, "NowStats"), ">&amp;工具</a>→"));
+    EXPECT_TRUE(has(value_of(page, "ArticleClass"), "<FONT color=red>" + name + "</font>"));
+    EXPECT_TRUE(has(list_of(page), "<font color='red'>" + name + "</font> 共有"));
+    EXPECT_TRUE(has(list_of(page), "'>&lt;script&gt;x&lt;/script&gt;</a> "));
+    EXPECT_TRUE(has(value_of(page, "BestArticle"), "title='文章标题：&lt;script&gt;x&lt;/script&gt;<BR>"));
+}
+
 TEST_P(ListingPages, CategoryBoxShowsTheCurrentOneAndItsNeighbours) {
     add_article(1, "资料一", 14, 100);
     add_article(2, "回收站", 14, 100);
