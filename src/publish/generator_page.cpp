@@ -1,6 +1,7 @@
 #include "publish/generator_page.h"
 
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "host/text.h"
@@ -33,6 +34,20 @@ constexpr GeneratorLink kGeneratorLinks[] = {
 // The article section's generators, which also generate when opened.
 constexpr const char* kArticleGenerators[] = {"Create_ArticleIndex.Asp", "Create_NewArticle.Asp",
                                               "Create_HotArticle.Asp"};
+constexpr GeneratorLink kArticleGeneratorLinks[] = {
+    {"生成文章首页", "Create_ArticleIndex.Asp", true},
+    {"生成热门文章", "Create_HotArticle.Asp", true},
+    {"生成更新文章", "Create_NewArticle.Asp", true},
+    {"生成排行JS", "Create_HotTopJs.asp", false},
+};
+
+std::string buttons_row(std::span<const GeneratorLink> links) {
+    std::string html = "<tr><td class=forumRow colspan=2 align=center>";
+    for (const auto& g : links)
+        html += std::string("<input type=\"button\" value=\"") + g.label + "\" onclick=\"location.href='" + g.page +
+                "'\" class=button> ";
+    return html + "</td></tr>\r\n";
+}
 
 // Whether following `address` would generate: a generator without start
 // page, or any page asked to act ("action=").
@@ -65,13 +80,9 @@ std::string run_seconds(const host::Variant& D) {
     return fixed_decimals(seconds_since(start), 2);
 }
 
-std::string generator_buttons_row() {
-    std::string html = "<tr><td class=forumRow colspan=2 align=center>";
-    for (const auto& g : kGeneratorLinks)
-        html += std::string("<input type=\"button\" value=\"") + g.label + "\" onclick=\"location.href='" + g.page +
-                "'\" class=button> ";
-    return html + "</td></tr>\r\n";
-}
+std::string generator_buttons_row() { return buttons_row(kGeneratorLinks); }
+
+std::string article_generator_buttons_row() { return buttons_row(kArticleGeneratorLinks); }
 
 void write_progress_head(host::Response& response, const std::string& heading) {
     response.Write(heading +

@@ -28,6 +28,56 @@ std::string list_page_bar(const std::string& caption, const std::function<std::s
     return bar + "&nbsp;</select> \r\n</td></tr></FORM></table>\r\n";
 }
 
+std::string category_bar_head(const std::string& form_open, const std::string& caption, const char* unit, long p,
+                              long n, long count, const std::function<std::string(long, const char*)>& link) {
+    std::string html = form_open + "\r\n<font color='red'>" + caption + "</font> 共有 <font COLOR=#FF0000><strong>" +
+                       std::to_string(count) + "</strong></font> " + unit + "&nbsp;";
+    if (p < 2) html += "首 页&nbsp;上一页&nbsp;";
+    else html += link(1, "首 页") + "&nbsp;" + link(p - 1, "上一页") + "&nbsp;";
+    if (n - p < 1) html += "下一页&nbsp;尾 页";
+    else html += link(p + 1, "下一页") + "&nbsp;" + link(n, "尾 页");
+    html += "\r\n&nbsp;页次：<strong><font color=red>" + std::to_string(p) + "</font>/" + std::to_string(n) +
+            "</strong>页 &nbsp;转到：";
+    return html;
+}
+
+StaticCategoryBar::StaticCategoryBar(const Section& section, std::string caption, const char* unit, std::string order,
+                                     long count, long per_page)
+    : section_(section), caption_(std::move(caption)), order_(std::move(order)), unit_(unit), count_(count),
+      n_(page_count(count, per_page)) {
+    for (long i = 1; i <= n_; ++i) {
+        options_ += "&nbsp;<option value='" + file(i) + "' ";
+        marks_.push_back(options_.size());
+        options_ += ">第" + std::to_string(i) + "页</option>";
+    }
+}
+
+std::string StaticCategoryBar::file(long m) const {
+    return std::string(section_.list_file) + "_" + order_ + "_Desc_" + std::to_string(m) + ".html";
+}
+
+std::string StaticCategoryBar::html(long p) const {
+    std::string bar = category_bar_head(
+        "<table cellspacing=1 width='100%' border=0><form method=Post><tr><td align=center> ", caption_, unit_, p, n_,
+        count_, [&](long i, const char* label) { return "<a href=" + file(i) + ">" + label + "</a>"; });
+    bar += "<select name='page' size='1' style=\"font-size: 9pt\" "
+           "onChange='javascript:window.open(this.options[this.selectedIndex].value,\"_top\")'>\r\n";
+    const std::size_t at = marks_[static_cast<std::size_t>(p - 1)];
+    bar.append(options_, 0, at).append("selected ").append(options_, at);
+    return bar + "&nbsp;</select> \r\n</td></tr></FORM></table>\r\n";
+}
+
+std::string dynamic_category_bar(const std::string& query, const std::string& caption, const char* unit, long p,
+                                 long n, long count) {
+    return category_bar_head("<table cellspacing=1 width='100%' border=0><form method=Post action=?" + query +
+                                 "><tr><td align=center> ",
+                             caption, unit, p, n, count,
+                             [&](long i, const char* label) {
+                                 return "<a href=?page=" + std::to_string(i) + "&" + query + ">" + label + "</a>";
+                             }) +
+           "<input name=page size=3> <input type=submit name=Submit value='GO'></td></tr></FORM></table>";
+}
+
 std::vector<std::string> setting_types(const DownLoad_Cls& kernel, std::int16_t setting) {
     const std::string text = slot([&] { return kernel.Setting(setting); });
     std::vector<std::string> types;

@@ -1,12 +1,14 @@
 #pragma once
-// The navigation of the site-wide lists of either section: the bar of a
-// paged list, the menu of types on a latest-list page, and the types a
+// The navigation of the lists of either section: the bar of a paged
+// site-wide list, the bars of a category's list pages (static files and the
+// dynamic page), the menu of types on a latest-list page, and the types a
 // section's setting names.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "kernel/download_cls.h"
+#include "publish/section.h"
 
 namespace orvane::publish {
 
@@ -15,6 +17,39 @@ namespace orvane::publish {
 // page, page `k` shown. An empty list still shows page 1 of 1.
 std::string list_page_bar(const std::string& caption, const std::function<std::string(long)>& link, long per_page,
                           long count, long k);
+
+// The part of a category list's bar both page modes share: `caption` (HTML)
+// in red, the count of `unit`s ("个", "篇"), the first / previous / next / last
+// links (plain text at the ends) and "页次" of page `p` of `n`, up to "转到：";
+// `link(m, label)` makes a link to page m.
+std::string category_bar_head(const std::string& form_open, const std::string& caption, const char* unit, long p,
+                              long n, long count, const std::function<std::string(long, const char*)>& link);
+
+// The bar of one category's static pages in one order, with a drop-down of
+// every page. The options are built once and only the selected one changes
+// from page to page. Its form has no action: the drop-down moves to the page
+// itself, and a post to a static file is refused.
+class StaticCategoryBar {
+public:
+    StaticCategoryBar(const Section& section, std::string caption, const char* unit, std::string order, long count,
+                      long per_page);
+    std::string html(long p) const;
+
+private:
+    std::string file(long m) const;
+
+    const Section& section_;
+    std::string caption_, order_;
+    const char* unit_;
+    long count_, n_;
+    std::string options_;
+    std::vector<std::size_t> marks_;  // where "selected " goes for each page
+};
+
+// The bar of a dynamic category page: links to "?page=m&" + `query` (checked
+// values only), a form posting to "?" + `query` and a field for the page.
+std::string dynamic_category_bar(const std::string& query, const std::string& caption, const char* unit, long p,
+                                 long n, long count);
 
 // The types of a setting ("," between them), each trimmed, in their order;
 // none when the setting is empty. A type's position numbers its list file.

@@ -15,9 +15,12 @@ std::string SplitText::with(const std::string& value) const {
 }
 
 bool write_listing(DownLoad_Cls& kernel, const ListingPass& pass, host::Recordset& rs, const ListingRow& row,
-                   const ListingPage& page) {
+                   const ListingPage& page, RunReport* report) {
     auto write = [&](long k, const std::string& text) {
-        return kernel.write_text_file(kernel.SetupDir + list_file(pass.section, pass.category, pass.order, k), text);
+        const std::string path = kernel.SetupDir + list_file(pass.section, pass.category, pass.order, k);
+        if (kernel.write_text_file(path, text)) return true;
+        if (report) report->not_written(path);
+        return false;
     };
     if (rs.eof()) return write(1, page(1, 0, {}));
     const long count = rs.RecordCount();

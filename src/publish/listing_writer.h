@@ -8,6 +8,7 @@
 
 #include "host/recordset.h"
 #include "kernel/download_cls.h"
+#include "publish/run_report.h"
 #include "publish/section.h"
 
 namespace orvane::publish {
@@ -39,8 +40,9 @@ using ListingPage = std::function<std::string(long page, long count, const std::
 
 // Writes every page of the pass from `rs` (open, on its first row, in the
 // list's order) below the site root; tells whether every page reached its
-// file. A page that could not be written does not stop the pages after it.
+// file. A page that could not be written does not stop the pages after it;
+// it is told to `report` when one is given.
 bool write_listing(DownLoad_Cls& kernel, const ListingPass& pass, host::Recordset& rs, const ListingRow& row,
-                   const ListingPage& page);
+                   const ListingPage& page, RunReport* report = nullptr);
 
 }  // namespace orvane::publish

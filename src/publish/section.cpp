@@ -16,6 +16,7 @@ const Section kSoftware{
     .category_count = "SoftNum",
     .title_kind = escape::kind_of("OV_SoftInfo", "SoftName"),
     .category_name_kind = escape::kind_of("OV_SoftSort", "sortname"),
+    .category_readme_kind = escape::kind_of("OV_SoftSort", "Readme"),
     .record_folder = "Software/Catalog",
     .list_folder = "Sorting/Catalog",
     .list_file = "Sorting",
@@ -28,6 +29,7 @@ const Section kSoftware{
     .hot_purview = "32",
     .noun = "软件",
     .related = {"{$SoftName}", "{$SoftTime}", "{$SoftHits}", "软件名称: ", "下载次数: "},
+    .box = {"{$SortName}", "{$SoftNum}", "个"},
     .record_run = {"正在生成软件下载页的HTML文件,请稍候......", "批量生成软件下载HTML页", "按日期生成下载Html页",
                    "按个数生成下载Html页", "按软件ID生成下载Html页", "生成全部下载HTML页", "更新全部软件"},
 };
@@ -46,6 +48,7 @@ const Section kArticles{
     .category_count = "ArticleNum",
     .title_kind = escape::kind_of("OV_Article", "title"),
     .category_name_kind = escape::kind_of("OV_Class", "ClassName"),
+    .category_readme_kind = escape::kind_of("OV_Class", "Readme"),
     .record_folder = "Article/Catalog",
     .list_folder = "Listing/Catalog",
     .list_file = "Listing",
@@ -58,6 +61,7 @@ const Section kArticles{
     .hot_purview = "35",
     .noun = "文章",
     .related = {"{$Topic}", "{$InfoTime}", "{$Hits}", "文章标题: ", "浏览次数: "},
+    .box = {"{$ClassName}", "{$ArticleNum}", "篇"},
     .record_run = {"正在生成文章内容页的HTML文件,请稍候......", "批量生成文章内容HTML页", "按日期生成内容Html页",
                    "按个数生成文章Html页", "按文章起始ID生成Html页", "生成全部文章HTML页", "更新全部文章"},
 };

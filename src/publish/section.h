@@ -34,6 +34,15 @@ struct RecordRunTexts {
     const char* mark_all;
 };
 
+// The box of neighbouring categories: the placeholders of its row (the
+// category's link, its record count) and the unit of the count in the
+// tooltip.
+struct CategoryBoxMarks {
+    const char* name;
+    const char* count;
+    const char* unit;
+};
+
 struct Section {
     // Records.
     const char* records;          // table
@@ -50,6 +59,7 @@ struct Section {
     const char* category_count;  // records added
     escape::Kind title_kind;          // how the record title is stored
     escape::Kind category_name_kind;  // how the category name is stored
+    escape::Kind category_readme_kind;  // and its description
     // Static pages, below SetupDir: record pages in record_folder + category id
     // + "/" + id + ".html", list pages in list_folder + category id + "/" +
     // list_file + "_" + order + "_Desc_" + n + ".html".
@@ -69,6 +79,7 @@ struct Section {
     // The noun of a record in texts ("共有软件 n 个").
     const char* noun;
     RelatedRow related;
+    CategoryBoxMarks box;
     RecordRunTexts record_run;
 };
 

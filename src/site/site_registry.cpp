@@ -9,6 +9,7 @@
 #include "kernel/md5_encode.h"
 #include "publish/article/create_article.h"
 #include "publish/article/create_article_index.h"
+#include "publish/article/create_listing.h"
 #include "publish/software/create_new_commend.h"
 #include "publish/software/create_soft_index.h"
 #include "publish/software/create_softinfo.h"
@@ -39,6 +40,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Create_Sorting", factory<Create_Sorting>());
     registry.add("OrvaneAsp.Create_Article", factory<Create_Article>());
     registry.add("OrvaneAsp.Create_ArticleIndex", factory<Create_ArticleIndex>());
+    registry.add("OrvaneAsp.Create_Listing", factory<Create_Listing>());
 }
 
 void register_site(host::Registry& r) {

@@ -7,6 +7,8 @@
 #include "host/recordset.h"
 #include "host/text.h"
 #include "kernel/escape.h"
+#include "publish/category_box.h"
+#include "publish/list_navigation.h"
 #include "publish/listing_writer.h"
 #include "publish/record_reader.h"
 #include "publish/software/create_sorting.h"
@@ -25,67 +27,12 @@ namespace {
 using escape::kind_of;
 constexpr auto kName = kind_of("OV_SoftInfo", "SoftName");  // name and version alike
 constexpr auto kSortName = kind_of("OV_SoftSort", "sortname");
+// The unit of the record count in the page bars.
+constexpr const char* kUnit = "个";
 
 // The columns a list row shows.
 const char* const kListColumns =
     "softid,sortid,softname,softver,SoftTime,SoftSize,Hits,RunSystem,impower,Grades,softimg,content,isTop,isCommend";
-
-// The page bar both kinds of list pages share: the count, the first /
-// previous / next / last links (plain text at the ends) and the page number;
-// `link(n, label)` makes a link to page n.
-template <class Link>
-std::string page_bar(const std::string& form_open, const std::string& sortname, long p, long n, long count,
-                     Link link) {
-    std::string html = form_open + "\r\n<font color='red'>" + escape::text(kSortName, sortname) + "</font> 共有 <font COLOR=#FF0000><strong>" +
-                       std::to_string(count) + "</strong></font> 个&nbsp;";
-    if (p < 2) html += "首 页&nbsp;上一页&nbsp;";
-    else html += link(1, "首 页") + "&nbsp;" + link(p - 1, "上一页") + "&nbsp;";
-    if (n - p < 1) html += "下一页&nbsp;尾 页";
-    else html += link(p + 1, "下一页") + "&nbsp;" + link(n, "尾 页");
-    html += "\r\n&nbsp;页次：<strong><font color=red>" + std::to_string(p) + "</font>/" + std::to_string(n) +
-            "</strong>页 &nbsp;转到：";
-    return html;
-}
-
-// The page bar of one category's static pages. Its drop-down lists every
-// page; the options are built once per category and only the selected one
-// changes from page to page.
-class StaticPageBar {
-public:
-    StaticPageBar(std::string sortname, std::string keyword, long count, long per_page)
-        : sortname_(std::move(sortname)), keyword_(std::move(keyword)), count_(count),
-          n_(publish::page_count(count, per_page)) {
-        for (long i = 1; i <= n_; ++i) {
-            options_ += "&nbsp;<option value='" + file(i) + "' ";
-            marks_.push_back(options_.size());
-            options_ += ">第" + std::to_string(i) + "页</option>";
-        }
-    }
-    long pages() const { return n_; }
-
-    std::string html(long p) const {
-        std::string bar = page_bar(
-            // The drop-down moves to the page itself; a form that also
-            // submitted on change would post to the static file, which refuses it.
-            "<table cellspacing=1 width='100%' border=0><form method=Post><tr><td align=center> ",
-            sortname_, p, n_, count_,
-            [&](long i, const char* label) { return "<a href=" + file(i) + ">" + label + "</a>"; });
-        bar += "<select name='page' size='1' style=\"font-size: 9pt\" "
-               "onChange='javascript:window.open(this.options[this.selectedIndex].value,\"_top\")'>\r\n";
-        const std::size_t at = marks_[static_cast<std::size_t>(p - 1)];
-        bar.append(options_, 0, at).append("selected ").append(options_, at);
-        return bar + "&nbsp;</select> \r\n</td></tr></FORM></table>\r\n";
-    }
-
-private:
-    std::string file(long i) const { return "Sorting_" + keyword_ + "_Desc_" + std::to_string(i) + ".html"; }
-
-    std::string sortname_, keyword_;
-    long count_, n_;
-    std::string options_;
-    std::vector<std::size_t> marks_;  // where "selected " goes for each page
-};
-
 
 }  // namespace
 
@@ -172,67 +119,17 @@ std::string Create_Sorting::SortPathLinks(const Category& category) {
     });
 }
 
-// The neighbouring categories: the root categories on the page without a
-// category, the children of a category that has some, else its siblings.
-// The record counts are counted here, so that the recycle bin is left out.
+// The neighbouring categories, linked to the first page of the date order
+// ("indate") or the dynamic page.
 std::string Create_Sorting::SortBox(const Category* category) {
     auto temp = [&](std::int16_t i) { return publish::slot([&] { return kernel->TempSet(i); }); };
-    std::string where = "depth=0 order by rootid";
-    if (category)
-        where = "Parentid=" + std::to_string(category->Child == 0 ? category->ParentID : category->id) +
-                " order by orders";
-    struct Row {
-        long sortid, rootid, depth;
-        std::string sortname, readme;
-    };
-    std::vector<Row> rows;
-    ignore_errors([&] {
-        auto rs = query("SELECT sortid,sortname,rootid,Child,SoftNum,Readme,depth FROM OV_SoftSort where " + where);
-        for (; !rs->eof(); rs->MoveNext())
-            rows.push_back({long_field(*rs, "sortid"), long_field(*rs, "rootid"), long_field(*rs, "depth"),
-                            text_field(*rs, "sortname"), text_field(*rs, "Readme")});
-    });
-
-    // A root category counts its whole tree, any other its own records.
-    std::string sort_ids, root_ids;
-    for (const auto& r : rows) {
-        std::string& ids = r.depth == 0 ? root_ids : sort_ids;
-        ids += (ids.empty() ? "" : ",") + std::to_string(r.depth == 0 ? r.rootid : r.sortid);
-    }
-    std::map<long, long> by_sort, by_root;
-    auto count = [&](const char* column, const std::string& ids, std::map<long, long>& into) {
-        if (ids.empty()) return;
-        ignore_errors([&] {
-            auto rs = query(std::string("select ") + column + ",count(softid) from OV_SoftInfo where isLock=0 and " +
-                            column + " in (" + ids + ") group by " + column);
-            for (; !rs->eof(); rs->MoveNext()) into[rs->field(Variant(0)).to_long()] = rs->field(Variant(1)).to_long();
-        });
-    };
-    count("sortid", sort_ids, by_sort);
-    count("rootid", root_ids, by_root);
-
     const bool is_static = static_mode();
-    const std::string row_slot = temp(2);
-    std::string box = temp(1);
-    if (rows.empty()) box += "<p align=center>还没有任何分类！</p>";
-    for (const auto& r : rows) {
-        const std::string id = std::to_string(r.sortid);
-        const std::string target =
-            is_static ? "'" + kernel->SetupDir + "Sorting/Catalog" + id + "/Sorting_indate_Desc_1.html'"
-                      : "'?sortid=" + id + "'";
-        const std::string num = std::to_string(r.depth == 0 ? by_root[r.rootid] : by_sort[r.sortid]);
-        const std::string name = escape::text(kSortName, r.sortname);
-        std::string link;
-        if (category && r.sortid == category->id) {
-            link = "<A href=" + target + " class=ShowLink><B><FONT color=red>" + name + "</font></B></a>";
-        } else {
-            const std::string tip = escape::attr(kind_of("OV_SoftSort", "Readme"),
-                                                 host::replace_all(host::replace_all(r.readme, "\r\n", ""), "\"", ""));
-            link = "<A href=" + target + "  title='" + tip + "<BR>共有软件： " + num + " 个'>" + name + "</a>";
-        }
-        box += host::replace_all(host::replace_all(row_slot, "{$SortName}", link), "{$SoftNum}", num);
-    }
-    return box + temp(3);
+    return publish::category_box(Conn, *kernel, publish::kSoftware, category, {temp(1), temp(2), temp(3)},
+                                 [&](long id) {
+                                     return is_static ? kernel->SetupDir + "Sorting/Catalog" + std::to_string(id) +
+                                                            "/Sorting_indate_Desc_1.html"
+                                                      : "?sortid=" + std::to_string(id);
+                                 });
 }
 
 // One page of the dynamic list, read directly at its position.
@@ -277,14 +174,9 @@ std::string Create_Sorting::SoftListHtml(const Category* category, const std::st
 // order, and a field for the page number.
 std::string Create_Sorting::SortPageBar(const std::string& sortname, long per_page, long p, long count,
                                         const Order& order) {
-    const std::string query = "&sortid=" + site_sortid_ + "&order=" + order.keyword;
-    return page_bar("<table cellspacing=1 width='100%' border=0><form method=Post action=?sortid=" + site_sortid_ +
-                        "&order=" + order.keyword + "><tr><td align=center> ",
-                    sortname, p, publish::page_count(count, per_page), count,
-                    [&](long i, const char* label) {
-                        return "<a href=?page=" + std::to_string(i) + query + ">" + label + "</a>";
-                    }) +
-           "<input name=page size=3> <input type=submit name=Submit value='GO'></td></tr></FORM></table>";
+    return publish::dynamic_category_bar("sortid=" + site_sortid_ + "&order=" + order.keyword,
+                                         escape::text(kSortName, sortname), kUnit, p,
+                                         publish::page_count(count, per_page), count);
 }
 
 // ---- static pages ----------------------------------------------------------
@@ -319,13 +211,15 @@ bool Create_Sorting::write_order_pages(const Category& category, const std::stri
     const publish::Links links(*kernel);
     const std::string head = host::replace_all(slots.head_static, "{$SortID}", std::to_string(sortid));
     const publish::SplitText foot(slots.foot, "{$ShowPage}");
-    std::optional<StaticPageBar> bar;
+    std::optional<publish::StaticCategoryBar> bar;
     const bool written = publish::write_listing(
         *kernel, {publish::kSoftware, sortid, order.keyword, per_page_}, *rs,
         [&](const host::Recordset& row) { return list_row(row, links); },
         [&](long p, long count, const std::string& rows) {
             if (count == 0) return page.with("<p align=center>还没有找到任何软件！</p>");
-            if (!bar) bar.emplace(category.name, order.keyword, count, per_page_);
+            if (!bar)
+                bar.emplace(publish::kSoftware, escape::text(kSortName, category.name), kUnit, order.keyword, count,
+                            per_page_);
             return page.with(head + rows + foot.with(bar->html(p)));
         });
     ignore_errors([&] { rs->Close(); });
