@@ -1,6 +1,7 @@
 #include "publish/generator_page.h"
 
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "host/text.h"
@@ -30,19 +31,31 @@ constexpr GeneratorLink kGeneratorLinks[] = {
     {"生成排行JS", "Create_HotTopJs.asp", false},
 };
 
-// The article section's generators, which also generate when opened.
-constexpr const char* kArticleGenerators[] = {"Create_ArticleIndex.Asp", "Create_NewArticle.Asp",
-                                              "Create_HotArticle.Asp"};
+// The article section's generators the article start page links to.
+constexpr GeneratorLink kArticleGeneratorLinks[] = {
+    {"生成文章首页", "Create_ArticleIndex.Asp", true},
+    {"生成热门文章", "Create_HotArticle.Asp", true},
+    {"生成更新文章", "Create_NewArticle.Asp", true},
+    {"生成排行JS", "Create_HotTopJs.asp", false},
+};
+
+std::string buttons_row(std::span<const GeneratorLink> links) {
+    std::string html = "<tr><td class=forumRow colspan=2 align=center>";
+    for (const auto& g : links)
+        html += std::string("<input type=\"button\" value=\"") + g.label + "\" onclick=\"location.href='" + g.page +
+                "'\" class=button> ";
+    return html + "</td></tr>\r\n";
+}
 
 // Whether following `address` would generate: a generator without start
 // page, or any page asked to act ("action=").
 bool starts_a_generator(const std::string& address) {
     const std::string path = address.substr(0, address.find('?'));
     const std::string page = path.substr(path.find_last_of('/') + 1);
-    for (const auto& g : kGeneratorLinks)
-        if (g.runs_when_opened && host::iequals(page, g.page)) return true;
-    for (const char* g : kArticleGenerators)
-        if (host::iequals(page, g)) return true;
+    for (std::span<const GeneratorLink> links : {std::span<const GeneratorLink>(kGeneratorLinks),
+                                                 std::span<const GeneratorLink>(kArticleGeneratorLinks)})
+        for (const auto& g : links)
+            if (g.runs_when_opened && host::iequals(page, g.page)) return true;
     return host::lower(address).find("action=") != std::string::npos;
 }
 
@@ -65,13 +78,9 @@ std::string run_seconds(const host::Variant& D) {
     return fixed_decimals(seconds_since(start), 2);
 }
 
-std::string generator_buttons_row() {
-    std::string html = "<tr><td class=forumRow colspan=2 align=center>";
-    for (const auto& g : kGeneratorLinks)
-        html += std::string("<input type=\"button\" value=\"") + g.label + "\" onclick=\"location.href='" + g.page +
-                "'\" class=button> ";
-    return html + "</td></tr>\r\n";
-}
+std::string generator_buttons_row() { return buttons_row(kGeneratorLinks); }
+
+std::string article_generator_buttons_row() { return buttons_row(kArticleGeneratorLinks); }
 
 void write_progress_head(host::Response& response, const std::string& heading) {
     response.Write(heading +
