@@ -16,12 +16,10 @@ void Create_Article::Init_CreateHtml() {
     check->Check_();
     Response().Buffer = true;
     Server().ScriptTimeout = 99999;
-    publish::ProgressPage page(Response(), {"完成进度：", 2, publish::kArticles.noun, "2",
-                                            [&](publish::RunReport::Outcome, const std::string& name) {
-                                                return publish::progress_row(
-                                                    "90%", "　  " + outcome_line(escape::text(
-                                                                        publish::kArticles.title_kind, name)));
-                                            }});
+    auto line = [&](publish::RunReport::Outcome, const std::string& name) {
+        return publish::progress_row("90%", "　  " + outcome_line(escape::text(publish::kArticles.title_kind, name)));
+    };
+    publish::ProgressPage page(Response(), {"完成进度：", 2, publish::kArticles.noun, "2", line});
     publish::RunReport& report = publish::report_for(*context(), page);
     if (!publish::static_mode(*kernel)) {
         publish::refuse_dynamic_mode(*check, report);
