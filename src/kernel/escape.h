@@ -58,6 +58,8 @@ inline constexpr Field kFields[] = {
     {"OV_Article", "Source", Kind::Text},
     {"OV_Article", "ArticleType", Kind::Text},
     {"OV_Article", "images", Kind::Url},
+    {"OV_ArticleEssay", "username", Kind::Text},
+    {"OV_ArticleEssay", "content", Kind::Text},
     {"OV_Message", "title", Kind::Encoded},
     {"OV_Message", "content", Kind::Encoded},
     {"OV_Message", "writer", Kind::Text},

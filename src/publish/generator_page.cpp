@@ -31,9 +31,7 @@ constexpr GeneratorLink kGeneratorLinks[] = {
     {"生成排行JS", "Create_HotTopJs.asp", false},
 };
 
-// The article section's generators, which also generate when opened.
-constexpr const char* kArticleGenerators[] = {"Create_ArticleIndex.Asp", "Create_NewArticle.Asp",
-                                              "Create_HotArticle.Asp"};
+// The article section's generators the article start page links to.
 constexpr GeneratorLink kArticleGeneratorLinks[] = {
     {"生成文章首页", "Create_ArticleIndex.Asp", true},
     {"生成热门文章", "Create_HotArticle.Asp", true},
@@ -54,10 +52,10 @@ std::string buttons_row(std::span<const GeneratorLink> links) {
 bool starts_a_generator(const std::string& address) {
     const std::string path = address.substr(0, address.find('?'));
     const std::string page = path.substr(path.find_last_of('/') + 1);
-    for (const auto& g : kGeneratorLinks)
-        if (g.runs_when_opened && host::iequals(page, g.page)) return true;
-    for (const char* g : kArticleGenerators)
-        if (host::iequals(page, g)) return true;
+    for (std::span<const GeneratorLink> links : {std::span<const GeneratorLink>(kGeneratorLinks),
+                                                 std::span<const GeneratorLink>(kArticleGeneratorLinks)})
+        for (const auto& g : links)
+            if (g.runs_when_opened && host::iequals(page, g.page)) return true;
     return host::lower(address).find("action=") != std::string::npos;
 }
 

@@ -29,7 +29,7 @@ std::string form_row(const std::string& action, const std::string& label, const 
 std::string run_seconds(const host::Variant& D);
 // The row of buttons to the home page, latest, recommended, hot and top-list generators.
 std::string generator_buttons_row();
-// The same row of the article section: home page, hot, latest and top-list generators.
+// The row of buttons to the article home page, hot, latest and top-list generators.
 std::string article_generator_buttons_row();
 
 // Writes the heading and the progress bar the run's scripts fill, and flushes.

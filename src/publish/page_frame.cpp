@@ -32,10 +32,14 @@ std::string site_head(const DownLoad_Cls& kernel) {
 }
 
 std::string assemble_skeleton(const DownLoad_Cls& kernel, int last_body) {
+    return assemble_skeleton(kernel, last_body, last_body + 1);
+}
+
+std::string assemble_skeleton(const DownLoad_Cls& kernel, int last_body, int foot_slot) {
     std::string page = slot([&] { return kernel.temphtml(0); });
     if (host::char_count(page) < 50) page = site_head(kernel);
     for (int i = 1; i <= last_body; ++i) page += slot([&] { return kernel.temphtml(static_cast<std::int16_t>(i)); });
-    std::string foot = slot([&] { return kernel.temphtml(static_cast<std::int16_t>(last_body + 1)); });
+    std::string foot = slot([&] { return kernel.temphtml(static_cast<std::int16_t>(foot_slot)); });
     if (foot.empty()) foot = slot([&] { return kernel.mainhtml(4); });
     return page + foot;
 }

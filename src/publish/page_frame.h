@@ -28,9 +28,11 @@ bool static_mode(const DownLoad_Cls& kernel);
 
 // The page skeleton: the page template's head (temphtml(0)) when it has 50
 // characters or more, else the site head mainhtml(0..3); the body slots
-// temphtml(1..last_body); the foot temphtml(last_body + 1), or mainhtml(4)
-// when that is empty.
+// temphtml(1..last_body); the foot temphtml(foot_slot), or mainhtml(4)
+// when that is empty. The foot slot is the one after the body unless the
+// page's template says otherwise.
 std::string assemble_skeleton(const DownLoad_Cls& kernel, int last_body);
+std::string assemble_skeleton(const DownLoad_Cls& kernel, int last_body, int foot_slot);
 // The site head mainhtml(0..3) alone.
 std::string site_head(const DownLoad_Cls& kernel);
 // The style sheet with its "{$SetupDir}" and "{$PicUrl}" filled.

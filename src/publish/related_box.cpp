@@ -41,7 +41,8 @@ std::string related_box(const host::Variant& connection, DownLoad_Cls& kernel, c
             html, look.link,
             "<A HREF='" + links.record(section, long_field(*rs, section.record_category), long_field(*rs, id.c_str())) +
                 "' title='" + look.title_label + escape::attr(section.title_kind, name) + "<BR>更新时间: " +
-                text_field(*rs, time.c_str()) + "<BR>" + look.hits_label + hits + "' target=_blank>" +
+                text_field(*rs, time.c_str()) + "<BR>" + look.hits_label + hits + "'" +
+                (query.link_class.empty() ? "" : " class='" + query.link_class + "'") + " target=_blank>" +
                 escape::text(section.title_kind, kernel.gotTopic(host::Variant(name), query.length)) + "</A>");
     }
     return html;

@@ -16,6 +16,7 @@ struct RelatedQuery {
     long length = 0;     // display units of a shown title
     std::string row;     // the template of one row
     long leave_out = 0;  // a record not to show (the page's own), 0 for none
+    std::string link_class;  // the class of the title links ("" for none)
 };
 
 // The rows one after the other; empty when none matches. A key of three

@@ -28,10 +28,12 @@ protected:
     }
 
     // The probe templates; the maps override slots of the main template's
-    // settings, of "article"'s and of "infoindex"'s.
+    // settings, of "article"'s settings and of "infoindex"'s, and of
+    // "article"'s HTML.
     void use_article_templates(const std::map<int, std::string>& main_sets = {},
                                const std::map<int, std::string>& article_sets = {},
-                               const std::map<int, std::string>& index_sets = {}) {
+                               const std::map<int, std::string>& index_sets = {},
+                               const std::map<int, std::string>& article_slots = {}) {
         const std::vector<std::string> main_html = {"<main0 {$NavMenu}>", "<main1>", "<main2>",
                                                     "<main3 {$Title}|{$NowStats}>", "<main4 {$TopMeun}>", "", "", "",
                                                     "", "", "</latest>"};
@@ -49,10 +51,11 @@ protected:
         main_set[21] = "<a>{$ArticleTitle}|{$ClassName}|{$ArticleHits}</a>";
         for (const auto& [i, v] : main_sets) main_set.at(static_cast<std::size_t>(i)) = v;
 
-        const std::vector<std::string> article_html = {
+        std::vector<std::string> article_html = {
             "", "", "", "", "<menu all={$NewAllName}>", "<item {$Selected} name={$ArticleTypeName} url={$NewFileName}>",
             "<list>", "<row>{$Topic}|{$ClassName}|{$Hits}|{$InfoTime}</row>", "", "<hhead>",
             "<hrow>{$Topic}|{$ClassName}|{$Hits}</hrow>", "<hfoot>{$ShowPage}</hfoot>"};
+        for (const auto& [i, v] : article_slots) article_html.at(static_cast<std::size_t>(i)) = v;
         std::vector<std::string> article_set(15);
         article_set[12] = "50";
         article_set[13] = "100";

@@ -91,6 +91,7 @@ protected:
         for (int id : {1, 2})
             sql("insert into OV_Article (ID, classid, rootid, isCommend, isImg, ArticleType, content) values (" +
                 std::to_string(id) + ", 1, 1, 1, 1, 'A', '<p>正文</p>')");
+        sql("insert into OV_ArticleEssay (ID, ArticleID) values (1, 1)");
         sql("insert into OV_Message (id, statid) values (1, 0)");
         // Every kind of ad on every page, as a picture and as a movie: ids
         // 1-16 with no usable address, 9-16 with a picture only, 17-24 with
@@ -161,6 +162,7 @@ TEST_P(HostileText, EveryGeneratorAndGeneratedFileEscapesIt) {
         {"/admin/Create_ArticleIndex.asp", ""},
         {"/admin/Create_NewArticle.asp", ""},
         {"/admin/Create_HotArticle.asp", ""},
+        {"/admin/Create_Article.asp", "action=Create&type=all"},
     };
     for (const auto& [path, first] : runs) {
         const auto entry = site::find_page(path);
@@ -184,6 +186,7 @@ TEST_P(HostileText, EveryGeneratorAndGeneratedFileEscapesIt) {
     }
     EXPECT_GT(files, 15);
     EXPECT_TRUE(std::filesystem::exists(host.www() / "Software/Catalog2/1.html"));
+    EXPECT_TRUE(std::filesystem::exists(host.www() / "Article/Catalog1/1.html"));
     for (const char* file : {"Article/Index.html", "Article/NewArticle0.html", "Article/HotArticle_1.html"})
         EXPECT_TRUE(std::filesystem::exists(host.www() / file)) << file;
 }

@@ -8,6 +8,7 @@
 
 #include "host/text.h"
 #include "site/default_skin.h"
+#include "support/generator_run.h"
 #include "support/page_test_fixture.h"
 #include "support/page_probe.h"
 
@@ -88,34 +89,12 @@ protected:
         if (!form.empty()) req.form(form);
         return admin_class_page("OrvaneAsp.Create_SoftInfo", "Init_CreateSoftInfo", req, std::move(session));
     }
-    struct Run {
-        int requests = 0;
-        std::vector<std::string> pages;  // what each request of the run showed
-        std::string result;  // the start page with the result message
-    };
+    using Run = GeneratorRun;
     // A whole run: the first request and every continuation up to the result page.
     Run run_all(const std::string& query, const std::string& form = "") {
-        Run run;
-        std::string page = generator(query, form);
-        for (++run.requests; run.requests < 50; ++run.requests) {
-            run.pages.push_back(page);
-            const std::string url = refresh_url(page);
-            if (url.rfind("?type=ok", 0) == 0) {
-                run.result = generator(url.substr(1));
-                break;
-            }
-            if (url.rfind("?action=Create", 0) != 0) break;
-            page = generator(url.substr(1));
-        }
-        return run;
+        return follow_run([&](const std::string& q, const std::string& f) { return generator(q, f); }, query, form);
     }
-    static std::string result_count(const Run& run) {
-        const std::string mark = "共生成页面<font color=\"#FF0000\">";
-        const auto at = run.result.find(mark);
-        if (at == std::string::npos) return "<none>";
-        const auto start = at + mark.size();
-        return run.result.substr(start, run.result.find('<', start) - start);
-    }
+    static std::string result_count(const Run& run) { return testing_support::result_count(run); }
 
     std::filesystem::path page_file(int sortid, int softid) const {
         return host.www() / "Software" / ("Catalog" + std::to_string(sortid)) / (std::to_string(softid) + ".html");

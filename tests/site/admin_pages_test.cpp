@@ -37,12 +37,12 @@ TEST_P(AdminPages, MenuListsThePageTableByGroup) {
     EXPECT_FALSE(has(out, "admin_left.asp"));  // pages without a group are not in the menu
     // Only pages whose class this build has are listed.
     EXPECT_FALSE(has(out, "admin_software.asp"));
-    // ... and whose entry operation it has: the article class writes its
-    // lists but not yet its article pages.
+    // ... with their entry operations (the article class has one for each
+    // of its pages).
     EXPECT_TRUE(has(out, "Create_NewArticle.asp\" target=\"main\">生成最新文章"));
     EXPECT_TRUE(has(out, "Create_HotArticle.asp\" target=\"main\">生成热门文章"));
     EXPECT_TRUE(has(out, "Create_ArticleIndex.asp\" target=\"main\">生成文章首页"));
-    EXPECT_FALSE(has(out, "Create_Article.asp\""));
+    EXPECT_TRUE(has(out, "Create_Article.asp\" target=\"main\">生成文章页面"));
     // Each group once, its pages after it and before the next group.
     std::size_t last = 0;
     for (const char* piece : {">系统</th>", "admin_main.asp\" target=\"main\">管理首页",
