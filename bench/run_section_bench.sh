@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times `orvane generate all` on a demo site of 20,000 software records and
-# 20,000 articles (pages per second for each kind of page and in total), and
-# the cost of one category page in a category of 1,000 and one of 10,000
-# records.
+# 20,000 articles (files per second for each kind of page, the whole time and
+# peak memory), the time per article page at 5,000 and at 20,000 articles, and
+# the cost of one list page in a category of 1,000 and one of 10,000 records
+# in both sections.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -20,52 +21,90 @@ step_seconds() {
 print(sum(float(m.group(1)) for line in open(sys.argv[2])
           if re.match("(" + sys.argv[1] + "): ", line) for m in [re.search(r"done in ([0-9.e+-]+) s", line)] if m))' "$1" "$2"
 }
-count_files() { find "$1" -type f -name "$2" 2>/dev/null | wc -l; }
+count_files() { find "$1" -type f -iname "$2" 2>/dev/null | wc -l; }
+rate() { python3 -c "print('%.0f' % ($1 / $2) if $2 > 0 else 'n/a')"; }
 
 site="$WORK/site"
 "$ORVANE" demo --software 20000 --articles 20000 --site "$site" >/dev/null 2>&1
-/usr/bin/time -f "%e %M" -o "$WORK/time" "$ORVANE" generate all --site "$site" >"$WORK/out" 2>/dev/null || true
-read -r total_seconds kb < <(tail -1 "$WORK/time")
+/usr/bin/time -f "%e %M %U %S" -o "$WORK/time" "$ORVANE" generate all --site "$site" >"$WORK/out" 2>"$WORK/err" ||
+  { cat "$WORK/out" "$WORK/err"; exit 1; }
+read -r total_seconds kb user sys < <(tail -1 "$WORK/time")
 www="$site/www"
-total_pages=0
+total_files=0
+echo "generate all on 20,000 software records and 20,000 articles (steps of a phase run side by side,"
+echo "so a step's time is its wall time next to the others):"
 report() {  # label, step pattern, file count
-  local seconds rate
+  local seconds
   seconds=$(step_seconds "$2" "$WORK/out")
-  rate=$(python3 -c "print('%.0f' % ($3 / $seconds) if $seconds > 0 else 'n/a')")
-  printf '%-22s %6d files in %7.2f s = %s files/s\n' "$1" "$3" "$seconds" "$rate"
-  total_pages=$((total_pages + $3))
+  printf '  %-24s %6d files in %7.2f s = %s files/s\n' "$1" "$3" "$seconds" "$(rate "$3" "$seconds")"
+  total_files=$((total_files + $3))
 }
-report "detail pages" "softinfo" "$(count_files "$www/Software" '[0-9]*.html')"
-report "category pages" "sorting all orders" "$(count_files "$www/Sorting" '*.html')"
-report "latest pages" "latest" "$(count_files "$www/Software" 'Latenew*.html')"
-report "recommended pages" "commend" "$(count_files "$www/Software" 'Commend_*.html')"
-report "hot pages" "hot" "$(count_files "$www/Software" 'Hotsoft_*.html')"
-report "home page" "index" 1
+report "software detail pages" "softinfo" "$(count_files "$www/Software" '[0-9]*.html')"
+report "article pages" "article" "$(count_files "$www/Article" '[0-9]*.html')"
+report "software category pages" "sorting all orders" "$(count_files "$www/Sorting" '*.html')"
+report "article listing pages" "listing all orders" "$(count_files "$www/Listing" '*.html')"
+report "latest software" "latest" "$(count_files "$www/Software" 'Latenew*.html')"
+report "recommended software" "commend" "$(count_files "$www/Software" 'Commend_*.html')"
+report "hot software" "hot" "$(count_files "$www/Software" 'Hotsoft_*.html')"
+report "latest articles" "newarticle" "$(count_files "$www/Article" 'NewArticle*.html')"
+report "hot articles" "hotarticle" "$(count_files "$www/Article" 'HotArticle_*.html')"
+report "software home page" "index" 1
+report "article home page" "articleindex" 1
 report "top-list scripts" "topjs (software|articles)" "$(count_files "$www/JS" '*.JS')"
-echo "whole section: $total_pages files in ${total_seconds}s (goal < 60 s), peak memory $((kb / 1024)) MB"
+echo "whole site: $total_files files in ${total_seconds} s (goal < 45 s), ${user} s user + ${sys} s system CPU," \
+  "peak memory $((kb / 1024)) MB"
 
-# One category of 1,000 and one of 10,000 records: time per list page.
+# Time per article page at 5,000 and at 20,000 articles (one worker, so the
+# figure is the cost of a page, not of the machine's cores).
+per_article_ms() {  # site
+  "$ORVANE" generate article --all --jobs 1 --site "$1" >"$WORK/art" 2>/dev/null
+  local seconds pages
+  seconds=$(step_seconds "article" "$WORK/art")
+  pages=$(count_files "$1/www/Article" '[0-9]*.html')
+  python3 -c "print('%.3f' % (1000.0 * $seconds / $pages))"
+}
+small_site="$WORK/small"
+"$ORVANE" demo --software 10 --articles 5000 --site "$small_site" >/dev/null 2>&1
+at5k=$(per_article_ms "$small_site")
+at20k=$(per_article_ms "$site")
+echo "article page: $at5k ms at 5,000 articles, $at20k ms at 20,000" \
+  "($(python3 -c "print('%.2f' % ($at20k / $at5k))")x, goal <= 1.3)"
+
+# One category of 1,000 and one of 10,000 records in each section: time per
+# list page.
 cat_site="$WORK/categories"
-"$ORVANE" demo --software 11000 --articles 10 --site "$cat_site" >/dev/null 2>&1
-read -r small large < <(python3 - "$cat_site/data/site.db" <<'PY'
+"$ORVANE" demo --software 11000 --articles 11000 --site "$cat_site" >/dev/null 2>&1
+read -r soft_small soft_large art_small art_large < <(python3 - "$cat_site/data/site.db" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
-leaves = [r[0] for r in db.execute("select sortid from OV_SoftSort where Child = 0 and depth > 0 order by sortid limit 2")]
-ids = [r[0] for r in db.execute("select softid from OV_SoftInfo where isLock = 0 order by softid")]
-db.execute("update OV_SoftInfo set sortid = ? where softid <= ?", (leaves[0], ids[999]))
-db.execute("update OV_SoftInfo set sortid = ? where softid > ?", (leaves[1], ids[999]))
+def split(table, key, cat, tree, tree_key):
+    leaves = [r[0] for r in db.execute(f"select {tree_key} from {tree} where Child = 0 and depth > 0 order by {tree_key} limit 2")]
+    ids = [r[0] for r in db.execute(f"select {key} from {table} where isLock = 0 order by {key}")]
+    db.execute(f"update {table} set {cat} = ? where {key} <= ?", (leaves[0], ids[999]))
+    db.execute(f"update {table} set {cat} = ? where {key} > ?", (leaves[1], ids[999]))
+    return leaves
+s = split("OV_SoftInfo", "softid", "sortid", "OV_SoftSort", "sortid")
+a = split("OV_Article", "ID", "classid", "OV_Class", "classid")
 db.commit()
-print(leaves[0], leaves[1])
+print(s[0], s[1], a[0], a[1])
 PY
 )
-per_page() {  # category id
-  "$ORVANE" generate sorting --ids "$1-$1" --site "$cat_site" >"$WORK/cat$1" 2>/dev/null
+per_page() {  # kind, step label, folder, category id
+  "$ORVANE" generate "$1" --ids "$4-$4" --jobs 1 --site "$cat_site" >"$WORK/cat$4" 2>/dev/null
   local seconds pages
-  seconds=$(step_seconds "sorting Indate" "$WORK/cat$1")
-  pages=$(count_files "$cat_site/www/Sorting/Catalog$1" '*.html')
+  seconds=$(step_seconds "$2" "$WORK/cat$4")
+  pages=$(count_files "$cat_site/www/$3/Catalog$4" '*.html')
   python3 -c "print('%.3f %d' % (1000.0 * $seconds / $pages, $pages))"
 }
-read -r small_ms small_pages < <(per_page "$small")
-read -r large_ms large_pages < <(per_page "$large")
-echo "category of 1,000 records: $small_pages pages, $small_ms ms/page; of 10,000: $large_pages pages, $large_ms ms/page"
-python3 -c "print('time per page at 10,000 / at 1,000: %.2f (goal <= 1.5)' % ($large_ms / $small_ms))"
+for section in software articles; do
+  if [[ $section == software ]]; then
+    args=(sorting "sorting Indate" Sorting); small=$soft_small; large=$soft_large
+  else
+    args=(listing "listing Indate" Listing); small=$art_small; large=$art_large
+  fi
+  read -r small_ms small_pages < <(per_page "${args[@]}" "$small")
+  read -r large_ms large_pages < <(per_page "${args[@]}" "$large")
+  echo "$section: category of 1,000 records: $small_pages pages, $small_ms ms/page;" \
+    "of 10,000: $large_pages pages, $large_ms ms/page" \
+    "($(python3 -c "print('%.2f' % ($large_ms / $small_ms))")x, goal <= 1.5)"
+done

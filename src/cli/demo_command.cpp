@@ -1,6 +1,8 @@
 #include "cli/demo_command.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "cli/demo_data.h"
@@ -10,6 +12,21 @@
 #include "host/com_error.h"
 
 namespace orvane::cli {
+
+namespace {
+
+// The demo records' local download: an empty zip archive in the upload
+// folder of a new site.
+void write_demo_download(const server::SiteLayout& layout) {
+    const auto folder = layout.www() / "UploadFile";
+    std::filesystem::create_directories(folder);
+    const auto file = folder / std::string(kDemoDownload).substr(1);
+    if (std::filesystem::exists(file)) return;
+    static const char kEmptyZip[22] = {'P', 'K', 5, 6};
+    std::ofstream(file, std::ios::binary).write(kEmptyZip, sizeof kEmptyZip);
+}
+
+}  // namespace
 
 int demo_command(const std::vector<std::string>& given) {
     std::vector<std::string> args = given;
@@ -34,6 +51,7 @@ int demo_command(const std::vector<std::string>& given) {
         auto db = host::open_session(settings.connection, layout.root.string());
         const auto started = std::chrono::steady_clock::now();
         const auto counts = fill_demo_data(*db, size);
+        write_demo_download(layout);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::cout << "added " << counts.software << " software records (" << counts.comments << " comments), "

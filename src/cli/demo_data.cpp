@@ -253,7 +253,7 @@ DemoCounts fill_demo_data(host::DbSession& db, const DemoSize& size) {
             const Variant site[] = {Variant(softid), Variant(cat.id), Variant(a == 1 ? 0L : 1L),
                                     Variant("下载地址" + std::to_string(a)),
                                     Variant(a == 1 ? "http://files.example.com/soft/" + std::to_string(softid) + ".zip"
-                                                   : "/" + std::to_string(softid) + ".zip")};
+                                                   : std::string(kDemoDownload))};
             db.execute("insert into OV_SoftSite (SoftID, sortid, serverid, SiteName, DownSite) values (?,?,?,?,?)", site);
         }
         for (int c = 0; c < static_cast<int>(n % 3); ++c) {

@@ -8,6 +8,10 @@
 
 namespace orvane::cli {
 
+// The file every record's second download address names on the site's own
+// server (its folder is the upload folder); the demo command writes it.
+inline constexpr const char* kDemoDownload = "/demo.zip";
+
 struct DemoSize {
     long software = 200;
     long articles = 100;

@@ -1,19 +1,24 @@
 // Runs the page generators from the terminal: the same generator pages the
 // back end runs, requested through the in-memory host as the browser would
 // follow their refresh from request to request, with a progress display.
+// A run over every record or category is cut into id ranges, and the steps
+// of one phase run side by side on worker threads, each request with its
+// own database session.
 #include "cli/generate_command.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <iterator>
-#include <optional>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "cli/flag_values.h"
+#include "cli/generate_steps.h"
 #include "cli/site_options.h"
 #include "cli/usage.h"
 #include "host/com_error.h"
@@ -28,133 +33,7 @@ namespace orvane::cli {
 
 namespace {
 
-// One generator page.
-struct Generator {
-    const char* kind;
-    const char* path;  // the back-end page
-    const char* prog_id;
-    const char* entry;
-    bool counts_items;  // its runs are made of items (records, categories, lists) it counts
-};
-
-constexpr Generator kGenerators[] = {
-    {"softinfo", "/admin/Create_SoftInfo.asp", "OrvaneAsp.Create_SoftInfo", "Init_CreateSoftInfo", true},
-    {"sorting", "/admin/Create_Sorting.asp", "OrvaneAsp.Create_Sorting", "Init_CreateHtml", true},
-    {"index", "/admin/Create_Index.asp", "OrvaneAsp.Create_SoftIndex", "Init_IndexHtml", false},
-    {"latest", "/admin/Create_LateNew.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateLateNew", false},
-    {"commend", "/admin/Create_Commend.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateCommend", false},
-    {"hot", "/admin/Create_HotSoft.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateHotSoft", false},
-    {"topjs", "/admin/Create_HotTopJs.asp", "OrvaneAsp.Create_Sorting", "Init_CreateTopJS", true},
-};
-
-const Generator* find_generator(const std::string& kind) {
-    for (const auto& g : kGenerators)
-        if (kind == g.kind) return &g;
-    return nullptr;
-}
-
-// One request sequence to run: a generator, its first request and the
-// label of its lines.
-struct Step {
-    const Generator* generator;
-    std::string query, form, label;
-};
-
-using Args = std::vector<std::string>;
-
-// Whether `s` is `min` to `max` decimal digits.
-bool digits(std::string_view s, std::size_t min, std::size_t max) {
-    return s.size() >= min && s.size() <= max &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The parts of `s` between the dashes.
-std::vector<std::string> dash_parts(const std::string& s) {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (std::size_t at; (at = s.find('-', from)) != std::string::npos; from = at + 1)
-        parts.push_back(s.substr(from, at - from));
-    parts.push_back(s.substr(from));
-    return parts;
-}
-
-// "A-B" with up to nine digits each.
-std::optional<std::pair<std::string, std::string>> id_pair(const std::string& s) {
-    const auto parts = dash_parts(s);
-    if (parts.size() != 2 || !digits(parts[0], 1, 9) || !digits(parts[1], 1, 9)) return std::nullopt;
-    return std::pair(parts[0], parts[1]);
-}
-
-// The steps of `generate softinfo ...`; empty for bad options.
-std::vector<Step> softinfo_steps(const Args& args) {
-    const Generator* g = find_generator("softinfo");
-    if (args.empty()) return {};
-    const std::string& sel = args[0];
-    if (sel == "--all" && args.size() == 1) return {{g, "action=Create&type=all", "", g->kind}};
-    if (sel == "--update" && args.size() == 1) return {{g, "action=Create&type=update", "", g->kind}};
-    if (args.size() != 2) return {};
-    const std::string& value = args[1];
-    if (sel == "--new" && digits(value, 1, 5)) return {{g, "action=Create&type=new&newnum=" + value, "", g->kind}};
-    if (sel == "--date") {
-        const auto d = dash_parts(value);
-        if (d.size() == 3 && digits(d[0], 4, 4) && digits(d[1], 1, 2) && digits(d[2], 1, 2))
-            return {{g, "action=Create&type=date&datYear=" + d[0] + "&datMonth=" + d[1] + "&datDay=" + d[2], "",
-                     g->kind}};
-    }
-    if (sel == "--ids")
-        if (const auto ids = id_pair(value))
-            return {{g, "action=Create&type=seid&StartID=" + ids->first + "&EndID=" + ids->second, "", g->kind}};
-    return {};
-}
-
-// The sort orders of the category pages.
-constexpr std::string_view kSortOrders[] = {"Indate", "Name", "Size", "Hits"};
-
-// The steps of `generate sorting ...`: every category (or the flagged ones,
-// or an id range) in one order or in all four.
-std::vector<Step> sorting_steps(const Args& args) {
-    const Generator* g = find_generator("sorting");
-    std::string selection = "&type=all", form;
-    std::vector<std::string> orders = {"Indate"};
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const bool has_value = i + 1 < args.size();
-        if (args[i] == "--update") selection = "";
-        else if (args[i] == "--all-orders") orders = {"All"};
-        else if (args[i] == "--ids" && has_value && id_pair(args[i + 1])) {
-            const auto ids = id_pair(args[++i]);
-            selection = "&seid=1";
-            form = "StartID=" + ids->first + "&EndID=" + ids->second;
-        } else if (args[i] == "--order" && has_value &&
-                   std::find(std::begin(kSortOrders), std::end(kSortOrders), args[i + 1]) != std::end(kSortOrders))
-            orders = {args[++i]};
-        else return {};
-    }
-    std::vector<Step> steps;
-    for (const auto& o : orders)
-        steps.push_back({g, "action=Create&order=" + o + selection, form,
-                         std::string(g->kind) + (o == "All" ? " all orders" : " " + o)});
-    return steps;
-}
-
-std::vector<Step> steps_for(const std::string& kind, const Args& args) {
-    if (kind == "softinfo") return softinfo_steps(args);
-    if (kind == "sorting") return sorting_steps(args);
-    if (!args.empty()) return {};
-    if (kind == "topjs") {
-        const Generator* g = find_generator("topjs");
-        return {{g, "action=Sorting", "", "topjs software"}, {g, "action=Class", "", "topjs articles"}};
-    }
-    if (kind == "all") {
-        // Detail pages first: every other page links to them.
-        std::vector<Step> steps = softinfo_steps({"--all"});
-        for (auto& s : sorting_steps({"--all-orders"})) steps.push_back(std::move(s));
-        for (const char* k : {"latest", "commend", "hot", "index"}) steps.push_back({find_generator(k), "", "", k});
-        for (auto& s : steps_for("topjs", {})) steps.push_back(std::move(s));
-        return steps;
-    }
-    if (const Generator* g = find_generator(kind)) return {{g, "", "", g->kind}};
-    return {};
-}
+using Clock = std::chrono::steady_clock;
 
 // The generator pages' HTML goes nowhere: the run's report says what they did.
 class DiscardSink : public host::ResponseSink {
@@ -163,93 +42,143 @@ public:
     void finish(host::Response&, std::string_view) override {}
 };
 
-class ProgressBar {
+// What one step did, over all its parts and requests. Parts report from
+// their own threads.
+class StepTally {
 public:
-    explicit ProgressBar(std::string label)
-        : label_(std::move(label)), tty_(isatty(STDERR_FILENO)), started_(std::chrono::steady_clock::now()) {}
-    void update(long done, long total, bool force = false) {
-        const auto now = std::chrono::steady_clock::now();
-        if (!force && now - shown_ < std::chrono::milliseconds(tty_ ? 100 : 2000)) return;
-        shown_ = now;
-        const double seconds = std::chrono::duration<double>(now - started_).count();
-        const double rate = seconds > 0 ? done / seconds : 0;
-        char line[160];
-        if (total > 0) {
-            const int width = 30, filled = static_cast<int>(width * std::min(1.0, double(done) / total));
-            const long left = rate > 0 ? static_cast<long>((total - done) / rate) : 0;
-            std::snprintf(line, sizeof line, "%s [%s%s] %ld/%ld  %.0f/s  %ld:%02ld left", label_.c_str(),
-                          std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                          std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), done, total, rate,
-                          left / 60, left % 60);
-        } else {
-            std::snprintf(line, sizeof line, "%s %ld  %.0f/s", label_.c_str(), done, rate);
+    explicit StepTally(const Step& step) : step_(step) {}
+
+    void add_total(long items) {
+        std::lock_guard lock(mutex_);
+        total_ = std::max(total_, 0L) + items;
+    }
+    void item(publish::RunReport::Outcome outcome, const std::string& name) {
+        std::lock_guard lock(mutex_);
+        if (outcome == publish::RunReport::Outcome::Written) ++written_;
+        else (outcome == publish::RunReport::Outcome::LeftOut ? hidden_ : failed_).push_back(name);
+        ++done_;
+    }
+    void not_written(const std::string& file) {
+        std::lock_guard lock(mutex_);
+        failed_.push_back(file);
+        ++done_;
+    }
+    // A part is over: it ran to its end, or stopped with `refusal`.
+    void part_over(bool finished, const std::string& refusal) {
+        std::lock_guard lock(mutex_);
+        if (!finished) {
+            stopped_ = true;
+            if (refusal_.empty()) refusal_ = refusal;
         }
-        std::cerr << (tty_ ? "\r" : "") << line << (tty_ ? "" : "\n") << std::flush;
+        ended_ = Clock::now();
     }
-    void done() const {
-        if (tty_) std::cerr << "\n";
+    void start() { started_ = Clock::now(); }
+
+    // "label 120/300" for the progress line.
+    std::string progress() const {
+        std::lock_guard lock(mutex_);
+        if (!step_.generator->counts_items || (done_ == 0 && total_ < 0)) return {};
+        return step_.label + " " + std::to_string(done_) + (total_ >= 0 ? "/" + std::to_string(total_) : "");
     }
-    double seconds() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    long done() const {
+        std::lock_guard lock(mutex_);
+        return done_;
+    }
+    // The step's lines; whether it wrote everything.
+    bool summary() const {
+        std::lock_guard lock(mutex_);
+        const double seconds = std::chrono::duration<double>(ended_ - started_).count();
+        std::cout << step_.label << ": ";
+        if (step_.generator->counts_items) std::cout << written_ << " written, ";
+        std::cout << (failed_.empty() ? "done" : "finished with errors") << " in " << seconds << " s";
+        if (!hidden_.empty()) std::cout << "; " << hidden_.size() << " in the recycle bin left out";
+        if (!failed_.empty()) std::cout << "; " << failed_.size() << " could not be written";
+        std::cout << "\n" << std::flush;
+        for (const auto& f : failed_) std::cerr << "not written: " << host::trim(f) << "\n";
+        if (stopped_)
+            std::cerr << "the generator stopped: "
+                      << (refusal_.empty() ? "its page ended without telling an outcome" : refusal_) << "\n";
+        return failed_.empty();
+    }
+    bool stopped() const {
+        std::lock_guard lock(mutex_);
+        return stopped_;
     }
 
 private:
-    std::string label_;
-    bool tty_;
-    std::chrono::steady_clock::time_point started_, shown_{};
+    const Step& step_;
+    mutable std::mutex mutex_;
+    long written_ = 0, done_ = 0, total_ = -1;
+    std::vector<std::string> hidden_, failed_;
+    bool stopped_ = false;
+    std::string refusal_;
+    Clock::time_point started_ = Clock::now(), ended_ = Clock::now();
 };
 
-// What one step did, as the generator reported it over all its requests.
-class StepReport : public publish::RunReport {
+// The report lent to the requests of one part: where the part goes next is
+// its own; what it did goes to the step's tally.
+class PartReport : public publish::RunReport {
 public:
-    explicit StepReport(ProgressBar& bar) : bar_(bar) {}
+    explicit PartReport(StepTally& tally) : tally_(tally) {}
 
     void total(long items) override {
-        if (total_ < 0) total_ = items;  // later requests of an "update" run count fewer
+        if (!counted_) tally_.add_total(items);  // later requests of an "update" run count fewer
+        counted_ = true;
     }
     void step(long) override {}
-    void item(Outcome outcome, const std::string& name) override {
-        if (outcome == Outcome::Written) ++written;
-        else (outcome == Outcome::LeftOut ? hidden : failed).push_back(name);
-        tick();
-    }
-    void not_written(const std::string& file) override {
-        failed.push_back(file);
-        tick();
-    }
+    void item(Outcome outcome, const std::string& name) override { tally_.item(outcome, name); }
+    void not_written(const std::string& file) override { tally_.not_written(file); }
     void next_request(const std::string& address) override { next = address; }
     void end(long, const std::string&) override { ended = true; }
     void nothing_to_do(const std::string&) override { ended = true; }
     void refused(const std::string& message) override { refusal = message; }
 
-    // Before each request: where the run goes next is what that request says.
-    void start_request() { next.clear(); }
-    long items_done() const { return done_; }
-    long total_items() const { return total_; }
-
-    long written = 0;
-    std::vector<std::string> hidden, failed;
-    std::string next;     // the run's next request ("" for none)
+    std::string next;     // the part's next request ("" for none)
     bool ended = false;   // the generator reached its end
     std::string refusal;  // why it refused, when it did
 
 private:
-    void tick() { bar_.update(++done_, total_); }
-    ProgressBar& bar_;
-    long done_ = 0, total_ = -1;
+    StepTally& tally_;
+    bool counted_ = false;
 };
 
-// Runs one step: its first request and every continuation of the same page
-// up to the generator's end. Tells whether it ran to its end and wrote everything.
-struct StepResult {
-    bool finished = false;  // the generator reached its end (not refused, not stopped)
-    bool failed = false;    // something could not be written
+// One line that shows the steps under way, rewritten in place on a terminal.
+class ProgressLine {
+public:
+    ProgressLine() : tty_(isatty(STDERR_FILENO)) {}
+    void show(const std::vector<std::unique_ptr<StepTally>>& tallies, bool force = false) {
+        const auto now = Clock::now();
+        if (!force && now - shown_ < std::chrono::milliseconds(tty_ ? 100 : 2000)) return;
+        shown_ = now;
+        std::string line;
+        for (const auto& t : tallies)
+            if (auto p = t->progress(); !p.empty()) line += (line.empty() ? "" : "  ") + p;
+        if (line.empty()) return;
+        std::cerr << (tty_ ? "\r\033[K" : "") << line << (tty_ ? "" : "\n") << std::flush;
+        dirty_ = tty_;
+    }
+    void done() {
+        if (dirty_) std::cerr << "\n";
+        dirty_ = false;
+    }
+
+private:
+    bool tty_, dirty_ = false;
+    Clock::time_point shown_{};
 };
-StepResult run_step(host::MemoryHost& memory, const std::shared_ptr<host::Session>& session, const Step& step) {
-    const Generator& g = *step.generator;
-    ProgressBar bar(step.label);
-    auto report = std::make_shared<StepReport>(bar);
-    std::string query = step.query, form = step.form;
+
+// What the runs share: the host, the signed-in session.
+struct Runner {
+    host::MemoryHost& memory;
+    std::shared_ptr<host::Session> session;
+};
+
+// Runs one part of a step: its first request and every continuation of the
+// same page up to the generator's end.
+void run_part(const Runner& runner, const Step& part, StepTally& tally) {
+    const Generator& g = *part.generator;
+    auto report = std::make_shared<PartReport>(tally);
+    std::string query = part.query, form = part.form;
     for (;;) {
         host::RawRequest raw;
         raw.path = g.path;
@@ -259,47 +188,130 @@ StepResult run_step(host::MemoryHost& memory, const std::shared_ptr<host::Sessio
             raw.body = form;
             raw.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
         }
-        auto ctx = memory.context(raw, session, std::make_shared<DiscardSink>());
+        auto ctx = runner.memory.context(raw, runner.session, std::make_shared<DiscardSink>());
         ctx->lend<publish::RunReport>(report);
-        report->start_request();
+        report->next.clear();
         host::run_page(*ctx, [&] { ctx->create_object(g.prog_id)->call(g.entry); });
         // A continuation is the same page with its own query.
         if (report->ended || report->next.empty()) break;
         query = report->next.substr(report->next.rfind('?', 0) == 0 ? 1 : 0);
         form.clear();
     }
-    const StepResult result{report->ended, !report->failed.empty()};
-    if (g.counts_items) {
-        bar.update(report->items_done(), report->total_items(), true);
-        bar.done();
+    tally.part_over(report->ended, report->refusal);
+}
+
+// The ids of a whole step's table, in order.
+std::vector<long> ids_of(host::DbSession& db, const Generator& g) {
+    std::vector<long> ids;
+    const auto result = db.execute(std::string("select ") + g.key + " from " + g.table + " order by " + g.key);
+    for (const auto& row : result.rows) ids.push_back(static_cast<long>(row.at(0).to_double()));
+    return ids;
+}
+
+// The parts of a phase: a whole run over many ids is cut into a few ranges
+// per worker, so the workers stay busy to the end; the longest parts first.
+struct Part {
+    Step step;
+    std::size_t tally;
+};
+std::vector<Part> parts_of(const std::vector<const Step*>& steps, host::DbSession* db, std::size_t workers) {
+    std::vector<Part> parts, singles;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = *steps[i];
+        if (workers > 1 && s.whole && db && *s.generator->table) {
+            const auto ranges = id_ranges(ids_of(*db, *s.generator), workers * 3);
+            if (ranges.size() > 1) {
+                for (const auto& [first, last] : ranges) parts.push_back({id_range_step(s, first, last), i});
+                continue;
+            }
+        }
+        (s.generator->counts_items ? parts : singles).push_back({s, i});
     }
-    std::cout << step.label << ": ";
-    if (g.counts_items) std::cout << report->written << " written, ";
-    std::cout << (report->failed.empty() ? "done" : "finished with errors") << " in " << bar.seconds() << " s";
-    if (!report->hidden.empty()) std::cout << "; " << report->hidden.size() << " in the recycle bin left out";
-    if (!report->failed.empty()) std::cout << "; " << report->failed.size() << " could not be written";
-    std::cout << "\n";
-    for (const auto& f : report->failed) std::cerr << "not written: " << host::trim(f) << "\n";
-    if (!result.finished)
-        std::cerr << "the generator stopped: "
-                  << (report->refusal.empty() ? "its page ended without telling an outcome" : report->refusal) << "\n";
+    parts.insert(parts.end(), singles.begin(), singles.end());
+    return parts;
+}
+
+struct PhaseResult {
+    bool finished = true;  // every step ran to its end (none refused or stopped)
+    bool complete = true;  // and wrote everything
+};
+
+// Runs the steps of one phase on `workers` threads.
+PhaseResult run_phase(const Runner& runner, const std::vector<const Step*>& steps, host::DbSession* db,
+               std::size_t workers) {
+    std::vector<std::unique_ptr<StepTally>> tallies;
+    for (const Step* s : steps) tallies.push_back(std::make_unique<StepTally>(*s));
+    const std::vector<Part> parts = parts_of(steps, db, workers);
+    for (auto& t : tallies) t->start();
+
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> running{std::min(workers, parts.size())};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < parts.size();) {
+            StepTally& tally = *tallies[parts[i].tally];
+            if (tally.stopped()) continue;  // a refused step has nothing more to do
+            run_part(runner, parts[i].step, tally);
+        }
+        --running;
+    };
+    std::vector<std::jthread> threads;
+    for (std::size_t w = 1; w < running.load(); ++w) threads.emplace_back(work);
+    ProgressLine line;
+    std::jthread shower([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            line.show(tallies);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    work();
+    threads.clear();
+    shower.request_stop();
+    shower.join();
+    line.show(tallies, true);
+    line.done();
+
+    PhaseResult result;
+    for (const auto& t : tallies) {
+        result.complete = t->summary() && result.complete;
+        result.finished = result.finished && !t->stopped();
+    }
     return result;
+}
+
+// --jobs N: how many steps run side by side (default: one per core).
+std::size_t take_jobs(std::vector<std::string>& args) {
+    std::size_t jobs = std::max(1u, std::thread::hardware_concurrency());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--jobs") continue;
+        std::size_t at = i;
+        jobs = static_cast<std::size_t>(count_value("--jobs", flag_value(args, at), 64));
+        if (jobs == 0) throw FlagError("--jobs: 0 workers cannot run anything");
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+        break;
+    }
+    return jobs;
 }
 
 }  // namespace
 
 int generate_command(const std::vector<std::string>& given) {
-    Args args = given;
+    std::vector<std::string> args = given;
     SiteOptions site;
     if (!take_site_options(args, site) || args.empty()) {
         std::cerr << usage_of("generate");
         return 2;
     }
+    std::size_t jobs = 1;
     try {
+        jobs = take_jobs(args);
         for (std::size_t i = 0; i < args.size(); ++i)
             if (args[i] == "--ids") id_range_value("--ids", flag_value(args, i));
     } catch (const FlagError& e) {
         return command_line_error("generate", e.what());
+    }
+    if (args.empty()) {
+        std::cerr << usage_of("generate");
+        return 2;
     }
     const auto steps = steps_for(args[0], {args.begin() + 1, args.end()});
     if (steps.empty()) {
@@ -308,21 +320,28 @@ int generate_command(const std::vector<std::string>& given) {
     }
     try {
         const auto layout = open_site(site);
+        const auto settings = server::SiteSettings::load(layout);
         host::MemoryHost memory(layout.www(), site::full_registry());
-        server::apply_settings(layout, server::SiteSettings::load(layout), memory.application());
+        server::apply_settings(layout, settings, memory.application());
         // The run acts as a super administrator of the site.
         const std::string key = server::installation_key_of_site(layout);
         auto session = std::make_shared<host::Session>("generate");
         session->set(key + "AdminName", host::Variant("orvane generate"));
         session->set(key + "Flag", host::Variant(1));
+        const Runner runner{memory, session};
+        auto db = memory.databases().acquire(settings.connection);
 
-        bool ok = true;
-        for (const auto& step : steps) {
-            const StepResult r = run_step(memory, session, step);
-            ok = ok && r.finished && !r.failed;
-            if (!r.finished) break;
+        bool complete = true;
+        for (std::size_t from = 0; from < steps.size();) {
+            std::vector<const Step*> phase;
+            std::size_t to = from;
+            for (; to < steps.size() && steps[to].phase == steps[from].phase; ++to) phase.push_back(&steps[to]);
+            const PhaseResult r = run_phase(runner, phase, db ? &*db : nullptr, jobs);
+            complete = complete && r.complete;
+            if (!r.finished) return 1;  // a later phase builds on this one
+            from = to;
         }
-        return ok ? 0 : 1;
+        return complete ? 0 : 1;
     } catch (const host::ComError& e) {
         std::cerr << "error: " << e.description() << "\n";
     } catch (const std::exception& e) {

@@ -16,14 +16,19 @@ constexpr CommandUsage kCommands[] = {
      "  runs the site; a missing DIR becomes a new site (www/ web root, data/ database and settings)\n"
      "  --listen ADDR:PORT     where to listen (default: the site's setting, 127.0.0.1:8080; port 0: any free port)\n"},
     {"generate",
-     "usage: orvane generate KIND [OPTIONS] [--site DIR]\n"
+     "usage: orvane generate KIND [OPTIONS] [--jobs N] [--site DIR]\n"
      "  softinfo (--all | --update | --new N | --date YYYY-MM-DD | --ids A-B)   software detail pages\n"
-     "  sorting [--update | --ids A-B] [--order Indate|Name|Size|Hits | --all-orders]   category lists\n"
-     "  index                                                     the home page\n"
-     "  latest | commend | hot                                    latest, recommended and hot lists\n"
+     "  sorting [--update | --ids A-B] [--order Indate|Name|Size|Hits | --all-orders]   software category lists\n"
+     "  index                                                     the software home page\n"
+     "  latest | commend | hot                                    latest, recommended and hot software\n"
+     "  article (--all | --update | --new N | --date YYYY-MM-DD | --ids A-B)    article pages\n"
+     "  listing [--update | --ids A-B] [--order Indate|Title|Hits | --all-orders]    article category lists\n"
+     "  articleindex                                              the article home page\n"
+     "  newarticle | hotarticle                                   latest and hot articles\n"
      "  topjs                                                     top-list scripts (software and articles)\n"
-     "  all                                                       the whole software section, in order\n"
-     "  --ids A-B takes the records (or categories) with ids from A to B, A not above B\n"},
+     "  all                                                       the whole site, both sections, in order\n"
+     "  --ids A-B takes the records (or categories) with ids from A to B, A not above B\n"
+     "  --jobs N runs N generator requests side by side (default: one per core)\n"},
     {"demo",
      "usage: orvane demo [--software N] [--articles N] [--seed S] [--site DIR]\n"
      "  fills the site with demo data: category trees (in place of a new site's unused starter categories),\n"

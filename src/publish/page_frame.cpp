@@ -49,6 +49,13 @@ std::string style_css(const DownLoad_Cls& kernel) {
                              kernel.TempDir);
 }
 
+std::string skin_pictures(const DownLoad_Cls& kernel) {
+    const std::string& dir = kernel.TempDir;
+    const std::string lower = host::lower(dir);
+    const bool own_address = dir.starts_with('/') || lower.starts_with("http:") || lower.starts_with("https:");
+    return own_address ? dir : kernel.SetupDir + dir;
+}
+
 std::string fill_frame(std::string page, const DownLoad_Cls& kernel) {
     const bool is_static = static_mode(kernel);
     const std::pair<const char*, std::function<std::string()>> values[] = {

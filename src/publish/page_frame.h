@@ -37,6 +37,10 @@ std::string assemble_skeleton(const DownLoad_Cls& kernel, int last_body, int foo
 std::string site_head(const DownLoad_Cls& kernel);
 // The style sheet with its "{$SetupDir}" and "{$PicUrl}" filled.
 std::string style_css(const DownLoad_Cls& kernel);
+// The address of the skin's picture folder: TempDir below SetupDir, or
+// TempDir alone when it is an address of its own ("/skin/default/",
+// "http://...").
+std::string skin_pictures(const DownLoad_Cls& kernel);
 
 // Replaces the frame placeholders every page has: "{$NavMenu}", "{$Width}",
 // "{$Style_CSS}", "{$TopMeun}" (static or dynamic), "{$FootMeun}".

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "cli/generate_steps.h"
+#include "support/file_bytes.h"
 #include "support/test_host.h"
 
 namespace {
@@ -89,6 +91,52 @@ TEST(OrvaneGenerate, AllWritesTheWholeSoftwareSection) {
     EXPECT_TRUE(std::filesystem::exists(www / "Sorting/Catalog2/Sorting_Size_Desc_1.html"));
     EXPECT_NE(run(site, "generate sorting --order Bogus", true).find("usage"), std::string::npos);
     EXPECT_NE(run(site, "generate everything", true).find("usage"), std::string::npos);
+}
+
+TEST(GenerateSteps, AWholeRunIsCutIntoRangesOfAboutEqualCount) {
+    using Ranges = std::vector<std::pair<long, long>>;
+    const std::vector<long> ids = {1, 2, 5, 9, 10, 11, 40};
+    EXPECT_EQ(orvane::cli::id_ranges(ids, 1), (Ranges{{1, 40}}));
+    EXPECT_EQ(orvane::cli::id_ranges(ids, 3), (Ranges{{1, 2}, {5, 9}, {10, 40}}));
+    EXPECT_EQ(orvane::cli::id_ranges(ids, 20).size(), ids.size());
+    EXPECT_TRUE(orvane::cli::id_ranges({}, 4).empty());
+
+    // A record run takes its range in the address, a category run in the form.
+    const auto records = orvane::cli::steps_for("softinfo", {"--all"}).at(0);
+    const auto part = orvane::cli::id_range_step(records, 3, 9);
+    EXPECT_EQ(part.query, "action=Create&type=seid&StartID=3&EndID=9");
+    EXPECT_FALSE(part.whole);
+    const auto lists = orvane::cli::steps_for("listing", {"--all-orders"}).at(0);
+    EXPECT_TRUE(lists.whole);
+    const auto list_part = orvane::cli::id_range_step(lists, 3, 9);
+    EXPECT_EQ(list_part.query, "action=Create&order=All&seid=1");
+    EXPECT_EQ(list_part.form, "StartID=3&EndID=9");
+    // Runs of flagged records are never cut: each part would re-select.
+    EXPECT_FALSE(orvane::cli::steps_for("softinfo", {"--update"}).at(0).whole);
+    EXPECT_FALSE(orvane::cli::steps_for("sorting", {"--update"}).at(0).whole);
+}
+
+TEST(OrvaneGenerate, SideBySideWritesWhatOneWorkerWrites) {
+    testing_support::TempDir one, many;
+    run(one, "demo --software 120 --articles 5");
+    std::filesystem::copy(one.path() / "site", many.path() / "site", std::filesystem::copy_options::recursive);
+    const std::string alone = run(one, "generate softinfo --all --jobs 1");
+    const std::string parallel = run(many, "generate sorting --all-orders --jobs 3") + run(many, "generate softinfo --all --jobs 3");
+    run(one, "generate sorting --all-orders --jobs 1");
+    EXPECT_NE(alone.find("softinfo: 117 written"), std::string::npos) << alone;
+    EXPECT_NE(parallel.find("softinfo: 117 written"), std::string::npos) << parallel;
+    EXPECT_NE(parallel.find("3 in the recycle bin left out"), std::string::npos) << parallel;
+    std::size_t files = 0;
+    const auto www = one.path() / "site/www";
+    for (const char* folder : {"Software", "Sorting"})
+        for (const auto& e : std::filesystem::recursive_directory_iterator(www / folder)) {
+            if (!e.is_regular_file()) continue;
+            ++files;
+            const auto other = many.path() / "site/www" / std::filesystem::relative(e.path(), www);
+            EXPECT_EQ(testing_support::file_bytes(e.path()), testing_support::file_bytes(other)) << other;
+        }
+    EXPECT_GT(files, 130u);
+    EXPECT_NE(run(one, "generate all --jobs 0", true).find("--jobs: 0 workers"), std::string::npos);
 }
 
 TEST(OrvaneFlags, ABadValueNamesTheFlagAndTheReason) {

@@ -42,6 +42,7 @@ TEST_P(ListingPages, RowsShowTheirValuesAndLinkToTheirOwnCategory) {
         << list;
     const auto today = host::Date::now().parts();
     EXPECT_TRUE(has(list, "<r>2|<img src='/" ));
+    EXPECT_FALSE(has(list, "src='//")) << "the skin's picture folder is an address of its own";
     EXPECT_TRUE(has(list, "icon2.gif' align='absmiddle'>|<A HREF='/Article/Catalog14/2.html'>今天</a> |[荐]|<FONT color=red>" +
                               std::to_string(today.year) + "-" + std::to_string(today.month) + "-" +
                               std::to_string(today.day) + "</FONT >|0</r>"));

@@ -116,7 +116,7 @@ std::string Create_Listing::list_row(const host::Recordset& rs, const publish::L
         {"{$Hits}", std::to_string(long_field(rs, "Hits"))},
         {"{$Commend}", nonzero(raw_field(rs, "isCommend")) ? slots.commend : std::string()},
         {"{$Icon}", nonzero(raw_field(rs, "isTop")) ? "<img src='" + dir + "images/isTop.gif' align='absmiddle'>"
-                                                    : "<img src='" + dir + kernel->TempDir + "icon2.gif' align='absmiddle'>"},
+                                                    : "<img src='" + publish::skin_pictures(*kernel) + "icon2.gif' align='absmiddle'>"},
         {"{$Sequence}", std::to_string(sequence)},
     };
     std::string row = slots.row;

@@ -1,0 +1,43 @@
+#pragma once
+// What `orvane generate KIND ...` runs: the generator pages, each step's
+// first request, and how a step over every record or category splits into
+// id ranges that run side by side.
+#include <string>
+#include <vector>
+
+namespace orvane::cli {
+
+// One generator page.
+struct Generator {
+    const char* kind;
+    const char* path;  // the back-end page
+    const char* prog_id;
+    const char* entry;
+    bool counts_items;  // its runs are made of items (records, categories, lists) it counts
+    // What a whole run goes over, for splitting it into id ranges: the
+    // table and its key ("" when the run cannot be split).
+    const char* table = "";
+    const char* key = "";
+    bool category_run = false;  // the range goes in the form ("seid=1"), not in the address
+};
+
+// One request sequence to run: a generator, its first request and the
+// label of its lines.
+struct Step {
+    const Generator* generator;
+    std::string query, form, label;
+    bool whole = false;  // over every record (or category): may be split into id ranges
+    int phase = 0;       // steps of one phase may run side by side; phases run in turn
+};
+
+// The steps of `generate KIND ARGS...`; empty for an unknown kind or bad options.
+std::vector<Step> steps_for(const std::string& kind, const std::vector<std::string>& args);
+
+// `step` (a whole run) over the ids from `first` to `last` only.
+Step id_range_step(const Step& step, long first, long last);
+
+// Cuts the sorted `ids` into at most `parts` ranges of about equal count;
+// each range is [first, last] of ids that occur.
+std::vector<std::pair<long, long>> id_ranges(const std::vector<long>& ids, std::size_t parts);
+
+}  // namespace orvane::cli
