@@ -54,21 +54,32 @@ report "top-list scripts" "topjs (software|articles)" "$(count_files "$www/JS" '
 echo "whole site: $total_files files in ${total_seconds} s (goal < 45 s), ${user} s user + ${sys} s system CPU," \
   "peak memory $((kb / 1024)) MB"
 
+# Record pages of each section alone, on every core: pages per second.
+for kind in softinfo article; do
+  "$ORVANE" generate "$kind" --all --site "$site" >"$WORK/alone" 2>/dev/null
+  seconds=$(step_seconds "$kind" "$WORK/alone")
+  pages=$(grep -o "^$kind: [0-9]*" "$WORK/alone" | grep -o '[0-9]*$')
+  printf '%s pages alone: %d in %.2f s = %s pages/s\n' "$kind" "$pages" "$seconds" "$(rate "$pages" "$seconds")"
+done
+
 # Time per article page at 5,000 and at 20,000 articles (one worker, so the
-# figure is the cost of a page, not of the machine's cores).
+# figure is the cost of a page, not of the machine's cores): wall time, and
+# the CPU time the command used (the wall time of this machine's disk varies
+# from run to run).
 per_article_ms() {  # site
-  "$ORVANE" generate article --all --jobs 1 --site "$1" >"$WORK/art" 2>/dev/null
-  local seconds pages
+  /usr/bin/time -f "%U %S" -o "$WORK/art-cpu" "$ORVANE" generate article --all --jobs 1 --site "$1" >"$WORK/art" 2>/dev/null
+  local seconds pages cpu
   seconds=$(step_seconds "article" "$WORK/art")
   pages=$(count_files "$1/www/Article" '[0-9]*.html')
-  python3 -c "print('%.3f' % (1000.0 * $seconds / $pages))"
+  cpu=$(awk '{print $1 + $2}' "$WORK/art-cpu" | tail -1)
+  python3 -c "print('%.3f %.3f' % (1000.0 * $seconds / $pages, 1000.0 * $cpu / $pages))"
 }
 small_site="$WORK/small"
 "$ORVANE" demo --software 10 --articles 5000 --site "$small_site" >/dev/null 2>&1
-at5k=$(per_article_ms "$small_site")
-at20k=$(per_article_ms "$site")
-echo "article page: $at5k ms at 5,000 articles, $at20k ms at 20,000" \
-  "($(python3 -c "print('%.2f' % ($at20k / $at5k))")x, goal <= 1.3)"
+read -r wall5k cpu5k < <(per_article_ms "$small_site")
+read -r wall20k cpu20k < <(per_article_ms "$site")
+echo "article page: $wall5k ms ($cpu5k ms CPU) at 5,000 articles, $wall20k ms ($cpu20k ms CPU) at 20,000:" \
+  "$(python3 -c "print('%.2fx wall, %.2fx CPU' % ($wall20k / $wall5k, $cpu20k / $cpu5k))") (goal <= 1.3)"
 
 # One category of 1,000 and one of 10,000 records in each section: time per
 # list page.

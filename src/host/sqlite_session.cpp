@@ -25,7 +25,7 @@ public:
         if (rc != SQLITE_OK)
             throw ComError(kDbConnectError, "SQLite", "cannot open database " + path + ": " + sqlite3_errmsg(db));
         sqlite3_busy_timeout(db, 10000);
-        execute_script("pragma journal_mode=WAL; pragma synchronous=NORMAL; pragma foreign_keys=OFF;");
+        execute_script("pragma journal_mode=WAL; pragma synchronous=NORMAL; pragma foreign_keys=OFF; pragma mmap_size=268435456;");
     }
 
     ~SqliteSession() override {
