@@ -43,6 +43,20 @@ struct CategoryBoxMarks {
     const char* unit;
 };
 
+// The texts of a section's category-list generator: the noun of one
+// category's lists in its progress lines, the heading of its start page,
+// the result, the note, the label of the order form, its choice of every
+// order and the heading of its progress page.
+struct ListRunTexts {
+    const char* list_noun;
+    const char* heading;
+    const char* result;
+    const char* note;
+    const char* form_label;
+    const char* all_orders;
+    const char* progress;
+};
+
 struct Section {
     // Records.
     const char* records;          // table
@@ -81,6 +95,7 @@ struct Section {
     RelatedRow related;
     CategoryBoxMarks box;
     RecordRunTexts record_run;
+    ListRunTexts list_run;
 };
 
 extern const Section kSoftware;

@@ -11,6 +11,36 @@
 
 namespace orvane::publish {
 
+RunReport::Outcome run_outcome(PageOutcome outcome) {
+    switch (outcome) {
+    case PageOutcome::Written:
+        return RunReport::Outcome::Written;
+    case PageOutcome::Hidden:
+        return RunReport::Outcome::LeftOut;
+    default:
+        return RunReport::Outcome::Failed;
+    }
+}
+
+std::string page_outcome_line(const Section& section, PageOutcome outcome, const std::string& item,
+                              const std::string& unwritten_file) {
+    const std::string record = std::string(section.noun) + " [" + item + "]";
+    switch (outcome) {
+    case PageOutcome::Written:
+        return "生成" + record + " 完成。";
+    case PageOutcome::Hidden:
+        return "<font color=#999999>" + record + " 在回收站中，不生成页面。</font>";
+    case PageOutcome::NoCategory:
+        return "<font color=red>" + record + " 没有生成页面：找不到它的分类。</font>";
+    case PageOutcome::NotWritten:
+        return "<font color=red>" + record + " 没有生成页面：文件 [" + host::html_encode(unwritten_file) +
+               "] 没有写入，请检查网站目录的写入权限和磁盘空间。</font>";
+    case PageOutcome::BadId:
+        break;
+    }
+    return "<font color=red>" + record + " 没有生成页面。</font>";
+}
+
 using host::ignore_errors;
 using host::Variant;
 

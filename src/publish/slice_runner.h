@@ -19,6 +19,21 @@
 
 namespace orvane::publish {
 
+// What rendering one record's page did.
+enum class PageOutcome {
+    Written,     // the page was produced (static mode: its file written)
+    Hidden,      // no published record (in the recycle bin or gone): nothing to write
+    NoCategory,  // the record's category is missing
+    NotWritten,  // the page file could not be written
+    BadId,       // no record id
+};
+// The run report's view of it.
+RunReport::Outcome run_outcome(PageOutcome outcome);
+// The progress list's line on one record (`item`: its name, escaped);
+// `unwritten_file` names the file of a NotWritten outcome.
+std::string page_outcome_line(const Section& section, PageOutcome outcome, const std::string& item,
+                              const std::string& unwritten_file);
+
 class SliceRunner {
 public:
     // How many records one request takes at most.

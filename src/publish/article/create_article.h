@@ -15,6 +15,7 @@
 #include "kernel/page_class.h"
 #include "publish/category_reader.h"
 #include "publish/page_frame.h"
+#include "publish/slice_runner.h"
 #include "publish/run_report.h"
 
 namespace host {
@@ -43,13 +44,7 @@ public:
     // returns Empty, in dynamic mode returns the page text.
     Variant CreateArticle(const Variant& ArticleID);
     // What the last CreateArticle did.
-    enum class Outcome {
-        Written,     // the page was produced (static mode: its file written)
-        Hidden,      // no published article (in the recycle bin or gone): nothing to write
-        NoCategory,  // the article's category is missing
-        NotWritten,  // the page file could not be written
-        BadId,       // no article id
-    };
+    using Outcome = publish::PageOutcome;
     Outcome outcome() const { return outcome_; }
     // Whether the last CreateArticle produced its page.
     bool Written() const { return outcome_ == Outcome::Written; }
@@ -69,7 +64,6 @@ private:
     void CreateMenu();
     void CreateBatch(publish::RunReport& report);
     // The progress list's line on one article.
-    std::string outcome_line(const std::string& item) const;
 
     // One article page (create_article_page.cpp): the record's values in
     // their page form, escaped for where they land.

@@ -17,7 +17,9 @@ void Create_Article::Init_CreateHtml() {
     Response().Buffer = true;
     Server().ScriptTimeout = 99999;
     auto line = [&](publish::RunReport::Outcome, const std::string& name) {
-        return publish::progress_row("90%", "　  " + outcome_line(escape::text(publish::kArticles.title_kind, name)));
+        const std::string item = escape::text(publish::kArticles.title_kind, name);
+        return publish::progress_row(
+            "90%", "　  " + publish::page_outcome_line(publish::kArticles, outcome_, item, unwritten_file_));
     };
     publish::ProgressPage page(Response(), {"完成进度：", 2, publish::kArticles.noun, "2", line});
     publish::RunReport& report = publish::report_for(*context(), page);
@@ -39,23 +41,6 @@ void Create_Article::CreateMenu() {
                                               publish::article_generator_buttons_row()));
 }
 
-std::string Create_Article::outcome_line(const std::string& item) const {
-    switch (outcome_) {
-    case Outcome::Written:
-        return "生成文章 [" + item + "] 完成。";
-    case Outcome::Hidden:
-        return "<font color=#999999>文章 [" + item + "] 在回收站中，不生成页面。</font>";
-    case Outcome::NoCategory:
-        return "<font color=red>文章 [" + item + "] 没有生成页面：找不到它的分类。</font>";
-    case Outcome::NotWritten:
-        return "<font color=red>文章 [" + item + "] 没有生成页面：文件 [" + host::html_encode(unwritten_file_) +
-               "] 没有写入，请检查网站目录的写入权限和磁盘空间。</font>";
-    case Outcome::BadId:
-        break;
-    }
-    return "<font color=red>文章 [" + item + "] 没有生成页面。</font>";
-}
-
 // One request of a run: every article page through the slice runner; the
 // progress list shows no page messages.
 void Create_Article::CreateBatch(publish::RunReport& report) {
@@ -63,14 +48,7 @@ void Create_Article::CreateBatch(publish::RunReport& report) {
     in_batch_ = true;
     runner.run([&](long id) {
         CreateArticle(Variant(id));
-        switch (outcome_) {
-        case Outcome::Written:
-            return publish::RunReport::Outcome::Written;
-        case Outcome::Hidden:
-            return publish::RunReport::Outcome::LeftOut;
-        default:
-            return publish::RunReport::Outcome::Failed;
-        }
+        return publish::run_outcome(outcome_);
     });
     in_batch_ = false;
 }

@@ -56,13 +56,6 @@ std::span<const Create_Article::Placeholder> Create_Article::placeholders() {
         {"{$FormerArticle}", [](Self& s, const Record& r) { return s.FormerArticleLink(r.id); }},
         {"{$NextArticle}", [](Self& s, const Record& r) { return s.NextArticleLink(r.id); }},
         {"{$ArticleEssay}", [](Self& s, const Record& r) { return s.ArticleEssayList(r.id); }},
-        {"{$Adcolumn(0)}", [](Self& s, const Record&) { return s.ads_->markup(0); }},
-        {"{$Adcolumn(1)}", [](Self& s, const Record&) { return s.ads_->markup(1); }},
-        {"{$Adcolumn(2)}", [](Self& s, const Record&) { return s.ads_->markup(2); }},
-        {"{$Adcolumn(3)}", [](Self& s, const Record&) { return s.ads_->markup(3); }},
-        {"{$Adcolumn(6)}", [](Self& s, const Record&) { return s.ads_->markup(6); }},
-        {"{$Adcolumn(4)}", [](Self& s, const Record&) { return s.ads_->markup(4); }},
-        {"{$Adcolumn(5)}", [](Self& s, const Record&) { return s.ads_->markup(5); }},
     };
     return table;
 }
@@ -128,7 +121,8 @@ std::string Create_Article::fill_placeholders(std::string page, const Record& re
         ignore_errors([&] { value = p.value(*this, rec); });
         page = host::replace_all(page, p.name, value);
     }
-    return page;
+    // The advertisement slots come last.
+    return ads_->fill(std::move(page));
 }
 
 // Each category's folder is looked at once per run, and what an

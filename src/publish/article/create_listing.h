@@ -10,6 +10,7 @@
 
 #include "kernel/page_class.h"
 #include "publish/category_reader.h"
+#include "publish/list_run.h"
 #include "publish/page_frame.h"
 #include "publish/run_report.h"
 
@@ -40,17 +41,10 @@ public:
     static constexpr long kDefaultBoxRows = 10;
     static constexpr long kDefaultTitleLength = 24;
 
-    // A sort order: the keyword in the file names and links, and the column
-    // it sorts by.
-    struct Order {
-        std::string keyword, column;
-    };
+    // A sort order: the keyword in the file names and links, the column it sorts by.
+    using Order = publish::ListOrder;
     // The order of a request value; anything else sorts by date ("Indate").
     static Order order_of(const std::string& value);
-    // The generator's value for a run that writes every order.
-    static constexpr const char* kAllOrders = "All";
-    // What became of one category in a run.
-    enum class Listed { Written, Missing, NotWritten };
 
 private:
     using Category = publish::CategoryRow;
@@ -68,12 +62,8 @@ private:
     const ListSlots& list_slots();
     const RunBoxes& run_boxes();
 
-    // Generator.
-    void ListMenu();
-    void CreateListBatch(publish::RunReport& report);
-    // Writes every page of one category in each of the orders; its flag is
-    // cleared once all of them are written.
-    Listed CreateClassListing(long classid, std::span<const Order> orders, publish::RunReport& report);
+    // Generator: writes every page of one category in each of the orders.
+    publish::ListOutcome CreateClassListing(long classid, std::span<const Order> orders, publish::RunReport& report);
     bool write_order_pages(const Category& category, const std::string& frame, const Order& order,
                            publish::RunReport& report);
     void CreateListFolder(long classid);
@@ -92,11 +82,6 @@ private:
     long per_page_ = kDefaultPerPage;
     float started_ = 0;         // timer value at creation
     std::string page_classid_;  // the dynamic page's checked classid ("" for none)
-    // The category a run has just listed, for its progress line.
-    struct Progress {
-        Listed listed = Listed::Missing;
-        std::string count;
-    } progress_;
 };
 
 }  // namespace orvane

@@ -180,22 +180,16 @@ std::string Create_Listing::ArticleListHtml(const Category* category, const Orde
 
 // ---- static pages ----------------------------------------------------------
 
-Create_Listing::Listed Create_Listing::CreateClassListing(long classid, std::span<const Order> orders,
-                                                          publish::RunReport& report) {
+publish::ListOutcome Create_Listing::CreateClassListing(long classid, std::span<const Order> orders,
+                                                        publish::RunReport& report) {
     const auto category = publish::read_category(Conn, *kernel, publish::kArticles, classid);
-    if (!category) return Listed::Missing;
+    if (!category) return publish::ListOutcome::Missing;
     CreateListFolder(classid);
     // The frame is the same in every order.
     const std::string page = ads_->fill(frame(&*category, false));
     bool written = true;
     for (const Order& order : orders) written = write_order_pages(*category, page, order, report) && written;
-    // The flag is cleared only when every page of every order reached its
-    // file, so a failed category is taken up again by the next run.
-    if (written)
-        ignore_errors([&] {
-            kernel->Execute("update OV_Class set isUpdate = 0 where classid=" + std::to_string(classid));
-        });
-    return written ? Listed::Written : Listed::NotWritten;
+    return written ? publish::ListOutcome::Written : publish::ListOutcome::NotWritten;
 }
 
 bool Create_Listing::write_order_pages(const Category& category, const std::string& frame_page, const Order& order,

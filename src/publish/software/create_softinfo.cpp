@@ -58,7 +58,9 @@ void Create_SoftInfo::Init_CreateSoftInfo() {
     Server().ScriptTimeout = 99999;
     publish::ProgressPage page(Response(), {"完成进度：", 2, "软件", "2", [&](publish::RunReport::Outcome,
                                                                             const std::string& name) {
-                                   return publish::progress_row("90%", "　  " + outcome_line(host::html_encode(name)));
+                                   return publish::progress_row(
+                                       "90%", "　  " + publish::page_outcome_line(publish::kSoftware, outcome_,
+                                                                                 host::html_encode(name), unwritten_file_));
                                }});
     publish::RunReport& report = publish::report_for(*context(), page);
     if (!static_mode()) {
@@ -79,23 +81,6 @@ void Create_SoftInfo::CreateMenu() {
         publish::record_run_menu(publish::kSoftware, *kernel, Conn, Request(), publish::generator_buttons_row()));
 }
 
-std::string Create_SoftInfo::outcome_line(const std::string& item) const {
-    switch (outcome_) {
-    case Outcome::Written:
-        return "生成软件 [" + item + "] 完成。";
-    case Outcome::Hidden:
-        return "<font color=#999999>软件 [" + item + "] 在回收站中，不生成页面。</font>";
-    case Outcome::NoCategory:
-        return "<font color=red>软件 [" + item + "] 没有生成页面：找不到它的分类。</font>";
-    case Outcome::NotWritten:
-        return "<font color=red>软件 [" + item + "] 没有生成页面：文件 [" + host::html_encode(unwritten_file_) +
-               "] 没有写入，请检查网站目录的写入权限和磁盘空间。</font>";
-    case Outcome::BadId:
-        break;
-    }
-    return "<font color=red>软件 [" + item + "] 没有生成页面。</font>";
-}
-
 // One request of a run: every record page through the slice runner; the
 // progress list shows no page messages.
 void Create_SoftInfo::CreateBatch(publish::RunReport& report) {
@@ -103,14 +88,7 @@ void Create_SoftInfo::CreateBatch(publish::RunReport& report) {
     in_batch_ = true;
     runner.run([&](long softid) {
         CreateSoftInfo(Variant(softid));
-        switch (outcome_) {
-        case Outcome::Written:
-            return publish::RunReport::Outcome::Written;
-        case Outcome::Hidden:
-            return publish::RunReport::Outcome::LeftOut;
-        default:
-            return publish::RunReport::Outcome::Failed;
-        }
+        return publish::run_outcome(outcome_);
     });
     in_batch_ = false;
 }

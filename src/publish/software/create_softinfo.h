@@ -11,6 +11,7 @@
 #include "kernel/page_class.h"
 #include "publish/category_reader.h"
 #include "publish/page_frame.h"
+#include "publish/slice_runner.h"
 #include "publish/run_report.h"
 
 namespace orvane {
@@ -29,13 +30,7 @@ public:
     // returns Empty, in dynamic mode returns the page text.
     Variant CreateSoftInfo(const Variant& softid);
     // What the last CreateSoftInfo did.
-    enum class Outcome {
-        Written,     // the page was produced (static mode: its file written)
-        Hidden,      // no published record (in the recycle bin or gone): nothing to write
-        NoCategory,  // the record's category is missing
-        NotWritten,  // the page file could not be written
-        BadId,       // no record id
-    };
+    using Outcome = publish::PageOutcome;
     Outcome outcome() const { return outcome_; }
     // Whether the last CreateSoftInfo produced its page.
     bool Written() const { return outcome_ == Outcome::Written; }
@@ -69,8 +64,6 @@ private:
     // Generator.
     void CreateMenu();
     void CreateBatch(publish::RunReport& report);
-    // The progress list's line on one record.
-    std::string outcome_line(const std::string& item) const;
 
     // One page.
     std::string fill_placeholders(std::string page, const Record& rec);

@@ -70,13 +70,6 @@ std::span<const Create_SoftInfo::Placeholder> Create_SoftInfo::placeholders() {
         {"{$EssayInfo}", [](Self& s, const Record& r) { return s.SoftEssayList(r.softid); }},
         {"{$KeySoft}", [](Self& s, const Record& r) { return s.related(publish::kSoftware, 10, r.title, r.softid); }},
         {"{$KeyArticle}", [](Self& s, const Record& r) { return s.related(publish::kArticles, 11, r.title, 0); }},
-        {"{$Adcolumn(0)}", [](Self& s, const Record&) { return s.ads_->markup(0); }},
-        {"{$Adcolumn(1)}", [](Self& s, const Record&) { return s.ads_->markup(1); }},
-        {"{$Adcolumn(2)}", [](Self& s, const Record&) { return s.ads_->markup(2); }},
-        {"{$Adcolumn(3)}", [](Self& s, const Record&) { return s.ads_->markup(3); }},
-        {"{$Adcolumn(6)}", [](Self& s, const Record&) { return s.ads_->markup(6); }},
-        {"{$Adcolumn(4)}", [](Self& s, const Record&) { return s.ads_->markup(4); }},
-        {"{$Adcolumn(5)}", [](Self& s, const Record&) { return s.ads_->markup(5); }},
     };
     return table;
 }
@@ -182,7 +175,8 @@ std::string Create_SoftInfo::fill_placeholders(std::string page, const Record& r
         ignore_errors([&] { value = p.value(*this, rec); });
         page = host::replace_all(page, p.name, value);
     }
-    return page;
+    // The advertisement slots come last.
+    return ads_->fill(std::move(page));
 }
 
 // Edit notes in a description: shown as a right-aligned block when setting

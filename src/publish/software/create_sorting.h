@@ -12,6 +12,7 @@
 
 #include "kernel/page_class.h"
 #include "publish/category_reader.h"
+#include "publish/list_run.h"
 #include "publish/page_frame.h"
 #include "publish/run_report.h"
 
@@ -41,16 +42,10 @@ public:
     // Rows of a top list when its slot holds no number.
     static constexpr long kDefaultTopCount = 10;
 
-    // A sort order: the keyword in the file names and the column it sorts by.
-    struct Order {
-        std::string keyword, column;
-    };
+    // A sort order: the keyword in the file names, the column it sorts by.
+    using Order = publish::ListOrder;
     // The order of a request value; anything unknown sorts by date ("Indate").
     static Order order_of(const std::string& value);
-    // The generator's value for a run that writes every order.
-    static constexpr const char* kAllOrders = "All";
-    // What became of one category in a run.
-    enum class Listing { Written, Missing, NotWritten };
 
 private:
     // A category of either tree (the top lists read both).
@@ -66,12 +61,8 @@ private:
     std::shared_ptr<host::Recordset> query(const std::string& sql);
     const RowSlots& row_slots();
 
-    // Category generator.
-    void SortMenu();
-    void CreateSortBatch(publish::RunReport& report);
-    // Writes every page of one category in each of the orders; its flag is
-    // cleared once all of them are written.
-    Listing CreateSortListing(long sortid, std::span<const Order> orders);
+    // Category generator: writes every page of one category in each of the orders.
+    publish::ListOutcome CreateSortListing(long sortid, std::span<const Order> orders);
     // Writes the pages of one category in one order into the frame `page`.
     bool write_order_pages(const Category& category, const std::string& page, const Order& order);
     void CreateSortFolder(long sortid);
@@ -105,11 +96,6 @@ private:
     long per_page_ = kDefaultPerPage;
     float started_ = 0;  // timer value at creation
     std::string site_sortid_;  // the dynamic page's checked sortid ("" for none)
-    // The category a run has just listed, for its progress line.
-    struct Listed {
-        Listing listing = Listing::Missing;
-        std::string softnum;
-    } listed_;
     long unwritten_ = 0;  // files of this request that could not be written
     publish::RunReport* top_report_ = nullptr;  // the report of the top-list run under way
 };

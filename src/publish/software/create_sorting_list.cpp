@@ -181,20 +181,16 @@ std::string Create_Sorting::SortPageBar(const std::string& sortname, long per_pa
 
 // ---- static pages ----------------------------------------------------------
 
-Create_Sorting::Listing Create_Sorting::CreateSortListing(long sortid, std::span<const Order> orders) {
+publish::ListOutcome Create_Sorting::CreateSortListing(long sortid, std::span<const Order> orders) {
     const auto category = publish::read_category(Conn, *kernel, publish::kSoftware, sortid);
-    if (!category) return Listing::Missing;
+    if (!category) return publish::ListOutcome::Missing;
     CreateSortFolder(sortid);
     // The frame is the same in every order.
     const std::string breadcrumb = SortPathLinks(*category);
     const std::string page = ads_->fill(frame(&*category, category->name, breadcrumb));
     bool written = true;
     for (const Order& order : orders) written = write_order_pages(*category, page, order) && written;
-    // The flag is cleared only when every page of every order reached its
-    // file, so a failed category is taken up again by the next run.
-    if (written)
-        ignore_errors([&] { kernel->Execute("update OV_SoftSort set isUpdate = 0 where sortid=" + std::to_string(sortid)); });
-    return written ? Listing::Written : Listing::NotWritten;
+    return written ? publish::ListOutcome::Written : publish::ListOutcome::NotWritten;
 }
 
 bool Create_Sorting::write_order_pages(const Category& category, const std::string& frame_page, const Order& order) {
