@@ -47,7 +47,7 @@ std::string article_title_box(const Variant& connection, DownLoad_Cls& kernel, c
 }
 
 std::string article_picture(const Variant& connection, DownLoad_Cls& kernel, const std::string& kind,
-                            const std::string& width, const std::string& height) {
+                            const std::string& width, const std::string& height, const std::string& placeholder) {
     const std::string column = kind == "Hits" ? "Hits" : "InfoTime";
     const Links links(kernel);
     std::string html;
@@ -62,9 +62,11 @@ std::string article_picture(const Variant& connection, DownLoad_Cls& kernel, con
                escape::attr(kTitle, text_field(*rs, "title")) + "' target=_blank><img src='" + image + "' width='" +
                width + "' height='" + height + "' border='0'></A>";
     });
-    if (!html.empty()) return html;
-    return "<img src=\"" + kernel.SetupDir + "images/NoPic.jpg\" width='" + width + "' height='" + height +
-           "' border=0>";
+    return html.empty() ? placeholder : html;
+}
+
+std::string no_picture(const DownLoad_Cls& kernel, const std::string& size) {
+    return "<img src=\"" + kernel.SetupDir + "images/NoPic.jpg\"" + size + " border=0>";
 }
 
 }  // namespace orvane::publish

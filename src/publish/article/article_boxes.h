@@ -22,9 +22,11 @@ struct ArticleTitleBox {
 std::string article_title_box(const host::Variant& connection, DownLoad_Cls& kernel, const ArticleTitleBox& box);
 
 // The newest ("InfoTime") or the most read ("Hits") article picture, `width`
-// and `height` the template's; the placeholder picture when there is none or
-// its address may not be linked.
+// and `height` the template's; `placeholder` when there is none or its
+// address may not be linked.
 std::string article_picture(const host::Variant& connection, DownLoad_Cls& kernel, const std::string& kind,
-                            const std::string& width, const std::string& height);
+                            const std::string& width, const std::string& height, const std::string& placeholder);
+// The placeholder picture, with the given size attributes ("" for none).
+std::string no_picture(const DownLoad_Cls& kernel, const std::string& size);
 
 }  // namespace orvane::publish

@@ -31,9 +31,6 @@ public:
     // The announcements of the article section (besides the site's).
     static constexpr long kMessageSection = 2;
 
-    // One list box of linked titles.
-    struct TitleBox;
-
 private:
     std::string main_set(std::int16_t i) const;
     std::string temp_set(std::int16_t i) const;
@@ -41,7 +38,6 @@ private:
     std::string HomePageHtml();
 
     // Boxes (create_article_index_boxes.cpp).
-    std::string title_box(const TitleBox& box);
     std::string NewArticleBox();
     std::string HomeBestBox();
     std::string HomePicBox();

@@ -4,6 +4,7 @@
 #include "host/recordset.h"
 #include "host/text.h"
 #include "kernel/escape.h"
+#include "publish/article/article_boxes.h"
 #include "publish/article/create_article_index.h"
 #include "publish/home_boxes.h"
 #include "publish/list_navigation.h"
@@ -33,64 +34,28 @@ constexpr auto kType = escape::kind_of("OV_Article", "ArticleType");
 
 // ---- boxes of linked titles ------------------------------------------------------
 
-// What tells the latest, recommended and picture-article boxes apart.
-struct Create_ArticleIndex::TitleBox {
-    long count, length;
-    std::string row;
-    const char* link_mark;  // the row's placeholder for the title link
-    const char* tail;       // after "select Top n"
-    const char* empty;
-};
-
-std::string Create_ArticleIndex::title_box(const TitleBox& box) {
-    const publish::Links links(*kernel);
-    std::string html;
-    ignore_errors([&] {
-        auto rs = publish::open_keyset(Conn, *kernel, "select Top " + std::to_string(box.count) + box.tail);
-        for (; !rs->eof(); rs->MoveNext()) {
-            const long classid = long_field(*rs, "classid");
-            const std::string title = text_field(*rs, "Title"), class_name = text_field(*rs, "ClassName");
-            const Variant time = raw_field(*rs, "InfoTime");
-            const std::string hits = text_field(*rs, "Hits");
-            std::string r = host::replace_all(
-                box.row, box.link_mark,
-                "<A HREF='" + links.article(classid, long_field(*rs, "id")) + "' title='文章标题：" +
-                    escape::attr(kTitle, title) + "<BR>更新时间：" + text_field(*rs, "InfoTime") + "<BR>浏览次数：" +
-                    hits + "' class='TableLink'>" + escape::text(kTitle, kernel->gotTopic(Variant(title), box.length)) +
-                    "</A>");
-            r = host::replace_all(r, "{$ClassName}",
-                                  "<A HREF='" + links.listing(classid) + "' title='" + escape::attr(kClassName, class_name) +
-                                      "'>" + escape::text(kClassName, class_name) + "</A>");
-            r = host::replace_all(r, "{$InfoTime}", date_mark(time, publish::month_day(time)));
-            r = host::replace_all(r, "{$ArticleHits}", hits);
-            html += host::replace_all(r, "{$InfoDate}", date_mark(time, publish::short_date(time)));
-        }
-    });
-    return html.empty() ? box.empty : html;
-}
-
 std::string Create_ArticleIndex::NewArticleBox() {
-    return title_box({positive_count(main_set(19), kBoxRows), positive_count(main_set(20), kTitleLength), main_set(21),
+    return publish::article_title_box(Conn, *kernel, {positive_count(main_set(19), kBoxRows), positive_count(main_set(20), kTitleLength), main_set(21),
                       "{$ArticleTitle}",
                       " id,classid,Title, ClassName,InfoTime,Hits from OV_Article where isLock = 0 order by InfoTime "
                       "desc, id desc",
-                      "还没有最新文章!"});
+                      "还没有最新文章!", false});
 }
 
 std::string Create_ArticleIndex::HomeBestBox() {
-    return title_box({positive_count(temp_set(14), kBoxRows), positive_count(temp_set(15), kTitleLength), temp_set(16),
+    return publish::article_title_box(Conn, *kernel, {positive_count(temp_set(14), kBoxRows), positive_count(temp_set(15), kTitleLength), temp_set(16),
                       "{$BestTopic}",
                       " id,classid,Title, ClassName,InfoTime,Hits,isTop from OV_Article where isLock = 0 And isCommend "
                       "= 1 order by isTop desc, InfoTime desc, id desc",
-                      "还没有推荐文章!"});
+                      "还没有推荐文章!", false});
 }
 
 std::string Create_ArticleIndex::HomePicBox() {
-    return title_box({positive_count(temp_set(17), kBoxRows), positive_count(temp_set(18), kTitleLength), temp_set(19),
+    return publish::article_title_box(Conn, *kernel, {positive_count(temp_set(17), kBoxRows), positive_count(temp_set(18), kTitleLength), temp_set(19),
                       "{$Topic}",
                       " id,classid,Title, ClassName,InfoTime,Hits from OV_Article where isLock = 0 And isImg = 1 order "
                       "by InfoTime desc, id desc",
-                      "还没有图文信息!"});
+                      "还没有图文信息!", false});
 }
 
 // ---- announcements and counters ----------------------------------------------
@@ -154,21 +119,7 @@ std::string Create_ArticleIndex::ArticleTypeBox() {
 // The newest ("InfoTime") or the most read ("Hits") picture; the placeholder
 // picture when there is none, or when its address may not be linked.
 std::string Create_ArticleIndex::HomePicture(const std::string& kind) {
-    const std::string column = kind == "Hits" ? "Hits" : "InfoTime";
-    const publish::Links links(*kernel);
-    std::string html;
-    ignore_errors([&] {
-        auto rs = publish::open_keyset(Conn, *kernel,
-                                       "select Top 1 id,classid,title,images from OV_Article where isLock = 0 And "
-                                       "images <>'' order by " + column + " desc, id desc");
-        if (rs->eof()) return;
-        const std::string image = escape::url(text_field(*rs, "images"));
-        if (image.empty()) return;
-        html = "<A HREF='" + links.article(long_field(*rs, "classid"), long_field(*rs, "id")) + "' title='" +
-               escape::attr(kTitle, text_field(*rs, "title")) + "' target=_blank><img src='" + image + "' width='" +
-               temp_set(20) + "' height='" + temp_set(21) + "' border='0'></A>";
-    });
-    return html.empty() ? "<img src=\"" + kernel->SetupDir + "images/NoPic.jpg\" border=0>" : html;
+    return publish::article_picture(Conn, *kernel, kind, temp_set(20), temp_set(21), publish::no_picture(*kernel, ""));
 }
 
 std::string Create_ArticleIndex::ImageBox() {

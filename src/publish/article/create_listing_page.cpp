@@ -48,6 +48,7 @@ const Create_Listing::RunBoxes& Create_Listing::run_boxes() {
     auto count = [&](std::int16_t i) { return positive_count(temp_set(i), kDefaultBoxRows); };
     auto length = [&](std::int16_t i) { return positive_count(temp_set(i), kDefaultTitleLength); };
     const std::string width = temp_set(18), height = temp_set(19);
+    const std::string no_picture = publish::no_picture(*kernel, " width='" + width + "' height='" + height + "'");
     run_boxes_ = RunBoxes{
         publish::article_title_box(Conn, *kernel,
                                    {count(4), length(5), temp_set(6), "{$BestTopic}",
@@ -59,8 +60,8 @@ const Create_Listing::RunBoxes& Create_Listing::run_boxes() {
                                     " id,classid,Title, ClassName,InfoTime,Hits from OV_Article where isLock = 0 And "
                                     "isImg = 1 order by InfoTime desc, id desc",
                                     "还没有图文信息!", true}),
-        publish::article_picture(Conn, *kernel, "InfoTime", width, height),
-        publish::article_picture(Conn, *kernel, "Hits", width, height),
+        publish::article_picture(Conn, *kernel, "InfoTime", width, height, no_picture),
+        publish::article_picture(Conn, *kernel, "Hits", width, height, no_picture),
     };
     return *run_boxes_;
 }
