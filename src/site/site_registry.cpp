@@ -4,6 +4,7 @@
 #include "admin/content/admin_server.h"
 #include "admin/content/admin_sort.h"
 #include "admin/site/admin_adcolumn.h"
+#include "editor/html_editor.h"
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
 #include "kernel/md5_encode.h"
@@ -41,6 +42,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Create_Article", factory<Create_Article>());
     registry.add("OrvaneAsp.Create_ArticleIndex", factory<Create_ArticleIndex>());
     registry.add("OrvaneAsp.Create_Listing", factory<Create_Listing>());
+    registry.add("OrvaneAsp.HtmlEditor", factory<HtmlEditor>());
 }
 
 void register_site(host::Registry& r) {
