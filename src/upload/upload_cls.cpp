@@ -164,7 +164,10 @@ std::string Upload_Cls::new_file_name() { return name_stem_ + std::to_string(++n
 std::optional<std::string> Upload_Cls::store(std::string_view bytes, std::string_view ext, const std::string& name) {
     auto target_of = [&](const std::string& file_name) -> std::optional<upload::SaveTarget> {
         try {
-            return upload::SaveTarget{Server().site_root(), fs::path(Server().MapPath(save_path_)).parent_path(),
+            // SavePath names a folder when it ends in a separator, else a folder and a name prefix
+            const fs::path base(Server().MapPath(save_path_));
+            const bool names_folder = save_path_.empty() || save_path_.back() == '/' || save_path_.back() == '\\';
+            return upload::SaveTarget{Server().site_root(), names_folder ? base : base.parent_path(),
                                       fs::path(Server().MapPath(save_path_ + file_name))};
         } catch (const host::ComError&) {  // the path leaves the site folder
             return std::nullopt;
