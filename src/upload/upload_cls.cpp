@@ -90,19 +90,30 @@ void Upload_Cls::UploadOpen() {
     else if (!parts) error_ = kMalformed;
     else
         for (const auto& part : *parts) part.is_file ? take_file(part) : take_field(part);
+    for (auto& [name, value] : field_text_) items_[name] = Variant(std::move(value));
+    field_text_.clear();
     FormItem = name_list(form_names_);
     FileItem = name_list(file_names_);
 }
 
+// Field values gather in their own table while parsing, so a name sent many
+// times is joined in place; a key a file part writes later replaces it.
 void Upload_Cls::take_field(const upload::Part& part) {
     const std::string value = host::gbk_decode(body_.view().substr(part.from, part.size));
-    auto it = items_.find(part.name);
-    if (it != items_.end()) {
-        it->second = Variant(it->second.text() + "," + value);
-        return;
+    if (auto it = field_text_.find(part.name); it != field_text_.end()) {
+        it->second += ',';
+        it->second += value;
+    } else if (auto old = items_.find(part.name); old != items_.end()) {
+        field_text_[part.name] = old->second.text() + "," + value;
+    } else {
+        form_names_.push_back(part.name);
+        field_text_[part.name] = value;
     }
-    form_names_.push_back(part.name);
-    items_[part.name] = Variant(value);
+}
+
+void Upload_Cls::set(const std::string& key, Variant value) {
+    field_text_.erase(key);
+    items_[key] = std::move(value);
 }
 
 void Upload_Cls::take_file(const upload::Part& part) {
@@ -110,37 +121,37 @@ void Upload_Cls::take_file(const upload::Part& part) {
     if (!listed_files_.insert(n).second) return;  // only the first file field of a name counts
     file_names_.push_back(n);
     if (part.size == 0) {
-        items_[n + "_Err"] = Variant(kEmptyFile);
+        set(n + "_Err", Variant(kEmptyFile));
         return;
     }
     const auto sent = upload::split_sent_name(part.filename);
     const std::string type = content_type_of(part.header_text);
     std::string ext = upload::extension_of(sent.name);
-    items_[n + "_Type"] = Variant(type);
-    items_[n + "_Name"] = Variant(sent.name);
-    items_[n + "_Path"] = Variant(sent.folder);
-    items_[n + "_Size"] = Variant(static_cast<long long>(part.size));
+    set(n + "_Type", Variant(type));
+    set(n + "_Name", Variant(sent.name));
+    set(n + "_Path", Variant(sent.folder));
+    set(n + "_Size", Variant(static_cast<long long>(part.size)));
 
     const std::string_view bytes = body_.view().substr(part.from, part.size);
     if (host::lower(type).starts_with("image/")) {
         if (const auto image = upload::recognise_image(bytes)) {
             if (host::lower(ext) != image->extension) ext = std::string(image->extension);
             if (image->width) {
-                items_[n + "_Width"] = Variant(*image->width);
-                items_[n + "_Height"] = Variant(*image->height);
+                set(n + "_Width", Variant(*image->width));
+                set(n + "_Height", Variant(*image->height));
             }
         }
     }
-    items_[n + "_Ext"] = Variant(ext);
-    items_[n + "_From"] = Variant(static_cast<long long>(part.from));
+    set(n + "_Ext", Variant(ext));
+    set(n + "_From", Variant(static_cast<long long>(part.from)));
 
     const bool by_sent_name = auto_save_ == 1;
     const std::int16_t r =
         check_file(static_cast<long>(part.size), ext, !by_sent_name || upload::is_storable_name(sent.name));
     if (auto_save_ == 2) return;
-    items_[n + "_Err"] = Variant(r);
+    set(n + "_Err", Variant(r));
     if (r != 0) return;
-    if (const auto saved = store(bytes, ext, by_sent_name ? sent.name : std::string())) items_[n] = Variant(*saved);
+    if (const auto saved = store(bytes, ext, by_sent_name ? sent.name : std::string())) set(n, Variant(*saved));
 }
 
 std::int16_t Upload_Cls::check_file(long size, std::string_view ext, bool name_storable) {
@@ -198,6 +209,10 @@ Variant Upload_Cls::item(std::string_view key) const {
 
 Variant Upload_Cls::Form(std::string_view Item) const { return item(Item); }
 
+long Upload_Cls::stored_size(const std::string& key) const {
+    return static_cast<long>(item(key + "_Size").to_double());
+}
+
 std::string_view Upload_Cls::content(std::string_view Item) const {
     const auto from = static_cast<std::size_t>(item(std::string(Item) + "_From").to_double());
     const auto size = static_cast<std::size_t>(item(std::string(Item) + "_Size").to_double());
@@ -209,7 +224,7 @@ std::string_view Upload_Cls::content(std::string_view Item) const {
 Variant Upload_Cls::GetData(std::string_view Item) {
     const std::string key(Item);
     if (!has(key + "_From")) return Variant("");
-    if (check_file(item(key + "_Size").to_long(), item(key + "_Ext").text()) != 0) return Variant("");
+    if (check_file(stored_size(key), item(key + "_Ext").text()) != 0) return Variant("");
     return Variant(host::ByteString{std::string(content(Item))});
 }
 
@@ -221,7 +236,7 @@ bool Upload_Cls::Save(std::string_view Item, Variant& strFnam) {
     const std::string sent_name = item(key + "_Name").text();
     const std::string ext = item(key + "_Ext").text();
     const std::int16_t r =
-        check_file(item(key + "_Size").to_long(), ext, !by_sent_name || upload::is_storable_name(sent_name));
+        check_file(stored_size(key), ext, !by_sent_name || upload::is_storable_name(sent_name));
     const auto stored = items_.find(key + "_Err");
     if (stored == items_.end()) items_[key + "_Err"] = Variant(r);
     else if (r == 0) stored->second = Variant(r);

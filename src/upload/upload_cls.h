@@ -63,12 +63,14 @@ public:
 private:
     void take_field(const upload::Part& part);
     void take_file(const upload::Part& part);
+    void set(const std::string& key, host::Variant value);
     std::int16_t check_file(long size, std::string_view ext, bool name_storable = true);
     std::string new_file_name();
     // Saves `bytes` of field `item`; `name` empty = a generated name. The
     // name used, or nothing when the file could not be saved.
     std::optional<std::string> store(std::string_view bytes, std::string_view ext, const std::string& name);
     std::string_view content(std::string_view item) const;
+    long stored_size(const std::string& key) const;
     bool has(std::string_view key) const { return items_.contains(key); }
     host::Variant item(std::string_view key) const;
 
@@ -83,6 +85,7 @@ private:
     std::vector<std::string> form_names_{""};
     std::vector<std::string> file_names_{""};
     std::set<std::string, host::ILess> listed_files_;
+    std::map<std::string, std::string, host::ILess> field_text_;  // field values while parsing
     std::string name_stem_;
     std::int64_t name_counter_ = 0;
 };
