@@ -178,8 +178,11 @@ std::optional<std::string> Upload_Cls::store(std::string_view bytes, std::string
             // SavePath names a folder when it ends in a separator, else a folder and a name prefix
             const fs::path base(Server().MapPath(save_path_));
             const bool names_folder = save_path_.empty() || save_path_.back() == '/' || save_path_.back() == '\\';
-            return upload::SaveTarget{Server().site_root(), names_folder ? base : base.parent_path(),
+            upload::SaveTarget target{Server().site_root(), names_folder ? base : base.parent_path(),
                                       fs::path(Server().MapPath(save_path_ + file_name))};
+            // the name as it lands, with any prefix SavePath adds
+            if (!upload::is_storable_name(target.file.filename().string())) return std::nullopt;
+            return target;
         } catch (const host::ComError&) {  // the path leaves the site folder
             return std::nullopt;
         }

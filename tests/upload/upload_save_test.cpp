@@ -179,6 +179,19 @@ TEST(UploadSave, SaveModesAndNames) {
     }
 }
 
+// A save that fails while parsing (the folder is missing) stores no name.
+TEST(UploadSave, FailedSaveWhileParsingStoresNoName) {
+    Post post(Body().file("f", "pic.gif", "image/gif", image(Format::Gif, 2, 2)).done());
+    post->SavePath("/NoSuchFolder/");
+    post->UploadOpen();
+    EXPECT_EQ(text(post->Form("f_Err")), "0");
+    EXPECT_EQ(text(post->Form("f")), "");
+    post->SavePath("/UploadFile/.ht");  // a prefix that would make a hidden file
+    Variant given("access.gif");
+    EXPECT_FALSE(post->Save("f", given));
+    EXPECT_TRUE(post.saved_files().empty());
+}
+
 // A generated name never replaces a file that is already there: the next
 // name is taken.
 TEST(UploadSave, GeneratedNamesNeverOverwrite) {
