@@ -16,6 +16,7 @@
 #include "publish/software/create_softinfo.h"
 #include "publish/software/create_sorting.h"
 #include "site/site_page.h"
+#include "upload/upload_cls.h"
 
 namespace site {
 
@@ -43,6 +44,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Create_ArticleIndex", factory<Create_ArticleIndex>());
     registry.add("OrvaneAsp.Create_Listing", factory<Create_Listing>());
     registry.add("OrvaneAsp.HtmlEditor", factory<HtmlEditor>());
+    registry.add("OrvaneAsp.Upload_Cls", factory<Upload_Cls>());
 }
 
 void register_site(host::Registry& r) {
