@@ -63,7 +63,9 @@ TEST(UploadFuzz, MutatedBodiesStayWithinTheBody) {
             const double from = upload.Form(n + "_From").to_double(), size = upload.Form(n + "_Size").to_double();
             ASSERT_LE(from + size, static_cast<double>(body.size())) << "round " << round;
             const std::string data = upload.GetData(n).is_bytes() ? upload.GetData(n).bytes() : "";
-            if (!data.empty()) ASSERT_EQ(data, body.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(size)));
+            if (!data.empty()) {
+                ASSERT_EQ(data, body.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(size)));
+            }
         }
     }
 }

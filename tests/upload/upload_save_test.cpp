@@ -113,10 +113,14 @@ TEST(UploadSave, BrowserNamesAreCutAndChecked) {
         post->FileType("jpg");
         post->AutoSave(Variant(1));
         post->UploadOpen();
-        if (c.sent.find('\0') == std::string::npos) EXPECT_EQ(text(post->Form("f_Name")), c.name) << c.sent;
+        if (c.sent.find('\0') == std::string::npos) {
+            EXPECT_EQ(text(post->Form("f_Name")), c.name) << c.sent;
+        }
         EXPECT_EQ(text(post->Form("f")), c.saved ? c.name : "") << c.sent;
         EXPECT_EQ(post.saved_files().size(), c.saved ? 1u : 0u) << c.sent;
-        if (c.saved) EXPECT_EQ(read(post.folder() / c.name), "data") << c.sent;
+        if (c.saved) {
+            EXPECT_EQ(read(post.folder() / c.name), "data") << c.sent;
+        }
     }
 }
 
