@@ -373,8 +373,10 @@ var WBTB_linkSchemes = ['http:', 'https:', 'mailto:', 'ftp:'];
 var WBTB_mediaSchemes = ['http:', 'https:'];
 
 function WBTB_checkAddress(text, schemes) {
-  var url = String(text || '').replace(/[\u0000-\u0020\u007f]+/g, '');
-  if (!url || url.indexOf('\\') >= 0) return null;
+  // As browsers read an address: outer blanks and control characters and
+  // any tab or line break go; a backslash or another control character is refused.
+  var url = String(text || '').replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '').replace(/[\t\n\r]/g, '');
+  if (!url || /[\u0000-\u001f\u007f\\]/.test(url)) return null;
   var scheme = /^([a-zA-Z][a-zA-Z0-9+.\-]*):/.exec(url);
   if (scheme) return schemes.indexOf(scheme[1].toLowerCase() + ':') >= 0 ? url : null;
   if (url.slice(0, 2) === '//') return null;
@@ -502,7 +504,10 @@ function WBTB_forimg() {
 function WBTB_forbgpic() {
   WBTB_imageDialog('bgpic', function (src) {
     var div = WBTB_element('div', {});
-    div.style.backgroundImage = 'url("' + encodeURI(src).replace(/"/g, '%22') + '")';
+    var quoted = src.replace(/["'()\s]/g, function (c) {
+      return '%' + ('0' + c.charCodeAt(0).toString(16)).slice(-2);
+    });
+    div.style.backgroundImage = 'url("' + quoted + '")';
     div.innerHTML = WBTB_selectionHtml() || '&nbsp;';
     WBTB_insertElement(div);
   });
