@@ -70,7 +70,8 @@ constexpr const char* kSiteFolders[] = {"Software", "Sorting", "Listing", "Artic
 void copy_tree(const fs::path& from, const fs::path& to) {
     if (!fs::is_directory(from)) return;
     fs::create_directories(to);
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::skip_existing);
+    // Links stay links: admin/Editor points at the one copy of the editor files.
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::skip_existing | fs::copy_options::copy_symlinks);
 }
 
 bool empty_table(host::DbSession& db, const char* table) {

@@ -54,6 +54,20 @@ TEST(FirstRun, CreatesAWorkingSiteOnceAndKeepsItAfterwards) {
     EXPECT_EQ(one_value(*db, "select password from OV_Admin where username = 'admin'"), hash);
 }
 
+// The back-end pages ask for "Editor/..." below /admin/: the new site keeps the
+// web root's link there, so both addresses serve the one copy of the editor.
+TEST(FirstRun, KeepsTheBackEndLinkToTheEditorFiles) {
+    testing_support::TempDir dir;
+    server::SiteLayout layout{dir.path() / "site"};
+    std::ostringstream log;
+    server::ensure_site(layout, {}, log);
+    const auto link = layout.www() / "admin/Editor";
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "../Editor");
+    EXPECT_TRUE(std::filesystem::exists(link / "edit.js"));
+    EXPECT_TRUE(std::filesystem::exists(layout.www() / "Editor/edit.js"));
+}
+
 TEST(FirstRun, TakesTheAdministratorPasswordFromTheOptions) {
     testing_support::TempDir dir;
     server::SiteLayout layout{dir.path()};
