@@ -72,6 +72,9 @@ Reply StaticFiles::reply(const host::RawRequest& request, const std::filesystem:
         return r;
     }
     r.headers.emplace_back("Content-Type", std::string(content_type_for(file)));
+    // Every file is taken as the type its name gives: an uploaded file is
+    // never run as a page or a script because of what it holds.
+    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
     r.headers.emplace_back("Accept-Ranges", "bytes");
 
     r.content = cache_.get(file, *stamp);

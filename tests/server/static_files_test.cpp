@@ -37,6 +37,7 @@ TEST_F(StaticFilesTest, FilesCarryTheirContentType) {
         const HttpReply reply = fetch(port(), std::string("/") + c.file);
         EXPECT_EQ(reply.status, 200) << c.file;
         EXPECT_EQ(reply.header("Content-Type"), c.type) << c.file;
+        EXPECT_EQ(reply.header("X-Content-Type-Options"), "nosniff") << c.file;
         EXPECT_EQ(reply.body, std::string("content of ") + c.file);
     }
 }
