@@ -80,10 +80,6 @@ public:
         if (!step_.generator->counts_items || (done_ == 0 && total_ < 0)) return {};
         return step_.label + " " + std::to_string(done_) + (total_ >= 0 ? "/" + std::to_string(total_) : "");
     }
-    long done() const {
-        std::lock_guard lock(mutex_);
-        return done_;
-    }
     // The step's lines; whether it wrote everything.
     bool summary() const {
         std::lock_guard lock(mutex_);
@@ -245,17 +241,16 @@ PhaseResult run_phase(const Runner& runner, const std::vector<const Step*>& step
     for (auto& t : tallies) t->start();
 
     std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> running{std::min(workers, parts.size())};
+    const std::size_t threads_used = std::min(workers, parts.size());
     auto work = [&] {
         for (std::size_t i; (i = next++) < parts.size();) {
             StepTally& tally = *tallies[parts[i].tally];
             if (tally.stopped()) continue;  // a refused step has nothing more to do
             run_part(runner, parts[i].step, tally);
         }
-        --running;
     };
     std::vector<std::jthread> threads;
-    for (std::size_t w = 1; w < running.load(); ++w) threads.emplace_back(work);
+    for (std::size_t w = 1; w < threads_used; ++w) threads.emplace_back(work);
     ProgressLine line;
     std::jthread shower([&](std::stop_token stop) {
         while (!stop.stop_requested()) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/com_error.h"
+#include "host/text.h"
 #include "host/variant.h"
 #include "kernel/download_cls.h"
 #include "kernel/request_number.h"
@@ -45,6 +47,19 @@ std::string skin_pictures(const DownLoad_Cls& kernel);
 // Replaces the frame placeholders every page has: "{$NavMenu}", "{$Width}",
 // "{$Style_CSS}", "{$TopMeun}" (static or dynamic), "{$FootMeun}".
 std::string fill_frame(std::string page, const DownLoad_Cls& kernel);
+
+// Replaces, in the order of `table`, every placeholder `name` the page holds
+// by `value(args...)`; a value that fails counts as empty.
+template <class Table, class... Args>
+std::string fill_in_order(std::string page, const Table& table, Args&... args) {
+    for (const auto& p : table) {
+        if (page.find(p.name) == std::string::npos) continue;
+        std::string value;
+        host::ignore_errors([&] { value = p.value(args...); });
+        page = host::replace_all(page, p.name, value);
+    }
+    return page;
+}
 
 // Link targets of the public pages, static files or dynamic pages.
 class Links {

@@ -169,14 +169,8 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
 }
 
 std::string Create_SoftInfo::fill_placeholders(std::string page, const Record& rec) {
-    for (const auto& p : placeholders()) {
-        if (page.find(p.name) == std::string::npos) continue;
-        std::string value;
-        ignore_errors([&] { value = p.value(*this, rec); });
-        page = host::replace_all(page, p.name, value);
-    }
     // The advertisement slots come last.
-    return ads_->fill(std::move(page));
+    return ads_->fill(publish::fill_in_order(std::move(page), placeholders(), *this, rec));
 }
 
 // Edit notes in a description: shown as a right-aligned block when setting
