@@ -21,6 +21,9 @@ struct RawRequest {
     std::vector<std::pair<std::string, std::string>> headers;  // name, value
     std::string body;                 // raw posted bytes
     std::shared_ptr<const BodyFile> body_file;  // or a large upload's bytes, kept in a file
+    // The body was larger than the page takes and was not read: the page
+    // answers that itself (an upload page with its too-large message).
+    bool body_refused = false;
     std::string remote_addr = "127.0.0.1";
     std::string server_name = "localhost";
     std::string server_port = "80";

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -347,6 +348,22 @@ std::string html_encode(std::string_view s) {
         }
     }
     return out;
+}
+
+}  // namespace host
+
+namespace host {
+
+std::string format_number(double value, int decimals) {
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
+    std::string text(digits);
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::size_t start = negative ? 1 : 0;
+    std::size_t point = text.find('.');
+    if (point == std::string::npos) point = text.size();
+    for (std::size_t at = point; at > start + 3; at -= 3) text.insert(at - 3, ",");
+    return text;
 }
 
 }  // namespace host

@@ -63,4 +63,8 @@ std::string url_decode_bytes(std::string_view s);
 // elements and inside attributes quoted either way.
 std::string html_encode(std::string_view s);
 
+// A number with `decimals` places and its thousands grouped by ",", the way
+// the host formats numbers for people: 1234.5 → "1,234.50".
+std::string format_number(double value, int decimals);
+
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <limits>
 #include <vector>
 
 #include <boost/asio/post.hpp>
@@ -102,8 +103,9 @@ void Connection::wait_for_request() {
 void Connection::read_header() {
     state_ = State::Reading;
     parser_.emplace();
+    upload_page_ = false;
     parser_->header_limit(static_cast<std::uint32_t>(env_.options.max_header));
-    parser_->body_limit(env_.max_body);
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // set by plan_body once the page is known
     stream_.expires_after(env_.options.read_timeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
@@ -135,10 +137,12 @@ bool Connection::plan_body() {
     const auto path = target ? decode_path(target->path) : std::nullopt;
     const auto page = path ? site::find_page(*path) : std::nullopt;
     const bool upload = page && site::is_upload_page(*page);
-    const std::uint64_t limit = upload ? env_.max_body : std::min(env_.max_form, env_.max_body);
+    upload_page_ = upload;
+    const std::uint64_t limit =
+        upload ? std::min<std::uint64_t>(env_.upload_limit(), env_.max_body) : std::min(env_.max_form, env_.max_body);
     const auto length = parser_->content_length();
     if (length && *length > limit) {
-        answer_read_error(http::error::body_limit);
+        refuse_body();
         return false;
     }
     parser_->body_limit(limit);
@@ -167,6 +171,16 @@ bool Connection::spool_body(std::uint64_t limit) {
     return true;
 }
 
+// A body over the limit is not read. An upload page still runs, without
+// it, and answers with its own message; any other page gets 413.
+void Connection::refuse_body() {
+    if (!upload_page_) return answer_read_error(http::error::body_limit);
+    body_file_.reset();
+    refused_ = true;
+    const auto* req = header();
+    dispatch(*req, false, {}, true);
+}
+
 void Connection::read_body() {
     auto done = [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_request(ec); };
     stream_.expires_after(env_.options.read_timeout);
@@ -176,6 +190,7 @@ void Connection::read_body() {
 }
 
 void Connection::on_request(beast::error_code ec) {
+    if (ec == http::error::body_limit) return refuse_body();
     if (ec) return answer_read_error(ec);
     if (!file_parser_) {
         auto& req = parser_->get();
@@ -215,7 +230,7 @@ void Connection::refuse(unsigned status) {
     send_reply(Reply::error(status));
 }
 
-void Connection::dispatch(const http::request_header<>& req, bool keep_alive, std::string body) {
+void Connection::dispatch(const http::request_header<>& req, bool keep_alive, std::string body, bool body_refused) {
     state_ = State::Busy;
     first_request_ = false;
     started_ = std::chrono::system_clock::now();
@@ -240,6 +255,7 @@ void Connection::dispatch(const http::request_header<>& req, bool keep_alive, st
     for (const auto& field : req) raw.headers.emplace_back(text(field.name_string()), text(field.value()));
     raw.body = std::move(body);
     raw.body_file = std::move(body_file_);
+    raw.body_refused = body_refused;
     raw.remote_addr = remote_addr_;
     raw.server_name = req.find(http::field::host) != req.end() ? host_without_port(text(req[http::field::host])) : local_addr_;
     raw.server_port = std::to_string(env_.port);

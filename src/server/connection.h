@@ -7,6 +7,7 @@
 // through ByteChannel.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ namespace server {
 struct ConnectionEnv {
     ServerOptions options;
     std::size_t max_body = 0;  // upload pages
+    // The upload pages' limit now: what the site's upload settings allow, at
+    // most max_body. A larger body is not read; the page answers with its
+    // too-large message.
+    std::function<std::size_t()> upload_limit;
     std::size_t max_form = 0;  // every other page
     std::filesystem::path spool_dir;  // large upload bodies, never below the web root
     BodyQuota& large_bodies;
@@ -71,12 +76,14 @@ private:
     void on_header(boost::beast::error_code ec);
     void read_body();
     bool plan_body();
+    void refuse_body();
     bool spool_body(std::uint64_t limit);
     void on_request(boost::beast::error_code ec);
     void answer_read_error(boost::beast::error_code ec);
     void refuse(unsigned status);
     const boost::beast::http::request_header<>* header() const;
-    void dispatch(const boost::beast::http::request_header<>& req, bool keep_alive, std::string body);
+    void dispatch(const boost::beast::http::request_header<>& req, bool keep_alive, std::string body,
+                  bool body_refused = false);
     void run_page(const site::PageEntry& page, host::RawRequest request);
     void send_reply(Reply reply);
     void send_file(std::shared_ptr<FileSend> file);
@@ -100,6 +107,7 @@ private:
     bool closing_ = false;  // close after the current response
     bool first_request_ = true;
     bool refused_ = false;  // a request was refused before it was read whole
+    bool upload_page_ = false;  // the request being read is for an upload page
     std::size_t drained_ = 0;
 
     // The request being answered.

@@ -49,7 +49,7 @@ constexpr DefaultSetting kDefaultSettings[] = {
     {25, "zip|rar|7z|gz|bz2|xz|tar|txt|pdf|doc|docx|xls|xlsx|ppt|pptx|chm"},
     {26, "UploadPic/"},
     {27, "gif|jpg|jpeg|png|bmp|webp"},
-    {28, "1"},
+    {28, "0"},
     {29, "1"},
     {30, "5"},
     {34, "Win11,Win10,Win8,Win7,Linux,macOS,Android"},

@@ -77,7 +77,8 @@ struct HttpServer::Impl {
           router(site.layout().www(), [&site] { return site.static_pages(); }),
           pages(site, error_log),
           workers(static_cast<std::size_t>(std::max(site.settings().threads, 1)), options.queue_limit),
-          env{options,      site.settings().max_body_kb * 1024, site.settings().max_form_kb * 1024,
+          env{options,      site.settings().max_body_kb * 1024, [&site] { return site.upload_body_limit(); },
+              site.settings().max_form_kb * 1024,
               empty_spool(site.layout()), large_bodies, 0, router, pages, workers, access_log, connections,
               stopping} {}
     Impl(const Impl&) = delete;

@@ -1,6 +1,11 @@
 #include "server/site_host.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "host/com_error.h"
+#include "host/text.h"
+#include "host/variant.h"
 #include "kernel/download_cls.h"
 #include "server/site_config_row.h"
 #include "site/site_registry.h"
@@ -19,14 +24,31 @@ SiteHost::SiteHost(SiteLayout layout, const host::Registry& registry)
     // A site without a database yet has nothing but static files.
     host::ignore_errors([&] {
         auto db = host::open_session(settings_.connection, layout_.root.string());
-        const auto settings = stored_settings(*db);
-        if (settings.size() > kPageModeSetting) static_at_start_ = is_static_page_mode(settings[kPageModeSetting]);
+        settings_at_start_ = stored_settings(*db);
+        if (settings_at_start_.size() > kPageModeSetting)
+            static_at_start_ = is_static_page_mode(settings_at_start_[kPageModeSetting]);
     });
 }
 
 bool SiteHost::static_pages() const {
     const auto cached = orvane::cached_setting(*application_, installation_key_, kPageModeSetting);
     return cached ? is_static_page_mode(*cached) : static_at_start_;
+}
+
+std::size_t SiteHost::upload_body_limit() const {
+    const std::size_t ceiling = settings_.max_body_kb * 1024;
+    auto setting = [&](std::size_t index) -> double {
+        auto value = orvane::cached_setting(*application_, installation_key_, index);
+        if (!value && index < settings_at_start_.size()) value = settings_at_start_[index];
+        const host::Variant v(host::trim(value.value_or("")));
+        return v.is_numeric() && v.to_double() > 0 ? v.to_double() : 0;
+    };
+    constexpr std::size_t kImageKB = 22, kFileKB = 23, kMostFiles = 30;
+    constexpr double kFormRoomKB = 64;
+    const double per_file_kb = setting(kImageKB) + setting(kFileKB);
+    if (per_file_kb <= 0) return ceiling;  // nothing to go by
+    const double kb = per_file_kb * std::max(1.0, std::floor(setting(kMostFiles))) + kFormRoomKB;
+    return kb * 1024 >= double(ceiling) ? ceiling : static_cast<std::size_t>(kb * 1024);
 }
 
 host::RequestLimits SiteHost::limits() const {

@@ -27,6 +27,10 @@ public:
     const host::Registry& registry() const { return registry_; }
     SessionStore& sessions() { return sessions_; }
     host::RequestLimits limits() const;
+    // The largest body the upload pages take: every file the upload settings
+    // allow at once (largest image and file, times the most files, and room
+    // for the form), within the host's max_body_kb.
+    std::size_t upload_body_limit() const;
     // Whether the site writes static pages (a folder's index file then comes
     // before its index page): the mode the pages have cached, else the one
     // stored when the host started.
@@ -45,6 +49,7 @@ private:
     SessionStore sessions_{std::chrono::minutes(20), settings_.max_sessions};
     std::string installation_key_;
     bool static_at_start_ = true;
+    std::vector<std::string> settings_at_start_;
 };
 
 }  // namespace server

@@ -17,6 +17,7 @@
 #include "publish/software/create_sorting.h"
 #include "site/site_page.h"
 #include "upload/upload_cls.h"
+#include "upload/upload_file.h"
 
 namespace site {
 
@@ -45,6 +46,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Create_Listing", factory<Create_Listing>());
     registry.add("OrvaneAsp.HtmlEditor", factory<HtmlEditor>());
     registry.add("OrvaneAsp.Upload_Cls", factory<Upload_Cls>());
+    registry.add("OrvaneAsp.UpLoadFile", factory<UpLoadFile>());
 }
 
 void register_site(host::Registry& r) {

@@ -10,11 +10,12 @@ namespace orvane::upload {
 namespace {
 
 // Extensions refused whatever the allowed list says: what a browser renders
-// as a page or script of this site, and what a web server runs.
+// as a page or script of this site, and what a web server runs. Flash
+// movies (swf) are the editor's Flash uploads; no browser plays them now.
 constexpr std::string_view kActiveExtensions[] = {
     // pages and scripts a browser runs as this origin
     "htm", "html", "shtml", "shtm", "stm", "xhtml", "xht", "mht", "mhtml", "svg", "svgz", "xml", "xsl", "xslt",
-    "js", "mjs", "swf", "hta", "htc",
+    "js", "mjs", "hta", "htc",
     // server-side pages and scripts
     "asp", "aspx", "asa", "asax", "ascx", "ashx", "asmx", "axd", "cer", "cdx", "config", "php", "php3", "php4",
     "php5", "phtml", "phar", "cgi", "pl", "py", "rb", "jsp", "jspx", "sh",

@@ -6,6 +6,7 @@
 #include "host/database.h"
 #include "server/first_run.h"
 #include "server/site_config_row.h"
+#include "server/site_host.h"
 #include "site/password.h"
 #include "support/test_host.h"
 
@@ -36,6 +37,7 @@ TEST(FirstRun, CreatesAWorkingSiteOnceAndKeepsItAfterwards) {
     ASSERT_EQ(settings.size(), 48u);
     EXPECT_EQ(settings[5], "0");
     EXPECT_EQ(settings[6], "index.html");
+    EXPECT_EQ(settings[28], "0");  // uploads through the built-in parser
     for (const char* script : {"asp", "php", "jsp", "exe", "cgi"})
         EXPECT_EQ(("|" + settings[25] + "|").find(std::string("|") + script + "|"), std::string::npos) << script;
     EXPECT_EQ(one_value(*db, "select count(*) from OV_Template"), "1");
@@ -110,4 +112,32 @@ TEST(FirstRun, KnowsWhenTheStaticHomePageIsMissing) {
     auto db = host::open_session("sqlite:data/site.db", layout.root.string());
     server::store_setting(*db, server::kPageModeSetting, "1");
     EXPECT_FALSE(server::static_home_missing(layout));  // a live home page needs no file
+}
+
+// The upload pages take every file the upload settings allow at once, and
+// no more than the host's own ceiling.
+TEST(FirstRun, UploadBodyLimitFollowsTheUploadSettings) {
+    testing_support::TempDir dir;
+    server::SiteLayout layout{dir.path() / "site"};
+    std::ostringstream log;
+    server::ensure_site(layout, server::FirstRunOptions{}, log);
+    const struct {
+        const char *image_kb, *file_kb, *most_files;
+        std::size_t expected;
+    } cases[] = {
+        {"100", "200", "2", (300 * 2 + 64) * 1024},
+        {"100", "200", "x", (300 + 64) * 1024},
+        {"1.5", "0", "1", static_cast<std::size_t>((1.5 + 64) * 1024)},
+        {"", "", "3", 65536u * 1024},              // nothing to go by: the ceiling
+        {"500", "2000000", "9", 65536u * 1024},    // more than the ceiling
+    };
+    for (const auto& c : cases) {
+        {
+            auto db = host::open_session("sqlite:data/site.db", layout.root.string());
+            server::store_setting(*db, 22, c.image_kb);
+            server::store_setting(*db, 23, c.file_kb);
+            server::store_setting(*db, 30, c.most_files);
+        }
+        EXPECT_EQ(server::SiteHost(layout).upload_body_limit(), c.expected) << c.image_kb << " " << c.file_kb;
+    }
 }

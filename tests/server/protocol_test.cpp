@@ -138,7 +138,8 @@ TEST(BodyLimitTest, SmallBodiesExceptOnUploadPages) {
         {post("/ADMIN/UpFile.asp?do=body", large), 200, "2048|memory|bbbb"},
         // Past a few MB an upload body is received into a file.
         {post("/admin/upfile.asp?do=body", huge), 200, std::to_string(huge.size()) + "|file|cccc"},
-        {request("POST", "/admin/upfile.asp?do=body", "Content-Length: 8388609\r\n"), 413, ""},
+        // Over the limit, an upload page runs without the body and answers itself.
+        {request("POST", "/admin/upfile.asp?do=body", "Content-Length: 8388609\r\n"), 200, "refused"},
     };
     for (const auto& c : cases) {
         RawClient client(site.port());
@@ -152,6 +153,17 @@ TEST(BodyLimitTest, SmallBodiesExceptOnUploadPages) {
     chunked.send(request("POST", "/showerr.asp?do=body", "Transfer-Encoding: chunked\r\n") + "800\r\n" +
                  std::string(2048, 'e') + "\r\n0\r\n\r\n");
     EXPECT_EQ(chunked.read_reply().status, 413);
+}
+
+TEST(BodyLimitTest, AnUploadPageAnswersABodyOverItsLimitItself) {
+    ServerHarness site("max_body_kb = 16\n");
+    RawClient chunked(site.port());
+    chunked.send(request("POST", "/admin/upfile.asp?do=body", "Transfer-Encoding: chunked\r\n") + "5000\r\n" +
+                 std::string(0x5000, 'f') + "\r\n0\r\n\r\n");
+    const HttpReply reply = chunked.read_reply();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "refused");
+    EXPECT_TRUE(chunked.closed_by_server());
 }
 
 TEST_F(ProtocolTest, AccessLogHasALinePerRequest) {

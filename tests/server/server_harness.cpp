@@ -42,6 +42,7 @@ public:
             out.BinaryWrite(std::string("\x89PNG\x00\xff", 6));
         } else if (action == "body") {
             // The posted body's size, where it was kept, and its last bytes read back.
+            if (request.raw().body_refused) return out.Write("refused");
             const long size = request.TotalBytes();
             request.BinaryRead(size > 4 ? size - 4 : 0);
             out.Write(std::to_string(size) + "|" + (request.raw().body_file ? "file" : "memory") + "|" +

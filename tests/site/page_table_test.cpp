@@ -19,8 +19,6 @@ const std::set<std::pair<std::string, std::string>> kNotWrittenYet = {
     {"OrvaneAsp.Admin_Vote", "Init_Vote"},             {"OrvaneAsp.Admin_Message", "Init_Message"},
     {"OrvaneAsp.Admin_LoadSkin", "Init_LoadSkin"},     {"OrvaneAsp.Admin_FileManage", "Init_FileManage"},
     {"OrvaneAsp.Admin_Replace", "Init_Replace"},       {"OrvaneAsp.Admin_Lockip", "Init_Lockip"},
-    {"OrvaneAsp.UpLoadFile", "Init_UpLoad"},           {"OrvaneAsp.UpLoadFile", "Init_UpFile"},
-    {"OrvaneAsp.UpLoadFile", "Init_UpFiles"},
 };
 
 TEST(PageTable, EveryPageRunsARegisteredClassThatAnswersItsEntryOperation) {

@@ -24,6 +24,13 @@ RequestBuilder& RequestBuilder::form(std::string body) {
     return *this;
 }
 
+RequestBuilder& RequestBuilder::post(std::string body, std::string content_type) {
+    raw_.method = "POST";
+    raw_.body = std::move(body);
+    raw_.headers.emplace_back("Content-Type", std::move(content_type));
+    return *this;
+}
+
 RequestBuilder& RequestBuilder::cookie(const std::string& name, const std::string& value) {
     cookies_ += (cookies_.empty() ? "" : "; ") + name + "=" + value;
     return *this;

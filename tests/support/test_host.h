@@ -28,6 +28,10 @@ public:
     explicit RequestBuilder(std::string path = "/index.asp") { raw_.path = std::move(path); }
     RequestBuilder& query(std::string q) { raw_.query = std::move(q); return *this; }
     RequestBuilder& form(std::string body);
+    // A posted body of another type (a multipart form).
+    RequestBuilder& post(std::string body, std::string content_type);
+    // A body the server did not read, being over the page's limit.
+    RequestBuilder& refused_body() { raw_.method = "POST"; raw_.body_refused = true; return *this; }
     RequestBuilder& cookie(const std::string& name, const std::string& value);
     RequestBuilder& header(std::string name, std::string value);
     RequestBuilder& server_var(std::string name, std::string value);
