@@ -65,8 +65,15 @@ var WBTB_Dialog = (function () {
     Array.prototype.forEach.call(document.querySelectorAll('.cancel'), function (button) {
       button.addEventListener('click', function () { hand(null); });
     });
-    Array.prototype.forEach.call(document.querySelectorAll('form.upload'), function (upload) {
-      upload.action = pageAddress(upload.getAttribute('data-page'));
+    Array.prototype.forEach.call(document.querySelectorAll('.upload_frame'), function (frame) {
+      frame.src = pageAddress(frame.getAttribute('data-page'));
+    });
+    Array.prototype.forEach.call(document.querySelectorAll('.upload_button'), function (button) {
+      button.addEventListener('click', function () {
+        var frame = document.querySelector('.upload_frame');
+        var upload = frame && frame.contentDocument && frame.contentDocument.forms.myform;
+        if (upload) upload.submit();  // the frame's own check runs first
+      });
     });
     Array.prototype.forEach.call(document.querySelectorAll('[data-pick]'), function (cell) {
       cell.addEventListener('click', function () {
@@ -80,5 +87,29 @@ var WBTB_Dialog = (function () {
     if (e.key === 'Escape') hand(null);
   });
 
+  // The upload frame (the back end's upload page) talks to the dialog
+  // through these: it is ready, it refused a file, it stored one.
+  function say(text) {
+    var message = document.getElementById('message');
+    if (message) message.textContent = text;
+  }
+  window.UploadLoaded = function () {
+    Array.prototype.forEach.call(document.querySelectorAll('.upload_button'), function (b) { b.disabled = false; });
+  };
+  window.UploadError = function (text) { say(text); };
+  window.UploadSaved = function (path) {
+    var form = document.getElementById('dialog');
+    if (form && form.elements.url) form.elements.url.value = path;
+    say('上传成功：' + path);
+  };
+
   return { hand: hand };
 })();
+
+// Whether the extension of `path` is one of `list` ("gif|jpg"), in any case.
+function IsExt(path, list) {
+  var dot = String(path).lastIndexOf('.');
+  if (dot < 0) return false;
+  var ext = String(path).substr(dot + 1).toLowerCase();
+  return ('|' + String(list).toLowerCase() + '|').indexOf('|' + ext + '|') >= 0;
+}

@@ -3,10 +3,11 @@
 // sent, grows, inserts links through its dialog and previews the text.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import { test } from 'node:test';
 
-import { openSite } from '../lib/fixture.js';
+import { PNG, TEXT } from '../lib/files.js';
+import { logIn, openSite } from '../lib/fixture.js';
 
 // The editor markup as the back-end pages write it.
 function editorMarkup(site, method = 'Init_HtmlEditor') {
@@ -194,4 +195,35 @@ test('the back end and the site reach the same editor files', async (t) => {
     assert.equal(reply.status(), 200, path);
   }
   clean('editor files');
+});
+
+test('an image uploaded through the image dialog is stored and inserted', async (t) => {
+  const { site, page, clean } = await openSite(t);
+  writeFormPage(site);
+  await logIn(page);
+  await openEditor(page);
+  await caretAtEnd(page);
+  await page.click('td[title="插入图片"]');
+  const dialog = page.frameLocator('#WBTB_Dialog');
+  const upload = dialog.frameLocator('.upload_frame');
+  await dialog.locator('.upload_button:enabled').waitFor();
+
+  // A file of a type the image folder does not take is stopped in the browser.
+  await upload.locator('input[name=uploadfile]').setInputFiles(TEXT);
+  await dialog.locator('.upload_button').click();
+  assert.match(await dialog.locator('#message').innerText(), /请选择一个有效的文件/);
+
+  await upload.locator('input[name=uploadfile]').setInputFiles(PNG);
+  await dialog.locator('.upload_button').click();
+  await dialog.locator('#message', { hasText: '上传成功' }).waitFor();
+  const url = await dialog.locator('input[name=url]').inputValue();
+  assert.match(url, /^\/UploadPic\/\d{4}-\d{1,2}\/\d+\.png$/);
+  assert.ok(existsSync(site.www(...url.slice(1).split('/'))), 'stored below the image folder');
+
+  await dialog.locator('#dialog input[type=submit]').click();
+  await page.locator('#WBTB_Dialog').waitFor({ state: 'detached' });
+  const img = page.frameLocator('#WBTB_Composition').locator(`img[src="${url}"]`);
+  await img.waitFor();
+  assert.ok(await img.evaluate((el) => el.complete && el.naturalWidth > 0), 'the stored picture loads in the text');
+  clean('image upload');
 });
