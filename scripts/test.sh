@@ -8,3 +8,5 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON 
 cmake --build build-test -j"$(nproc)"
 # The database tests run on SQLite and on a private PostgreSQL cluster.
 bash scripts/pg_cluster.sh ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+# The multipart parser under libFuzzer for a minute.
+bash scripts/fuzz.sh 60
