@@ -2,6 +2,7 @@
 
 #include "admin/content/admin_class.h"
 #include "admin/content/admin_server.h"
+#include "admin/content/admin_software.h"
 #include "admin/content/admin_sort.h"
 #include "admin/site/admin_adcolumn.h"
 #include "editor/html_editor.h"
@@ -36,6 +37,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Admin_Sort", factory<Admin_Sort>());
     registry.add("OrvaneAsp.Admin_Class", factory<Admin_Class>());
     registry.add("OrvaneAsp.Admin_Server", factory<Admin_Server>());
+    registry.add("OrvaneAsp.Admin_Software", factory<Admin_Software>());
     registry.add("OrvaneAsp.Admin_Adcolumn", factory<Admin_Adcolumn>());
     registry.add("OrvaneAsp.Create_SoftInfo", factory<Create_SoftInfo>());
     registry.add("OrvaneAsp.Create_SoftIndex", factory<Create_SoftIndex>());

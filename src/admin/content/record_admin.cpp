@@ -1,0 +1,233 @@
+#include "admin/content/record_admin.h"
+
+#include <algorithm>
+
+#include "host/connection.h"
+#include "host/regexp.h"
+#include "host/text.h"
+#include "kernel/escape.h"
+#include "kernel/request_number.h"
+
+namespace orvane {
+
+using host::Variant;
+
+namespace {
+constexpr std::int16_t kPageMode = 5;
+constexpr std::int16_t kEditor = 19;
+}  // namespace
+
+RecordAdmin::RecordAdmin(std::shared_ptr<host::Context> context, const RecordKind& record_kind)
+    : PageBase(std::move(context), Resources::Database), kind(record_kind) {}
+
+void RecordAdmin::run() {
+    Server().ScriptTimeout = 9999;
+    check->set_AdminChk(Variant(kind.purview));
+    check->Check_();
+    kernel->admin_header();
+    const std::string action = host::trim(Request()(kind.action_param).text());
+    // A failing step ends its operation and is reported; the page still
+    // gets its messages and footer.
+    try {
+        if (action == "add" || action == "edit") record_form();
+        else if (action == "save") store(true);
+        else if (action == "modify") store(false);
+        else if (!run_action(action)) list();
+    } catch (const host::ComError& e) {
+        add_error("操作没有完成：" + host::html_encode(e.description()));
+    }
+    if (Founderr) check->Error_Msg(ErrMsg);
+    kernel->admin_footer();
+}
+
+// ---- helpers ----
+
+std::string RecordAdmin::setting(std::int16_t index) const {
+    std::string value;
+    host::ignore_errors([&] { value = kernel->Setting(index); });
+    return value;
+}
+
+bool RecordAdmin::static_mode() const { return host::trim(setting(kPageMode)) == "0"; }
+bool RecordAdmin::rich_editor() const { return host::trim(setting(kEditor)) == "1"; }
+
+std::vector<std::string> RecordAdmin::setting_items(std::int16_t index) const {
+    std::vector<std::string> items;
+    for (const auto& item : host::split(setting(index), ",")) {
+        const std::string trimmed = host::trim(item);
+        if (!trimmed.empty()) items.push_back(trimmed);
+    }
+    return items;
+}
+
+std::string RecordAdmin::form(const std::string& name) const { return Request().Form(name).text(); }
+
+std::shared_ptr<host::Recordset> RecordAdmin::open(const std::string& statement, long lock) {
+    auto rs = std::make_shared<host::Recordset>();
+    rs->Open(statement, Conn.as<host::Connection>(), host::Recordset::Keyset, lock);
+    kernel->SqlQueryNum = Variant(kernel->SqlQueryNum.to_double() + 1);
+    return rs;
+}
+
+std::optional<long> RecordAdmin::request_id() const {
+    const auto id = whole_value(Request()(kind.id_param));
+    return id && *id > 0 ? id : std::nullopt;
+}
+
+std::optional<RecordAdmin::Category> RecordAdmin::category(long id) {
+    const auto& s = kind.section;
+    auto rs = open(std::string("select ") + s.category_id + ", " + s.category_name + ", rootid, depth from " + s.categories +
+                   " where " + s.category_id + " = " + std::to_string(id));
+    if (rs->eof()) return std::nullopt;
+    return Category{static_cast<long>(rs->field(Variant("rootid")).to_double()), id,
+                    rs->field(Variant(s.category_name)).text(),
+                    static_cast<long>(rs->field(Variant("depth")).to_double())};
+}
+
+// The choice posts "root,id,name"; only the id is taken from it.
+std::optional<RecordAdmin::Category> RecordAdmin::chosen_category() {
+    const auto items = host::split(host::trim(form(kind.category_field)), ",");
+    if (items.size() < 2) return std::nullopt;
+    const auto id = whole_number(items[1]);
+    if (!id || *id <= 0) return std::nullopt;
+    auto found = category(*id);
+    if (!found || found->depth == 0) return std::nullopt;  // records live below a root only
+    return found;
+}
+
+std::string RecordAdmin::description_for_form(const std::string& stored) const {
+    host::RegExp notes;  // the modification notes
+    notes.Pattern = "\\[align=right\\](.*)\\[\\/align\\]";
+    notes.IgnoreCase = true;
+    notes.Global = true;
+    std::string text = host::ireplace_all(stored, "[br]", "");
+    text = notes.Replace(text, "");
+    return text;
+}
+
+std::string RecordAdmin::description_to_store() const {
+    const std::string posted = form("content1");
+    return rich_editor() ? posted : kernel->HTMLEncodes(Variant(posted)).text();
+}
+
+std::string RecordAdmin::jump_list(long selected) {
+    const std::string list = kind.article_categories ? kernel->ClassJumpList() : kernel->SortingJumpList();
+    return host::replace_all(list, kind.jump_marker + std::to_string(selected) + "}", "selected");
+}
+
+bool RecordAdmin::run_checks(std::span<const RecordCheck> checks) {
+    for (const auto& c : checks) {
+        std::string value = form(c.field);
+        if (c.trimmed) value = host::trim(value);
+        if (value.empty() || (c.zero_is_empty && value == "0")) {
+            ErrMsg += c.message;
+            Founderr = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RecordAdmin::is_configured_type(const std::string& value) const {
+    const auto types = setting_items(kind.type_setting);
+    return std::find(types.begin(), types.end(), host::trim(value)) != types.end();
+}
+
+std::string RecordAdmin::record_link(long id, long category) const {
+    if (static_mode())
+        return std::string(kind.static_folder) + std::to_string(category) + "/" + std::to_string(id) + ".html";
+    return kind.dynamic_page + std::to_string(id);
+}
+
+void RecordAdmin::mark_categories(const std::vector<long>& categories) {
+    const auto& s = kind.section;
+    for (long id : categories) {
+        const auto c = category(id);
+        if (!c) continue;
+        kernel->Execute(std::string("update ") + s.categories + " set isUpdate=1 where " + s.category_id + "=" +
+                        std::to_string(id) + " or (depth=0 and rootid=" + std::to_string(c->root) + ")");
+    }
+}
+
+void RecordAdmin::alert_back(const std::string& text) {
+    Response().Write("<script language=javascript>alert(\"" + escape::script_string(text) +
+                     "\");javascript:history.back(1);</script>");
+}
+
+void RecordAdmin::back_to_referrer() {
+    const std::string referrer = Request().ServerVariables("HTTP_REFERER");
+    Response().Redirect(escape::linkable(referrer) && !referrer.empty() ? referrer : kind.page);
+}
+
+bool RecordAdmin::create_page(long id) {
+    auto generator = Server().CreateObject(kind.generator);
+    generator->call(kind.generator_method, {Variant(id)});
+    return generator->get("Written").to_bool();
+}
+
+// ---- the form and storing ----
+
+void RecordAdmin::record_form() {
+    const bool edit = host::trim(Request()(kind.action_param).text()) == "edit";
+    if (!edit) return write_form(nullptr);
+    const auto id = request_id();
+    std::shared_ptr<host::Recordset> rs;
+    if (id)
+        rs = open(std::string("select * from ") + kind.section.records + " where " + kind.section.record_id + "=" +
+                  std::to_string(*id));
+    if (!rs || rs->eof()) return add_error(kind.texts.missing);
+    write_form(rs.get());
+    rs->Close();
+}
+
+void RecordAdmin::store(bool adding) {
+    const auto& s = kind.section;
+    if (!form_valid()) return;
+    const auto category = chosen_category();
+    if (!category) return add_error(kind.texts.bad_category);
+    if (!is_configured_type(form(kind.type_column))) return add_error(kind.texts.bad_type);
+
+    std::shared_ptr<host::Recordset> rs;
+    std::vector<long> stale = {category->id};
+    if (adding) {
+        rs = open(std::string("select * from ") + s.records + " where (" + s.record_id + " is null)",
+                  host::Recordset::Optimistic);
+        rs->AddNew();
+    } else {
+        const auto id = whole_value(Request().Form(kind.id_param));
+        if (id)
+            rs = open(std::string("select * from ") + s.records + " where " + s.record_id + "=" + std::to_string(*id),
+                      host::Recordset::Optimistic);
+        if (!rs || rs->eof()) return add_error(kind.texts.missing);
+        const long old_category = static_cast<long>(rs->field(Variant(s.record_category)).to_double());
+        if (old_category != category->id) {
+            stale.push_back(old_category);
+            delete_pages(std::to_string(*id));  // its page in the old category's folder
+        }
+    }
+    fill_record(*rs, adding, *category);
+    rs->Update();
+    const long id = static_cast<long>(rs->field(Variant(s.record_id)).to_double());
+    rs->Close();
+
+    if (adding) {
+        const std::string counted = std::string("update ") + s.categories + " set " + s.category_count + "=" +
+                                    s.category_count + "+1,isUpdate=1 where ";
+        kernel->Execute(counted + "depth<>0 and " + s.category_id + "=" + std::to_string(category->id));
+        kernel->Execute(counted + "depth=0 and rootid=" + std::to_string(category->root));
+    }
+    mark_categories(stale);
+    after_store(id, adding, *category);
+
+    const std::string name = escape::text(s.title_kind, form(kind.title_field));
+    check->Succeed_Msg(std::string("<li>") + (adding ? "添加" : "修改") + name + "成功!</li>",
+                       adding ? Request().ServerVariables("HTTP_REFERER") : std::string(kind.page));
+    if (host::trim(form("isCreateHtml")) == "yes" && static_mode()) create_page(id);
+    const std::string referrer = Request().ServerVariables("HTTP_REFERER");
+    const std::string back = adding && escape::linkable(referrer) && !referrer.empty() ? referrer : kind.page;
+    Response().Write(std::string("<meta http-equiv=refresh content=\"") +
+                     (adding ? kind.refresh_after_add : kind.refresh_after_edit) + ";URL=" + escape::url(back) +
+                     "\">\r\n");
+}
+
+}  // namespace orvane

@@ -1,0 +1,102 @@
+#pragma once
+// The back end of a section's records (admin_software.asp, admin_article.asp):
+// one engine, configured by a RecordKind. It runs the list with its search,
+// category filter, pager and batch operations, and the skeleton of adding
+// and editing a record; the page class adds its own form, form checks and
+// columns. Every change marks what it makes stale (the record, the
+// categories it leaves and joins) for the page generators.
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "admin/content/record_kind.h"
+#include "host/recordset.h"
+#include "kernel/page_class.h"
+
+namespace orvane {
+
+class RecordAdmin : public PageBase {
+public:
+    RecordAdmin(std::shared_ptr<host::Context> context, const RecordKind& kind);
+
+protected:
+    // A category chosen in a form: its tree's root, its id and its name, as
+    // the category table has them.
+    struct Category {
+        long root = 0;
+        long id = 0;
+        std::string name;
+        long depth = 0;
+    };
+
+    // The entry operation.
+    void run();
+
+    // ---- what a page adds ----
+    // The form of a new record (record null) or of a stored one.
+    virtual void write_form(host::Recordset* record) = 0;
+    // The checks of the form, first failing one wins; false when one failed.
+    virtual bool form_valid() = 0;
+    // Sets the columns of a new (`adding`) or stored record from the form.
+    virtual void fill_record(host::Recordset& rs, bool adding, const Category& category) = 0;
+    // After the record row is stored (download addresses).
+    virtual void after_store(long /*id*/, bool /*adding*/, const Category& /*category*/) {}
+    // Actions of the page beyond add, edit, save, modify and the list.
+    virtual bool run_action(const std::string& /*action*/) { return false; }
+    // Writes the record's static page; false when it could not.
+    bool create_page(long id);
+
+    // ---- helpers for the pages ----
+    std::string setting(std::int16_t index) const;
+    bool static_mode() const;     // setting 5 is 0
+    bool rich_editor() const;     // setting 19 is 1
+    std::vector<std::string> setting_items(std::int16_t index) const;  // trimmed, comma-separated
+    // The category of the form's choice, read from the tree (never the
+    // name the form sent); nothing for a root category or none.
+    std::optional<Category> chosen_category();
+    std::optional<Category> category(long id);
+    // The form value as text, and the record of the request's id.
+    std::string form(const std::string& name) const;
+    std::shared_ptr<host::Recordset> open(const std::string& statement, long lock = host::Recordset::ReadOnly);
+    std::optional<long> request_id() const;
+    // The text of the record's description as the form shows it.
+    std::string description_for_form(const std::string& stored) const;
+    // The description to store: as posted with the rich editor, else encoded.
+    std::string description_to_store() const;
+    // The category jump list of the forms, the current choice selected.
+    std::string jump_list(long selected);
+    // The checks every record form shares, by a table.
+    bool run_checks(std::span<const RecordCheck> checks);
+    // Whether `value` is one of the configured types.
+    bool is_configured_type(const std::string& value) const;
+    // The record's public page address from the back end.
+    std::string record_link(long id, long category) const;
+    // Marks the pages that show the categories stale.
+    void mark_categories(const std::vector<long>& categories);
+    void alert_back(const std::string& text);
+
+    const RecordKind& kind;
+
+private:
+    void record_form();
+    void store(bool adding);
+    // The list and its parts.
+    void list();
+    bool batch(const std::string& operation, const std::vector<long>& ids);
+    std::string list_scripts() const;
+    std::string jump_menu();
+    void list_rows(host::Recordset& rs, long first_number);
+    void management_row();
+    std::string pager(long total, long page, long pages, const std::string& caption, const std::string& clasid,
+                      const std::string& keyword) const;
+    std::string list_condition(const std::string& keyword, const std::optional<Category>& clasid);
+    std::vector<long> selected_ids() const;
+    std::string id_text(const std::vector<long>& ids) const;
+    // The categories the records are in now.
+    std::vector<long> categories_of(const std::string& ids);
+    void delete_pages(const std::string& ids);
+    void back_to_referrer();
+};
+
+}  // namespace orvane

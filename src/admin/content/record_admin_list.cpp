@@ -1,0 +1,387 @@
+// The record list of the back end: batch operations on the selected
+// records, the search, the category filter, the pager and the rows.
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <set>
+
+#include "admin/content/record_admin.h"
+#include "host/connection.h"
+#include "host/text.h"
+#include "kernel/escape.h"
+#include "kernel/request_number.h"
+
+namespace orvane {
+
+using host::Variant;
+
+namespace {
+
+constexpr long kPageSize = 20;
+
+std::string today() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return text;
+}
+
+// "2026-12-13 10:00:00" → "2026-12-13".
+std::string date_part(const std::string& stored) { return stored.substr(0, stored.find(' ')); }
+
+}  // namespace
+
+// ---- the selection and what belongs to it ----
+
+std::vector<long> RecordAdmin::selected_ids() const {
+    std::string posted = Request()(kind.selection).text();
+    posted = posted.substr(0, posted.find("||"));
+    std::vector<long> ids;
+    for (const auto& item : host::split(posted, ","))
+        if (const auto id = whole_number(item); id && *id > 0) ids.push_back(*id);
+    return ids;
+}
+
+std::string RecordAdmin::id_text(const std::vector<long>& ids) const {
+    std::string text;
+    for (long id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
+    return text;
+}
+
+std::vector<long> RecordAdmin::categories_of(const std::string& ids) {
+    const auto& s = kind.section;
+    std::set<long> found;
+    auto rs = open(std::string("select distinct ") + s.record_category + " from " + s.records + " where " + s.record_id +
+                   " in (" + ids + ")");
+    for (; !rs->eof(); rs->MoveNext()) found.insert(static_cast<long>(rs->field(Variant(0)).to_double()));
+    return {found.begin(), found.end()};
+}
+
+// The static pages of the records where they are now. Sites that never
+// write static pages (setting 5 is 1) have none.
+void RecordAdmin::delete_pages(const std::string& ids) {
+    if (host::trim(setting(5)) == "1") return;
+    const auto& s = kind.section;
+    auto rs = open(std::string("select ") + s.record_id + ", " + s.record_category + " from " + s.records + " where " +
+                   s.record_id + " in (" + ids + ")");
+    for (; !rs->eof(); rs->MoveNext()) {
+        const long id = static_cast<long>(rs->field(Variant(0)).to_double());
+        const long category = static_cast<long>(rs->field(Variant(1)).to_double());
+        host::ignore_errors([&] {
+            const std::filesystem::path page(
+                Server().MapPath(kernel->SetupDir + publish::record_file(s, category, id)));
+            std::error_code ec;
+            std::filesystem::remove(page, ec);
+        });
+    }
+}
+
+// ---- batch operations ----
+
+bool RecordAdmin::batch(const std::string& operation, const std::vector<long>& ids) {
+    const auto& s = kind.section;
+    const auto& t = kind.texts;
+    const std::string in = id_text(ids);
+    const std::string where = std::string(" where ") + s.record_id + " in (" + in + ")";
+    const std::string update = std::string("update ") + s.records + " set ";
+    auto done = [&](const char* text) { check->Succeed_Msg(std::string("<li>") + text + "</li>", kind.page); };
+    auto flag = [&](const std::string& assignment) {
+        kernel->Execute(update + assignment + ",isUpdate=1" + where);
+        mark_categories(categories_of(in));
+    };
+
+    if (operation == "del") {
+        mark_categories(categories_of(in));
+        delete_pages(in);
+        kernel->Execute(std::string("delete from ") + s.records + where);
+        kernel->Execute(std::string("delete from ") + kind.comments + " where " + kind.comments_key + " in (" + in + ")");
+        if (*kind.addresses)
+            kernel->Execute(std::string("delete from ") + kind.addresses + " where " + kind.addresses_key + " in (" + in +
+                            ")");
+        done(t.deleted);
+    } else if (operation == "dele") {
+        flag("isLock=1");
+        delete_pages(in);
+        done(t.recycled);
+    } else if (operation == "move") {
+        const auto target = chosen_category();
+        if (!target) {
+            alert_back("不能移动到一级分类，请选择正确的分类！");
+            return false;
+        }
+        auto stale = categories_of(in);
+        stale.push_back(target->id);
+        delete_pages(in);  // the pages in the folders the records leave
+        kernel->Execute(update + kind.record_root + "=" + std::to_string(target->root) + "," + s.record_category + "=" +
+                        std::to_string(target->id) + "," + kind.record_category_name + "='" +
+                        kernel->checkStr(Variant(target->name)) + "',isUpdate=1" + where);
+        if (*kind.addresses)
+            kernel->Execute(std::string("update ") + kind.addresses + " set sortid=" + std::to_string(target->id) +
+                            " where " + kind.addresses_key + " in (" + in + ")");
+        mark_categories(stale);
+        done(t.moved);
+    } else if (operation == "stype") {
+        const std::string type = host::trim(form(kind.type_column));
+        if (type.empty() || !is_configured_type(type)) {
+            alert_back(type.empty() ? t.no_type : t.bad_type);
+            return false;
+        }
+        flag(std::string(kind.type_column) + "='" + kernel->checkStr(Variant(type)) + "'");
+        done(t.typed);
+    } else if (operation == "isCommend" || operation == "noCommend") {
+        flag(std::string("isCommend=") + (operation == "isCommend" ? "1" : "0"));
+        back_to_referrer();
+    } else if (operation == "istop" || operation == "notop") {
+        flag(std::string("isTop=") + (operation == "istop" ? "1" : "0"));
+        back_to_referrer();
+    } else if (operation == "indate") {
+        flag(std::string(s.record_time) + "=" + kernel->SqlString);
+        if (*t.dated) done(t.dated);
+        else back_to_referrer();
+    } else if (operation == "CreateHtml" && static_mode()) {
+        auto rs = open(std::string("select ") + s.record_id + ", " + s.record_title +
+                       (*s.record_version ? std::string(", ") + s.record_version : std::string()) + " from " +
+                       s.records + where);
+        if (rs->eof()) Response().Write(t.none_to_create);
+        for (; !rs->eof(); rs->MoveNext()) {
+            const long id = static_cast<long>(rs->field(Variant(0)).to_double());
+            std::string name = rs->field(Variant(1)).text();
+            if (*s.record_version) name += " " + rs->field(Variant(2)).text();
+            const bool written = create_page(id);
+            Response().Flush();
+            Response().Write("<table cellpadding=0 cellspacing=0 border=0 width=90% align=center><tr><td colspan=2 "
+                             "class=forumrow>　  " + std::string(written ? t.created : "未能生成 [") +
+                             escape::text(s.title_kind, name) + (written ? " ] 完成。" : " ]，请检查文件夹的写入权限。") +
+                             "</td></tr></table>");
+            Response().Flush();
+        }
+        Response().Write(std::string("<meta http-equiv=refresh content=\"0;URL=") + kind.page + "\">");
+    } else {
+        Response().Write("无效参数！");
+        return false;
+    }
+    return true;
+}
+
+// ---- the list ----
+
+std::string RecordAdmin::list_scripts() const {
+    return std::string("<script language=\"JavaScript\">\r\n"
+                       "function SelectAll() {\r\n"
+                       "  var form = document.selform;\r\n"
+                       "  for (var i = 0; i < form.elements.length; i++) {\r\n"
+                       "    var e = form.elements[i];\r\n"
+                       "    if (e.name == \"") + kind.selection + "\") e.checked = !e.checked;\r\n"
+                       "  }\r\n"
+                       "}\r\n"
+                       "function Juge(theForm) {\r\n"
+                       "  if (theForm.keyword.value == \"\") {\r\n"
+                       "    alert(\"请输入要查询的关键字!\");\r\n"
+                       "    theForm.keyword.focus();\r\n"
+                       "    return (false);\r\n"
+                       "  }\r\n"
+                       "}\r\n"
+                       "</script>\r\n";
+}
+
+// The category menu of the list, kept in the application cache.
+std::string RecordAdmin::jump_menu() {
+    const auto& s = kind.section;
+    kernel->set_Name(Variant(kind.jump_menu_cache));
+    if (kernel->ObjIsEmpty()) {
+        std::string menu = std::string("<select onchange=\"if(this.options[this.selectedIndex].value!=''){location="
+                                       "this.options[this.selectedIndex].value;}\">\r\n<option value=\"") +
+                           kind.page + "\">" + kind.texts.jump_all + "</option>\r\n";
+        auto rs = open(std::string("select ") + s.category_id + ", " + s.category_name + ", depth from " + s.categories +
+                       " order by rootid,orders");
+        for (; !rs->eof(); rs->MoveNext()) {
+            const std::string id = rs->field(Variant(0)).text();
+            const long depth = static_cast<long>(rs->field(Variant(2)).to_double());
+            std::string indent;
+            if (depth >= 1) {
+                for (long i = 1; i < depth; ++i) indent += "　";
+                indent += "　├ ";
+            }
+            menu += "<option value=\"" + std::string(kind.page) + "?clasid=" + id + "\" " + kind.jump_marker + id +
+                    "}>" + indent + escape::text(s.category_name_kind, rs->field(Variant(1)).text()) + "</option>\r\n";
+        }
+        kernel->set_Value(Variant(menu + "</select>"));
+    }
+    return kernel->Value().text();
+}
+
+std::string RecordAdmin::list_condition(const std::string& keyword, const std::optional<Category>& clasid) {
+    const auto& s = kind.section;
+    if (!keyword.empty()) {
+        std::string kw = host::replace_all(keyword, "'", "‘");
+        kw = host::replace_all(host::replace_all(kw, "<", "&lt;"), ">", "&gt;");
+        const std::string like = " like '%" + kw + "%'";
+        const std::string key = Request()("key").text();
+        if (key == "topic") return std::string("where ") + s.record_title + like;
+        if (key == "body") return "where content" + like;
+        if (key == "username") return "where username" + like;
+        return std::string("where ") + s.record_title + like + " or content" + like + " or username" + like;
+    }
+    if (!clasid) return "where isLock=0";
+    if (clasid->depth == 0) return "where isLock=0 and rootid=" + std::to_string(clasid->root);
+    // The category and every category whose ancestors hold it.
+    std::string list;
+    const std::string id = std::to_string(clasid->id);
+    auto rs = open(std::string("select ") + s.category_id + ", strParent from " + s.categories + " where strParent like '%" +
+                   id + "%'");
+    for (; !rs->eof(); rs->MoveNext())
+        for (const auto& item : host::split(rs->field(Variant(1)).text(), ","))
+            if (whole_number(item) == clasid->id) {
+                list += rs->field(Variant(0)).text() + ",";
+                break;
+            }
+    return std::string("where isLock=0 and ") + s.record_category + " in (" + list + id + ")";
+}
+
+std::string RecordAdmin::pager(long total, long page, long pages, const std::string& caption, const std::string& clasid,
+                               const std::string& keyword) const {
+    const std::string carry = "&clasid=" + clasid + "&keyword=" + Server().URLEncode(keyword);
+    auto link = [&](long to, const char* text) {
+        return "<a href=\"?page=" + std::to_string(to) + host::html_encode(carry) + "\">" + text + "</a>";
+    };
+    std::string out = "<table border=0 cellpadding=0 cellspacing=3 width=\"100%\" align=center><form method=post "
+                      "action=\"?clasid=" + clasid + "&amp;keyword=" + host::html_encode(Server().URLEncode(keyword)) +
+                      "\"><tr><td align=center><font color=red>" + caption + "</font> 共有" + kind.section.noun +
+                      " <font COLOR=#FF0000><strong>" + std::to_string(total) + "</strong></font> " + kind.texts.unit +
+                      "&nbsp;";
+    out += page < 2 ? std::string("首 页&nbsp;上一页&nbsp;") : link(1, "首 页") + "&nbsp;" + link(page - 1, "上一页") + "&nbsp;";
+    out += pages - page < 1 ? std::string("下一页&nbsp;尾 页") : link(page + 1, "下一页") + "&nbsp;" + link(pages, "尾 页");
+    out += "&nbsp;页次：<strong><font color=red>" + std::to_string(page) + "</font>/" + std::to_string(pages) +
+           "</strong>页 &nbsp;转到：<input type=text name=page size=3 maxlength=10 value=\"" + std::to_string(page) +
+           "\"> <input type=submit value=\"GO→\"></td></tr></form></table>";
+    return out;
+}
+
+void RecordAdmin::list() {
+    const auto& s = kind.section;
+    const auto& t = kind.texts;
+    const auto ids = selected_ids();
+    if (!ids.empty() && host::iequals(Request().ServerVariables("REQUEST_METHOD"), "POST")) {
+        if (!batch(Request()(kind.batch_param).text(), ids)) return;
+    }
+    std::string out = list_scripts();
+    out += "<table width=\"99%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
+           "<tr><th colspan=6>" + std::string(t.heading) + "</th></tr>\r\n"
+           "<tr><td colspan=6 class=forumRow><form name=myform method=post action=\"" + kind.page +
+           "\" onsubmit=\"return Juge(this)\">查询：<input type=text name=keyword size=30> 查询方法:<select name=key>"
+           "<option value=\"topic\">" + t.search_title + "</option><option value=\"body\">" + t.search_body +
+           "</option><option value=\"username\">添加人名称</option><option value=\"\">不限条件</option></select> "
+           "<input type=submit value=\"查 询...\"></form></td></tr>\r\n";
+
+    const auto clasid_value = whole_value(Request()("clasid"));
+    const std::string clasid = clasid_value ? std::to_string(*clasid_value) : "";
+    out += "<tr><th width=\"5%\">选择</th><th>" + std::string(t.title_head) + "　" +
+           host::replace_all(jump_menu(), kind.jump_marker + clasid + "}", "selected") + "</th><th>" + t.type_head +
+           "</th><th>" + t.edit_head + "</th><th>推 荐</th><th>整理时间</th></tr>\r\n";
+    Response().Write(out);
+
+    std::optional<Category> category;
+    std::string caption = t.all;
+    if (!host::trim(Request()("clasid").text()).empty()) {
+        if (clasid_value) category = this->category(*clasid_value);
+        if (!category) {
+            Response().Write(std::string("<tr><td colspan=6 class=forumrow>") + t.unknown_category + "</td></tr></table>");
+            return;
+        }
+        caption = escape::text(s.category_name_kind, category->name);
+    }
+    const std::string keyword = kernel->ChkKeyWord(Request()("keyword"));
+    const std::string page_text = host::trim(Request()("page").text());
+    long page = 1;
+    if (!page_text.empty()) {
+        const auto n = whole_number(page_text);
+        if (!n) {
+            Response().Write("<tr><td colspan=6 class=forumrow>错误的系统参数!请输入整数</td></tr></table>");
+            return;
+        }
+        page = std::max(1L, *n);
+    }
+    const std::string condition = list_condition(keyword, category);
+    auto count = open(std::string("select count(") + s.record_id + ") from " + s.records + " " + condition);
+    const long total = count->eof() ? 0 : static_cast<long>(count->field(Variant(0)).to_double());
+    const long pages = (total + kPageSize - 1) / kPageSize;
+    page = std::clamp(page, 1L, std::max(1L, pages));
+    const std::string bar = pager(total, pages ? page : 0, pages, caption, clasid, keyword);
+    if (total == 0) {
+        Response().Write(std::string("<tr><td colspan=6 class=forumrow>") + t.none_found + "</td></tr>\r\n<tr><td colspan=6 "
+                         "class=forumRowHighlight>" + bar + "</td></tr></table>\r\n");
+        return;
+    }
+    auto rs = open(std::string("select * from ") + s.records + " " + condition + " order by isTop desc," + s.record_time +
+                   " desc," + s.record_id + " desc limit " + std::to_string(kPageSize) + " offset " +
+                   std::to_string((page - 1) * kPageSize));
+    Response().Write("<tr><td colspan=6 class=forumRowHighlight>" + bar + "</td></tr>\r\n<form name=selform method=post "
+                     "action=\"\">\r\n");
+    list_rows(*rs, (page - 1) * kPageSize + 1);
+    management_row();
+    Response().Write("</form>\r\n<tr><td colspan=6 class=forumRowHighlight>" + bar + "</td></tr></table>\r\n");
+}
+
+void RecordAdmin::list_rows(host::Recordset& rs, long number) {
+    const auto& s = kind.section;
+    const auto& t = kind.texts;
+    const std::string now = today();
+    for (; !rs.eof(); rs.MoveNext(), ++number) {
+        if (!Response().IsClientConnected()) Response().End();
+        const auto field = [&](const char* name) { return rs.field(Variant(name)).text(); };
+        const long id = static_cast<long>(rs.field(Variant(s.record_id)).to_double());
+        const long category = static_cast<long>(rs.field(Variant(s.record_category)).to_double());
+        const bool pinned = !field("isTop").empty() && field("isTop") != "0";
+        std::string title = escape::text(s.title_kind, field(s.record_title));
+        if (*s.record_version) title += " " + escape::text(escape::kind_of("OV_SoftInfo", "SoftVer"), field(s.record_version));
+        const std::string time = field(s.record_time);
+        std::string row = "<tr><td class=forumRow align=center><input type=checkbox name=" + std::string(kind.selection) +
+                          " value=\"" + std::to_string(id) + "\" title=\"" + std::to_string(number) + "\">" +
+                          std::to_string(number) + "</td><td class=forumRow>";
+        row += pinned ? std::string("<img src=\"images/istop.gif\" width=15 height=17 border=0 alt=\"") + t.pinned_alt + "\">"
+                      : std::string("<img src=\"images/folder.gif\" width=16 height=16 border=0 alt=\"") + t.open_alt + "\">";
+        row += " [<a href=\"?clasid=" + std::to_string(category) + "\">" +
+               escape::text(s.category_name_kind, field(kind.record_category_name)) + "</a>] <a href=\"" +
+               record_link(id, category) + "\" target=_blank>" + title + "</a>";
+        if (*kind.addresses && field("isMember") != "0" && !field("isMember").empty())
+            row += " <img src=\"images/vip.gif\" border=0 alt=\"会员软件\">";
+        row += "</td><td class=forumRow align=center>" + escape::text(escape::Kind::Text, field(kind.type_column)) +
+               "</td><td class=forumRow align=center><a href=\"?" + kind.action_param + "=edit&amp;" + kind.id_param + "=" +
+               std::to_string(id) + "&amp;" + kind.category_field + "=" + std::to_string(category) +
+               "\">编 辑</a></td><td class=forumRow align=center>";
+        row += field("isCommend") == "0" || field("isCommend").empty()
+                   ? std::string("<img src=\"images/folder.gif\" width=16 height=16 border=0 alt=\"") + t.not_commended_alt + "\">"
+                   : std::string("<img src=\"images/jing.gif\" width=18 height=18 border=0 alt=\"") + t.commended_alt + "\">";
+        const std::string day = date_part(time);
+        row += "</td><td class=forumRow align=center>" +
+               (day >= now ? "<font color=\"#FF3300\">" + day + "</font>" : day) + "</td></tr>\r\n";
+        Response().Write(row);
+    }
+}
+
+void RecordAdmin::management_row() {
+    const auto& t = kind.texts;
+    const std::string op = kind.batch_param;
+    auto radio = [&](const char* value, const char* label) {
+        return "<input type=radio name=" + op + " value=\"" + value + "\">" + label + " ";
+    };
+    std::string types = std::string("<select name=") + kind.type_column + "><option value=''>" + t.type_choice + "</option>";
+    for (const auto& type : setting_items(kind.type_setting)) {
+        const std::string v = escape::attr(escape::Kind::Text, type);
+        types += "<option value=\"" + v + "\">" + v + "</option>";
+    }
+    types += "</select>";
+    std::string out = "<tr><td colspan=6 class=forumRow>管理：<a href=\"javascript:SelectAll()\">全选/反选</a>"
+                      "<input type=checkbox onclick=\"SelectAll()\"> " +
+                      radio("move", "批量移动") + jump_list(0) + " " + radio("stype", t.type_label) + types + "<br>" +
+                      radio("del", "彻底删除") + radio("dele", "放入回收站") + radio("isCommend", "设置推荐") +
+                      radio("noCommend", "取消推荐") + radio("istop", t.pin_label) + radio("notop", "取消置顶") +
+                      radio("indate", "更新时间");
+    if (static_mode()) out += radio("CreateHtml", "批量生成HTML");
+    out += "<input type=submit value=\"执行操作\" onclick=\"return confirm('您确定执行的操作吗?');\"></td></tr>\r\n";
+    Response().Write(out);
+}
+
+}  // namespace orvane
