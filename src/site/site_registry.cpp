@@ -1,5 +1,6 @@
 #include "site/site_registry.h"
 
+#include "admin/content/admin_article.h"
 #include "admin/content/admin_class.h"
 #include "admin/content/admin_server.h"
 #include "admin/content/admin_software.h"
@@ -36,6 +37,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.MD5Encode", factory<MD5Encode>());
     registry.add("OrvaneAsp.Admin_Sort", factory<Admin_Sort>());
     registry.add("OrvaneAsp.Admin_Class", factory<Admin_Class>());
+    registry.add("OrvaneAsp.Admin_Article", factory<Admin_Article>());
     registry.add("OrvaneAsp.Admin_Server", factory<Admin_Server>());
     registry.add("OrvaneAsp.Admin_Software", factory<Admin_Software>());
     registry.add("OrvaneAsp.Admin_Adcolumn", factory<Admin_Adcolumn>());

@@ -1,0 +1,88 @@
+// admin_article.asp: the article page on the record engine (the engine's
+// list and batch operations are covered with the software page).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "support/page_test_fixture.h"
+
+using testing_support::RequestBuilder;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ArticleRecords : public testing_support::SitePageTest {
+protected:
+    void SetUp() override {
+        SitePageTest::SetUp();
+        add_template(1, "默认", "{$Style_CSS}");
+        fs::create_directories(host.www() / "Article");
+        set_settings({{5, "0"}, {19, "0"}, {36, "原创,转载"}});
+        for (const char* row : {"(1, '新闻', 1, 0, 0, 0, '0', 1)", "(2, '国内', 1, 1, 1, 1, '1', 0)",
+                                "(3, '评论', 2, 0, 0, 0, '0', 1)", "(4, '社论', 2, 1, 3, 1, '3', 0)"})
+            sql(std::string("insert into OV_Class (classid, ClassName, rootid, depth, ParentID, orders, strParent, child) "
+                            "values ") + row);
+    }
+    std::string run(const RequestBuilder& req) {
+        ctx = host.context(req, admin_session("ed", 0, "21"));
+        host::run_page(*ctx, [&] { ctx->create_object("OrvaneAsp.Admin_Article")->call("Init_Article"); });
+        return host.output().text;
+    }
+    std::string post(const std::map<std::string, std::string>& changes) {
+        std::map<std::string, std::string> f = {{"action", "save"}, {"classid", "1,2,伪造"}, {"topic", "标题<i>"},
+                                                {"ArticleType", "原创"}, {"content1", "第一行\n第二行"},
+                                                {"writer", " "},     {"source", ""},       {"isTop", "0"},
+                                                {"isCommend", "1"},  {"isImg", "0"},       {"isCreateHtml", "yes"}};
+        for (const auto& [k, v] : changes) f[k] = v;
+        std::string body;
+        for (const auto& [k, v] : f) body += (body.empty() ? "" : "&") + k + "=" + host::url_encode(v);
+        return run(RequestBuilder("/admin/admin_article.asp").form(body).header("Referer", "http://localhost/admin/y.asp"));
+    }
+};
+
+TEST_P(ArticleRecords, AddAndModify) {
+    const std::string out = post({});
+    EXPECT_TRUE(has(out, "<li>添加标题&lt;i&gt;成功!</li>")) << out;
+    const std::string id = value("select ID from OV_Article");
+    EXPECT_EQ(value("select ClassName || '|' || rootid || '|' || writer || '|' || source || '|' || isCommend from OV_Article"),
+              "国内|1|不详|不详|1");
+    EXPECT_TRUE(has(value("select content from OV_Article"), "第一行<BR>"));
+    EXPECT_EQ(value("select ArticleNum || '|' || isUpdate from OV_Class where classid = 2"), "1|1");
+    EXPECT_TRUE(fs::exists(host.www() / ("Article/Catalog2/" + id + ".html")));
+
+    // Moved by an edit: the page leaves the old folder for the new one.
+    post({{"action", "modify"}, {"id", id}, {"classid", "3,4,x"}, {"writer", "王"}});
+    EXPECT_EQ(value("select ClassName || '|' || writer from OV_Article"), "社论|王");
+    EXPECT_FALSE(fs::exists(host.www() / ("Article/Catalog2/" + id + ".html")));
+    EXPECT_TRUE(fs::exists(host.www() / ("Article/Catalog4/" + id + ".html")));
+
+    const std::string refused = post({{"action", "modify"}, {"id", id}, {"isTop", "2"}});
+    EXPECT_TRUE(has(refused, "文章是否置顶只能选择是或否")) << refused;
+    EXPECT_TRUE(has(post({{"topic", " "}}), "<li>文章标题不能为空！</li>"));
+    EXPECT_TRUE(has(post({{"ArticleType", "广告"}}), "文章类型不在网站设置的类型中"));
+    EXPECT_EQ(value("select count(*) from OV_Article"), "1");
+}
+
+TEST_P(ArticleRecords, BatchMoveTakesThePagesAlong) {
+    sql("insert into OV_Article (ID, title, classid, rootid, ClassName, ArticleType, isLock) values "
+        "(7, 'a', 2, 1, '国内', '原创', 0)");
+    sql("insert into OV_InfoEssay (infoid, content) values (7, 'c')");
+    fs::create_directories(host.www() / "Article/Catalog2");
+    std::ofstream(host.www() / "Article/Catalog2/7.html") << "old";
+    post({{"action", ""}, {"selarticleid", "7"}, {"type", "move"}, {"classid", "3,4,x"}});
+    EXPECT_EQ(value("select classid || ClassName from OV_Article"), "4社论");
+    EXPECT_FALSE(fs::exists(host.www() / "Article/Catalog2/7.html"));  // no page is left in the old folder
+
+    EXPECT_TRUE(has(post({{"action", ""}, {"selarticleid", "7"}, {"type", "indate"}}), "更新时间成功"));
+    post({{"action", ""}, {"selarticleid", "7"}, {"type", "del"}});
+    EXPECT_EQ(value("select count(*) from OV_Article") + value("select count(*) from OV_InfoEssay"), "00");
+
+    const std::string list = run(RequestBuilder("/admin/admin_article.asp").query("Action=edit&id=99"));
+    EXPECT_TRUE(has(list, "找不到这篇文章"));
+}
+
+ORVANE_ON_BOTH_ENGINES(ArticleRecords);
+
+}  // namespace
