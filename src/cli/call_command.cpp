@@ -36,6 +36,7 @@ struct Options {
     SiteOptions site;
     host::RawRequest request;
     std::vector<std::pair<std::string, std::string>> session, app;
+    bool as_admin = false;  // run as a super administrator of the site
 };
 
 bool parse(std::vector<std::string> args, Options& o) {
@@ -44,6 +45,10 @@ bool parse(std::vector<std::string> args, Options& o) {
         const std::string& a = args[i];
         if (a.rfind("--", 0) != 0) {
             o.positional.push_back(a);
+            continue;
+        }
+        if (a == "--as-admin") {
+            o.as_admin = true;
             continue;
         }
         if (i + 1 >= args.size()) return false;
@@ -99,6 +104,11 @@ int call_command(const std::vector<std::string>& args) {
     for (auto& [n, v] : o.app) host.application().set(n, host::Variant(v));
     auto session = std::make_shared<host::Session>();
     for (auto& [n, v] : o.session) session->set(n, host::Variant(v));
+    if (o.as_admin) {
+        const std::string key = server::installation_key_of_site(layout);
+        session->set(key + "AdminName", host::Variant("orvane call"));
+        session->set(key + "Flag", host::Variant(1));
+    }
 
     try {
         auto ctx = host.context(o.request, session);

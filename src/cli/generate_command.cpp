@@ -274,6 +274,15 @@ PhaseResult run_phase(const Runner& runner, const std::vector<const Step*>& step
 }
 
 // --jobs N: how many steps run side by side (default: one per core).
+// Which sections the back end marked: a record or a category with its
+// regeneration flag set.
+StaleSections stale_sections(host::DbSession& db) {
+    const auto marked = [&](const char* table) {
+        return !db.execute(std::string("select 1 from ") + table + " where isUpdate = 1 limit 1", {}).rows.empty();
+    };
+    return {marked("OV_SoftInfo") || marked("OV_SoftSort"), marked("OV_Article") || marked("OV_Class")};
+}
+
 std::size_t take_jobs(std::vector<std::string>& args) {
     std::size_t jobs = std::max(1u, std::thread::hardware_concurrency());
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -308,8 +317,9 @@ int generate_command(const std::vector<std::string>& given) {
         std::cerr << usage_of("generate");
         return 2;
     }
-    const auto steps = steps_for(args[0], {args.begin() + 1, args.end()});
-    if (steps.empty()) {
+    const bool changed = args[0] == "changed" && args.size() == 1;
+    auto steps = changed ? std::vector<Step>{} : steps_for(args[0], {args.begin() + 1, args.end()});
+    if (steps.empty() && !changed) {
         std::cerr << usage_of("generate");
         return 2;
     }
@@ -325,6 +335,11 @@ int generate_command(const std::vector<std::string>& given) {
         session->set(key + "Flag", host::Variant(1));
         const Runner runner{memory, session};
         auto db = memory.databases().acquire(settings.connection);
+        if (changed) {
+            if (!db) throw std::runtime_error("the site's database cannot be opened");
+            steps = changed_steps(stale_sections(*db));
+            if (steps.empty()) std::cout << "nothing has changed since the pages were last written\n";
+        }
 
         bool complete = true;
         for (std::size_t from = 0; from < steps.size();) {

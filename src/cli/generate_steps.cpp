@@ -153,7 +153,35 @@ std::vector<Step> steps_for(const std::string& kind, const Args& args) {
     if (const Generator* g = find_generator(kind)) return {{g, "", "", g->kind}};
     return {};
 }
-
+std::vector<Step> changed_steps(const StaleSections& stale) {
+    struct Kind {
+        const char* kind;
+        Args args;
+        int phase;
+        bool software;
+    };
+    // Record pages first, as in `generate all`; a section's lists and home
+    // page follow only when something of it changed.
+    const Kind in_order[] = {
+        {"softinfo", {"--update"}, 0, true},   {"article", {"--update"}, 0, false},
+        {"sorting", {"--update", "--all-orders"}, 1, true}, {"listing", {"--update", "--all-orders"}, 1, false},
+        {"latest", {}, 1, true},  {"commend", {}, 1, true}, {"hot", {}, 1, true}, {"index", {}, 1, true},
+        {"newarticle", {}, 1, false}, {"hotarticle", {}, 1, false}, {"articleindex", {}, 1, false}};
+    std::vector<Step> steps;
+    for (const auto& k : in_order) {
+        if (!(k.software ? stale.software : stale.articles)) continue;
+        for (auto& s : steps_for(k.kind, k.args)) {
+            s.phase = k.phase;
+            steps.push_back(std::move(s));
+        }
+    }
+    if (stale.software || stale.articles)
+        for (auto& s : steps_for("topjs", {})) {
+            s.phase = 1;
+            steps.push_back(std::move(s));
+        }
+    return steps;
+}
 
 Step id_range_step(const Step& step, long first, long last) {
     Step part = step;

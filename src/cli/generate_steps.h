@@ -33,6 +33,18 @@ struct Step {
 // The steps of `generate KIND ARGS...`; empty for an unknown kind or bad options.
 std::vector<Step> steps_for(const std::string& kind, const std::vector<std::string>& args);
 
+// What the back end marked stale in each section: records or categories
+// whose pages must be written again.
+struct StaleSections {
+    bool software = false;
+    bool articles = false;
+};
+
+// The steps of `generate changed`: the marked record pages and category
+// lists of each marked section, then its home page, its site-wide lists and
+// the top-list scripts; nothing for a section without marks.
+std::vector<Step> changed_steps(const StaleSections& stale);
+
 // `step` (a whole run) over the ids from `first` to `last` only.
 Step id_range_step(const Step& step, long first, long last);
 

@@ -27,6 +27,7 @@ constexpr CommandUsage kCommands[] = {
      "  newarticle | hotarticle                                   latest and hot articles\n"
      "  topjs                                                     top-list scripts (software and articles)\n"
      "  all                                                       the whole site, both sections, in order\n"
+     "  changed                                                   only the pages the back end marked since the last run\n"
      "  --ids A-B takes the records (or categories) with ids from A to B, A not above B\n"
      "  --jobs N runs N generator requests side by side (default: one per core)\n"},
     {"demo",
@@ -48,6 +49,7 @@ constexpr CommandUsage kCommands[] = {
      "  --header NAME=VALUE    a request header (repeatable)\n"
      "  --server-var NAME=VALUE  a server variable (repeatable)\n"
      "  --session NAME=VALUE   a session value (repeatable)\n"
+     "  --as-admin             run as a super administrator of the site (back-end pages)\n"
      "  --app NAME=VALUE       an application value (repeatable)\n"},
 };
 

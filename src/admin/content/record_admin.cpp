@@ -139,13 +139,19 @@ std::string RecordAdmin::record_link(long id, long category) const {
     return kind.dynamic_page + std::to_string(id);
 }
 
+// A category's lists show the records of the categories below it too: the
+// category and every ancestor up to its root are marked.
 void RecordAdmin::mark_categories(const std::vector<long>& categories) {
     const auto& s = kind.section;
     for (long id : categories) {
-        const auto c = category(id);
-        if (!c) continue;
-        kernel->Execute(std::string("update ") + s.categories + " set isUpdate=1 where " + s.category_id + "=" +
-                        std::to_string(id) + " or (depth=0 and rootid=" + std::to_string(c->root) + ")");
+        auto rs = open(std::string("select strParent from ") + s.categories + " where " + s.category_id + "=" +
+                       std::to_string(id));
+        if (rs->eof()) continue;
+        std::string ids = std::to_string(id);
+        for (const auto& item : host::split(rs->field(Variant(0)).text(), ","))
+            if (const auto ancestor = whole_number(item); ancestor && *ancestor > 0) ids += "," + std::to_string(*ancestor);
+        kernel->Execute(std::string("update ") + s.categories + " set isUpdate=1 where " + s.category_id + " in (" + ids +
+                        ")");
     }
 }
 
