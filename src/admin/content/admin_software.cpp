@@ -33,7 +33,8 @@ constexpr RecordCheck kChecks[] = {
 };
 
 // Number fields of the form: the field, its range and the message for a
-// value that is not a whole number in it. An empty MoneyNum counts as 0.
+// value that is not a whole number in it. An empty MoneyNum or isMember
+// counts as 0.
 struct NumberField {
     const char* field;
     long min, max;
@@ -235,6 +236,7 @@ void Admin_Software::write_form(host::Recordset* record) {
         groups += "<option value=\"" + attr(value) + "\"" + (edit && value == field("isMember") ? " selected" : "") + ">" +
                   attr(rs->field(Variant("GroupName")).text()) + "</option>";
     }
+    if (groups.empty()) groups = "<option value=\"0\">所有用户</option>";  // no user groups: open to everybody
     out += row("会员软件设置：", "<select name=isMember>" + groups + "</select>");
     out += row("下载软件所需的点数：", text_input("MoneyNum", edit ? field("MoneyNum") : "0", 6));
     std::string options_row;
@@ -272,7 +274,8 @@ bool Admin_Software::form_valid() {
     }
     for (const auto& f : kNumbers) {
         const std::string value = host::trim(form(f.field));
-        const auto n = value.empty() && std::string(f.field) == "MoneyNum" ? std::optional<long>(0) : whole_number(value);
+        const bool empty_is_zero = std::string(f.field) == "MoneyNum" || std::string(f.field) == "isMember";
+        const auto n = value.empty() && empty_is_zero ? std::optional<long>(0) : whole_number(value);
         if (!n || *n < f.min || *n > f.max) {
             ErrMsg += f.message;
             Founderr = true;
