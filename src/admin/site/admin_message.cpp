@@ -209,7 +209,7 @@ void Admin_Message::list_manage_row() {
     const kit::Choice types[] = {{"del", "批量删除"}, {"isTop", "置顶"}, {"noTop", "取消置顶"}};
     Response().Write(
         "<tr><td colspan=5 class=forumRowHighlight><form id=selform name=selform method=post "
-        "action=\"admin_message.asp\">管理：<a href=\"javascript:SelectAll()\">全选/反选</a>"
+        "action=\"admin_message.asp\">管理：<a href=\"#\" onclick=\"SelectAll();return false;\">全选/反选</a>"
         "<input type=checkbox name=chkall onclick=\"SelectAll()\"> " +
         kit::radio_group("type", types, "") +
         kit::confirm_submit("清空所有公告", kConfirmDeleteAll, "formaction=\"admin_message.asp?action=delall\"") + " " +

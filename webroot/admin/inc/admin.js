@@ -92,6 +92,7 @@
     var target = e.target || e.srcElement;
     var form = (target && target.form) || document.forms.myform;
     if (!form) return;
+    if (e.preventDefault) e.preventDefault();  // no second, implicit submission
     if (form.requestSubmit) form.requestSubmit(); else form.submit();
   };
 
@@ -103,7 +104,8 @@
   }
 
   window.checklength = function (theform) {
-    alert("您的内容目前有 " + bodyText(theform).length + " 字节。");
+    // The file is served as GB2312: its Chinese texts are written as escapes.
+    alert("\u60a8\u7684\u5185\u5bb9\u76ee\u524d\u6709 " + bodyText(theform).length + " \u5b57\u8282\u3002");
   };
 
   // Empties the body of the form "myform" (and the editor) and gives the
