@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/kit/form_rows.h"
 #include "host/recordset.h"
 #include "host/text.h"
 #include "site/site_page.h"
@@ -84,32 +85,30 @@ std::vector<std::pair<std::string, std::string>> options_of(const char* note) {
 }
 
 std::string input_html(const std::string& name, Input input, const char* note, const std::string& value) {
-    const std::string v = host::html_encode(value);
     switch (input) {
         case Input::Area:
-            return "<textarea name=\"" + name + "\" rows=4 cols=60>" + v + "</textarea>";
+            return orvane::kit::text_area(name, value, "rows=4 cols=60");
         case Input::Number:
-            return "<input type=text name=\"" + name + "\" size=8 value=\"" + v + "\">";
-        case Input::YesNo:
-            return "<input type=radio name=\"" + name + "\" value=1" + (value == "1" ? " checked" : "") + ">是 " +
-                   "<input type=radio name=\"" + name + "\" value=0" + (value == "1" ? "" : " checked") + ">否";
+            return orvane::kit::text_input({.name = name, .value = value, .size = 8});
+        case Input::YesNo: {
+            const orvane::kit::Choice yes_no[] = {{"1", "是"}, {"0", "否"}};
+            return orvane::kit::radio_group(name, yes_no, value == "1" ? "1" : "0");
+        }
         case Input::Choice: {
-            std::string out = "<select name=\"" + name + "\">";
-            for (const auto& [option, text] : options_of(note))
-                out += "<option value=\"" + option + "\"" + (option == value ? " selected" : "") + ">" + text +
-                       "</option>";
-            return out + "</select>";
+            std::vector<orvane::kit::Choice> choices;
+            for (const auto& [option, text] : options_of(note)) choices.push_back({option, text});
+            return orvane::kit::drop_down(name, choices, value);
         }
         case Input::Text:
             break;
     }
-    return "<input type=text name=\"" + name + "\" size=50 value=\"" + v + "\">";
+    return orvane::kit::text_input({.name = name, .value = value, .size = 50});
 }
 
 std::string form_row(const char* label, const std::string& input, const char* note, Input kind) {
     const bool shows_note = kind != Input::Choice && *note;
-    return "<tr><td class=forumRow width=\"25%\" align=right>" + std::string(label) + "：</td><td class=forumRow>" +
-           input + (shows_note ? " <span class=note>" + std::string(note) + "</span>" : "") + "</td></tr>\r\n";
+    return orvane::kit::form_row(std::string(label) + "：",
+                                 input + (shows_note ? " <span class=note>" + std::string(note) + "</span>" : ""));
 }
 
 // An installation directory always starts and ends with "/".

@@ -241,6 +241,17 @@ TEST_P(Backend, SelectionsThatAreNotIdsChangeNothing) {
     EXPECT_EQ(ids_where("isLock = 0 and ColumnID = 0"), "101,102");
 }
 
+TEST_P(Backend, AFollowedLinkChangesNothing) {
+    for (int id = 101; id <= 102; ++id) add({id, 0, 1});
+    for (const char* query : {"action=delall", "action=del&seladsid=101", "action=islock&seladsid=101",
+                              "action=move&seladsid=101&ColumnID=3"}) {
+        const std::string out = admin(page(query));
+        EXPECT_TRUE(redirect().empty()) << query;
+        EXPECT_TRUE(has(out, "<th width=\"12%\">广告类型</th>")) << query;  // the list instead
+    }
+    EXPECT_EQ(ids_where("isLock = 0 and ColumnID = 0"), "101,102");
+}
+
 TEST_P(Backend, DeletingRemovesOnlyUploadedImages) {
     set_settings({{24, "UploadFile/"}, {26, "UploadPic/"}});
     const char* files[] = {"UploadPic/2024-1/a.gif", "UploadFile/b.gif", "images/keep.gif", "UploadPic/../index.gif",

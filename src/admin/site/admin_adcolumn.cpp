@@ -8,6 +8,12 @@
 #include <limits>
 #include <span>
 
+#include "admin/kit/batch.h"
+#include "admin/kit/form_rows.h"
+#include "admin/kit/list_page.h"
+#include "admin/kit/list_script.h"
+#include "admin/kit/page_bar.h"
+#include "admin/kit/selection.h"
 #include "host/connection.h"
 #include "host/text.h"
 #include "kernel/escape.h"
@@ -75,30 +81,22 @@ constexpr SettingsRow kSettingsRows[] = {
 
 const char* kind_label(long kind) { return kind >= 0 && kind < kKindCount - 1 ? kKindLabels[kind] : kKindLabels[7]; }
 
-std::string options(std::span<const char* const> labels, long selected) {
-    std::string out;
-    for (std::size_t i = 0; i < labels.size(); ++i)
-        out += "<option value=\"" + std::to_string(i) + "\"" + (static_cast<long>(i) == selected ? " selected" : "") +
-               ">" + labels[i] + "</option>";
+std::vector<kit::Choice> column_choices() {
+    std::vector<kit::Choice> out;
+    for (long i = 0; i < kColumnCount; ++i) out.push_back({std::to_string(i), kColumns[i].option});
     return out;
 }
 
-std::string column_options(long selected) {
-    const char* labels[kColumnCount];
-    for (long i = 0; i < kColumnCount; ++i) labels[i] = kColumns[i].option;
-    return options(labels, selected);
+std::string margin_input(const char* name, const std::string& value) {
+    return kit::text_input({.name = name, .value = value, .size = 6, .max_length = 5});
 }
 
-std::string form_row(const std::string& label, const std::string& input, const std::string& row_id = "") {
-    return "<tr" + (row_id.empty() ? std::string() : " id=\"" + row_id + "\"") +
-           "><td class=forumRow width=\"20%\" align=right>" + label + "</td><td class=forumRow>" + input +
-           "</td></tr>\r\n";
-}
-
-std::string text_input(const char* name, const std::string& value, int size, bool short_number = false) {
-    return "<input type=text name=\"" + std::string(name) + "\" size=" + std::to_string(size) +
-           (short_number ? " maxlength=5" : "") + " value=\"" + host::html_encode(value) + "\">";
-}
+// Operations on the ticked ads that are one statement each.
+constexpr kit::BatchStatement kBatch[] = {
+    {"islock", "update OV_AdColumn set isLock = 1 where id in ({ids})"},
+    {"unlock", "update OV_AdColumn set isLock = 0 where id in ({ids})"},
+    {"indate", "update OV_AdColumn set AdsTime = {now} where id in ({ids})"},
+};
 
 // The position settings of the popup and the fixed layers, one row per kind.
 std::string settings_rows(const ads::Ad& ad) {
@@ -111,21 +109,17 @@ std::string settings_rows(const ads::Ad& ad) {
             out += "<tr id=\"" + row_id + "\" style=\"display:none\"><td colspan=2></td></tr>\r\n";
             continue;
         }
-        out += form_row(row.label,
-                        std::string(row.side_label) + text_input(row.side_field, margins[i][0], 6, true) + " 上边距：" +
-                            text_input(row.top_field, margins[i][1], 6, true),
-                        row_id);
+        out += kit::form_row(row.label,
+                             std::string(row.side_label) + margin_input(row.side_field, margins[i][0]) + " 上边距：" +
+                                 margin_input(row.top_field, margins[i][1]),
+                             row_id);
     }
     return out;
 }
 
 std::string link_type_radios(long checked) {
     const char* labels[] = {"图片", "FLASH", "代码"};
-    std::string out;
-    for (long t = 0; t < 3; ++t)
-        out += "<input type=radio name=LinkType value=\"" + std::to_string(t) + "\"" + (checked == t ? " checked" : "") +
-               ">" + labels[t] + " ";
-    return out;
+    return kit::radio_group("LinkType", kit::numbered_choices(labels), std::to_string(checked));
 }
 
 // What the form shows for a new ad.
@@ -273,30 +267,33 @@ void Admin_Adcolumn::Init_Adcolumn() {
     kernel->admin_header();
     write_menu();
 
+    // Operations that change or delete ads run only for a posted form; a
+    // followed link shows the list.
     using Operation = void (*)(Admin_Adcolumn&);
     struct Action {
         std::string_view name;
         Operation run;
+        bool changes;
     };
     static constexpr Action kActions[] = {
-        {"add", [](Admin_Adcolumn& s) { s.ad_form(false); }},
-        {"edit", [](Admin_Adcolumn& s) { s.ad_form(true); }},
-        {"save", [](Admin_Adcolumn& s) { s.store_ad(false); }},
-        {"modify", [](Admin_Adcolumn& s) { s.store_ad(true); }},
-        {"del", [](Admin_Adcolumn& s) { s.delete_selected(); }},
-        {"delall", [](Admin_Adcolumn& s) { s.delete_all(); }},
-        {"islock", [](Admin_Adcolumn& s) { s.update_selected("isLock = 1"); }},
-        {"unlock", [](Admin_Adcolumn& s) { s.update_selected("isLock = 0"); }},
-        {"indate", [](Admin_Adcolumn& s) { s.update_selected("AdsTime = " + s.kernel->SqlString); }},
-        {"move", [](Admin_Adcolumn& s) { s.move_selected(); }},
+        {"add", [](Admin_Adcolumn& s) { s.ad_form(false); }, false},
+        {"edit", [](Admin_Adcolumn& s) { s.ad_form(true); }, false},
+        {"save", [](Admin_Adcolumn& s) { s.store_ad(false); }, false},
+        {"modify", [](Admin_Adcolumn& s) { s.store_ad(true); }, false},
+        {"del", [](Admin_Adcolumn& s) { s.delete_selected(); }, true},
+        {"delall", [](Admin_Adcolumn& s) { s.delete_all(); }, true},
+        {"move", [](Admin_Adcolumn& s) { s.move_selected(); }, true},
     };
     const std::string action = host::trim(Request()("action").text());
+    const bool posted = kit::is_post(Request());
     const auto it = std::find_if(std::begin(kActions), std::end(kActions),
                                  [&](const Action& a) { return a.name == action; });
-    if (it == std::end(kActions))
-        ad_list();
-    else
+    if (const auto* batch = kit::find_batch(kBatch, action); batch && posted)
+        run_selected(*batch);
+    else if (it != std::end(kActions) && (posted || !it->changes))
         it->run(*this);
+    else
+        ad_list();
 
     if (Founderr) check->Error_Msg(ErrMsg);
     kernel->admin_footer();
@@ -323,15 +320,13 @@ void Admin_Adcolumn::write_menu() {
 
 std::optional<long> Admin_Adcolumn::request_number(const char* name) const { return whole_value(Request()(name)); }
 
+std::vector<long> Admin_Adcolumn::selected() const { return kit::selected_ids(Request(), "seladsid"); }
+
 // ---- list ----
 
 void Admin_Adcolumn::ad_list() {
-    long page = 1;
-    if (!host::trim(Request()("page").text()).empty()) {
-        const auto requested = request_number("page");
-        if (!requested) return;
-        page = *requested;
-    }
+    const auto requested = kit::requested_page(Request());
+    if (!requested) return Response().Write(std::string(kit::kBadPageNumber));
     const auto column = request_number("ColumnID");
     const bool known_column = column && *column >= 0 && *column < kColumnCount;
     const std::string caption = known_column ? kColumns[*column].caption : "广告管理首页";
@@ -354,16 +349,20 @@ void Admin_Adcolumn::ad_list() {
                          "</table></form>\r\n");
         return;
     }
-    const long pages = total / kPageSize + (total % kPageSize ? 1 : 0);
-    page = std::max(1L, std::min(page, pages));
+    const kit::ListPage page = kit::list_page(total, kPageSize, *requested);
     list_rows(*rs, page);
     list_manage_row();
     Response().Write("</table></form>\r\n");
-    list_pager(total, page, pages);
+    // The pager's links do not carry the column.
+    Response().Write(kit::page_bar({.action = "admin_adcolumn.asp",
+                                    .address = "admin_adcolumn.asp",
+                                    .noun = "共有广告 ",
+                                    .look = kit::kPlainBarLook},
+                                   page));
 }
 
-void Admin_Adcolumn::list_rows(host::Recordset& rs, long page) {
-    if (page > 1) rs.Move((page - 1) * kPageSize);
+void Admin_Adcolumn::list_rows(host::Recordset& rs, const kit::ListPage& page) {
+    if (page.skip() > 0) rs.Move(page.skip());
     std::string out;
     for (int shown = 0; shown < kPageSize && !rs.eof(); ++shown, rs.MoveNext()) {
         const ads::Ad ad = ads::read_ad(rs);
@@ -392,35 +391,15 @@ std::string Admin_Adcolumn::preview(const ads::Ad& ad) const {
 
 void Admin_Adcolumn::list_manage_row() {
     Response().Write(
-        "<tr><td colspan=5 class=forumRowHighlight>管理："
-        "<input type=checkbox name=chkall value=on onclick=\"CheckAll(this.form)\">全选/反选　"
-        "<input type=radio name=action value=\"move\" title=\"把选中的广告移到所选栏目\">批量移动 -> "
-        "<select name=ColumnID>" + column_options(0) + "</select> "
+        std::string("<tr><td colspan=5 class=forumRowHighlight>管理："
+                    "<input type=checkbox name=chkall value=on onclick=\"CheckAll(this.form)\">全选/反选　"
+                    "<input type=radio name=action value=\"move\" title=\"把选中的广告移到所选栏目\">批量移动 -> ") +
+        kit::drop_down("ColumnID", column_choices(), "0") + " "
         "<input type=radio name=action value=\"del\" title=\"删除选中的广告及其上传的图片\">批量删除 "
         "<input type=radio name=action value=\"indate\" title=\"把选中的广告排到最前面\">设置为最新广告 "
         "<input type=radio name=action value=\"islock\" title=\"锁定的广告不在页面上显示\">锁定广告 "
-        "<input type=radio name=action value=\"unlock\" title=\"选中的广告重新在页面上显示\">解除锁定 "
-        "<input type=submit name=Submit value=\"执行操作\" onclick=\"return confirm('您确定执行此操作吗?');\">"
-        "</td></tr>\r\n");
-}
-
-void Admin_Adcolumn::list_pager(long total, long page, long pages) {
-    const std::string base = "admin_adcolumn.asp";
-    auto link = [&](long to, const char* text) {
-        return "<a href=\"" + base + "?page=" + std::to_string(to) + "\">" + text + "</a>";
-    };
-    std::string out = "<form method=post action=\"" + base +
-                      "\"><table width=\"95%\" border=0 align=center cellpadding=3 cellspacing=1><tr>"
-                      "<td align=center>共有广告 <font color=red><b>" + std::to_string(total) + "</b></font> ";
-    out += page < 2 ? "首 页 上一页 " : link(1, "首 页") + " " + link(page - 1, "上一页") + " ";
-    out += pages - page < 1 ? "下一页 尾 页 " : link(page + 1, "下一页") + " " + link(pages, "尾 页") + " ";
-    out += "页次：" + std::to_string(page) + "/" + std::to_string(pages) + "页 转到：";
-    out += "<select name=page size=1 onchange=\"javascript:submit()\">";
-    for (long i = 1; i <= pages; ++i)
-        out += "<option value=" + std::to_string(i) + (i == page ? " selected" : "") + ">第" + std::to_string(i) +
-               "页</option>";
-    out += "</select></td></tr></table></form>\r\n";
-    Response().Write(out);
+        "<input type=radio name=action value=\"unlock\" title=\"选中的广告重新在页面上显示\">解除锁定 " +
+        kit::confirm_submit("执行操作", kit::kConfirmRun, "name=Submit") + "</td></tr>\r\n");
 }
 
 // ---- form ----
@@ -436,30 +415,28 @@ void Admin_Adcolumn::ad_form(bool edit) {
     }
 
     std::string out = "<form name=myform method=post action=\"admin_adcolumn.asp\">\r\n";
-    out += std::string("<input type=hidden name=action value=\"") + (edit ? "modify" : "save") + "\">\r\n";
-    if (edit) out += "<input type=hidden name=id value=\"" + std::to_string(ad.id) + "\">\r\n";
+    out += kit::hidden_field("action", edit ? "modify" : "save") + "\r\n";
+    if (edit) out += kit::hidden_field("id", std::to_string(ad.id)) + "\r\n";
     out += "<table width=\"95%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder1>\r\n";
-    out += std::string("<tr><th colspan=2>") + (edit ? "编辑广告" : "添加广告") + "</th></tr>\r\n";
-    out += form_row("所属栏目:", "<select name=ColumnID>" + column_options(ad.column) + "</select>");
-    out += form_row("广告类型:", "<select name=AdsType onchange=\"showsetting(this.form)\">" +
-                                     options(kKindLabels, ad.kind) + "</select>");
+    out += kit::heading_row(edit ? "编辑广告" : "添加广告");
+    out += kit::form_row("所属栏目:", kit::drop_down("ColumnID", column_choices(), std::to_string(ad.column)));
+    out += kit::form_row("广告类型:", kit::drop_down("AdsType", kit::numbered_choices(kKindLabels),
+                                                     std::to_string(ad.kind), "onchange=\"showsetting(this.form)\""));
     out += settings_rows(ad);
-    out += form_row("网站名称:", text_input("HomeName", ad.home_name, 30));
-    out += form_row("网站连接URL:", text_input("LinkUrl", ad.link_url, 60));
-    out += form_row("网站简介或广告代码:<br><B>注意：</B>如果你的连接类型选择了代码，请在此处输入代码，支持HTML语法。",
-                    "<textarea name=Remark cols=60 rows=5>" + (edit ? Server().HTMLEncode(ad.remark) : "") +
-                        "</textarea>");
-    out += form_row("图片URL:", "<input type=text name=\"image1\" id=\"image1\" size=60 value=\"" +
-                                    host::html_encode(ad.image_url) + "\">");
-    out += form_row("", "<iframe name=\"image\" id=\"image\" frameborder=0 width=\"100%\" height=42 scrolling=no "
-                        "src=\"upfile.asp?type=image&upnum=1\"></iframe>");
-    out += form_row("图片大小:", "宽度：" + text_input("width", ad.width, 6, true) + "像素 高度：" +
-                                     text_input("height", ad.height, 6, true) + "像素");
-    out += form_row("连接类型:", link_type_radios(ad.link_type));
-    if (edit) out += form_row("", "<input type=checkbox name=UpdateTime value=\"yes\">更新成最新广告");
-    out += "<tr><td colspan=2 align=center class=forumRowHighlight>"
-           "<input type=button value=\"返回上一页\" onclick=\"history.go(-1)\"> "
-           "<input type=submit value=\"保存广告\"></td></tr>\r\n</table></form>\r\n"
+    out += kit::form_row("网站名称:", kit::text_input({.name = "HomeName", .value = ad.home_name, .size = 30}));
+    out += kit::form_row("网站连接URL:", kit::text_input({.name = "LinkUrl", .value = ad.link_url, .size = 60}));
+    out += kit::form_row("网站简介或广告代码:<br><B>注意：</B>如果你的连接类型选择了代码，请在此处输入代码，支持HTML语法。",
+                         kit::text_area("Remark", edit ? ad.remark : "", "cols=60 rows=5", escape::Kind::Html));
+    out += kit::form_row("图片URL:",
+                         kit::text_input({.name = "image1", .value = ad.image_url, .size = 60, .id = "image1"}));
+    out += kit::form_row("", "<iframe name=\"image\" id=\"image\" frameborder=0 width=\"100%\" height=42 scrolling=no "
+                             "src=\"upfile.asp?type=image&upnum=1\"></iframe>");
+    out += kit::form_row("图片大小:", "宽度：" + margin_input("width", ad.width) + "像素 高度：" +
+                                          margin_input("height", ad.height) + "像素");
+    out += kit::form_row("连接类型:", link_type_radios(ad.link_type));
+    if (edit) out += kit::form_row("", kit::check_box("UpdateTime", "yes", "更新成最新广告"));
+    out += "<tr><td colspan=2 align=center class=forumRowHighlight>" + kit::button("button", "返回上一页", "history.go(-1)") +
+           " " + kit::button("submit", "保存广告") + "</td></tr>\r\n</table></form>\r\n"
            "<script language=javascript>showsetting(myform)</script>\r\n";
     Response().Write(out);
 }
@@ -513,33 +490,23 @@ void Admin_Adcolumn::store_ad(bool edit) {
 
 // ---- operations on the selected ads ----
 
-std::string Admin_Adcolumn::selected_ids() const {
-    std::string ids;
-    for (long id : id_list(Request()("seladsid").text()).value_or(std::vector<long>{}))
-        ids += (ids.empty() ? "" : ", ") + std::to_string(id);
-    return ids;
-}
-
-void Admin_Adcolumn::back_to_referrer() {
-    const std::string referrer = Request().ServerVariables("HTTP_REFERER");
-    Response().Redirect(referrer.empty() ? "admin_adcolumn.asp" : referrer);
-}
-
-void Admin_Adcolumn::update_selected(const std::string& assignment) {
-    const std::string ids = selected_ids();
-    if (ids.empty()) return add_error("请先选择要操作的广告！");
-    kernel->Execute("update OV_AdColumn set " + assignment + " where id in (" + ids + ")");
+// Every selection operation needs ticked ads; one that is not an id is left out.
+void Admin_Adcolumn::run_selected(const kit::BatchStatement& entry) {
+    if (!kit::run_batch(*kernel, entry, selected())) return add_error("请先选择要操作的广告！");
     back_to_referrer();
 }
+
+void Admin_Adcolumn::back_to_referrer() { kit::back_to_referrer(Request(), Response(), "admin_adcolumn.asp"); }
 
 void Admin_Adcolumn::move_selected() {
     const auto column = whole_value(Request().Form("ColumnID"));
     if (!column || *column < 0 || *column >= kColumnCount) return add_error("请选择广告要移到的栏目！");
-    update_selected("ColumnID = " + std::to_string(*column));
+    const std::string statement = "update OV_AdColumn set ColumnID = " + std::to_string(*column) + " where id in ({ids})";
+    run_selected({"move", statement});
 }
 
 void Admin_Adcolumn::delete_selected() {
-    const std::string ids = selected_ids();
+    const std::string ids = kit::in_list(selected());
     if (ids.empty()) return add_error("请先选择要操作的广告！");
     remove_image_files(ids);
     kernel->Execute("delete from OV_AdColumn where id in (" + ids + ")");

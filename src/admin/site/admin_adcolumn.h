@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "admin/kit/batch.h"
+#include "admin/kit/list_page.h"
 #include "admin/site/ad_markup.h"
 #include "host/recordset.h"
 #include "kernel/page_class.h"
@@ -41,9 +43,8 @@ private:
     // Back-end operations.
     void write_menu();
     void ad_list();
-    void list_rows(host::Recordset& rs, long page);
+    void list_rows(host::Recordset& rs, const kit::ListPage& page);
     void list_manage_row();
-    void list_pager(long total, long page, long pages);
     std::string preview(const ads::Ad& ad) const;
     void ad_form(bool edit);
     void store_ad(bool edit);
@@ -51,7 +52,7 @@ private:
     void fill_row(host::Recordset& rs, bool edit);
     void delete_selected();
     void delete_all();
-    void update_selected(const std::string& assignment);
+    void run_selected(const kit::BatchStatement& entry);
     void move_selected();
     void remove_image_files(const std::string& ids);
     bool in_upload_folder(const std::string& physical) const;
@@ -59,9 +60,8 @@ private:
 
     // Request values as whole numbers.
     std::optional<long> request_number(const char* name) const;
-    // The posted ids of `seladsid`, checked and joined by ", "; "" when none
-    // or any is not a whole number.
-    std::string selected_ids() const;
+    // The ticked ads (`seladsid`) that are ids.
+    std::vector<long> selected() const;
 };
 
 }  // namespace orvane

@@ -44,6 +44,10 @@ test('an advertisement added in the back end shows on a regenerated detail page'
   assert.match(await textOf(page), /成功/);
   await page.goto('/admin/admin_adcolumn.asp?ColumnID=3');
   assert.equal(await page.locator(`img[src="${image}"]`).count(), 1, 'the list previews the new advertisement');
+  await page.check('input[name=chkall]');
+  const rows = page.locator('input[name=seladsid]');
+  assert.deepEqual(await rows.evaluateAll((boxes) => boxes.map((box) => box.checked)),
+    Array(await rows.count()).fill(true), '"全选/反选" ticks every row');
   clean('add the advertisement');
 
   assert.equal(await generateSoftwarePages(page, site, { from: SOFTID, to: SOFTID }), detail);

@@ -1,6 +1,7 @@
-// Back-end page helpers: the pop-up menu of the page head (div#popmenu) and
-// folding of the menu groups in the left frame. No text is ever taken from
-// the address or the page and written back as markup.
+// Back-end page helpers: the pop-up menu of the page head (div#popmenu),
+// folding of the menu groups in the left frame, the check boxes of the lists
+// and the keys and buttons of the forms. No text is ever taken from the
+// address or the page and written back as markup.
 (function () {
   var hideTimer = null;
 
@@ -58,5 +59,63 @@
   window.togglemenu = function (id) {
     var group = document.getElementById(id);
     if (group) group.style.display = group.style.display === "none" ? "" : "none";
+  };
+
+  // The row check boxes of a list form: those named `field`, or every one
+  // but the "chkall" box itself.
+  function rowBoxes(form, field) {
+    var boxes = [];
+    if (!form) return boxes;
+    for (var i = 0; i < form.elements.length; i++) {
+      var e = form.elements[i];
+      if (e.type === "checkbox" && e.name !== "chkall" && (!field || e.name === field)) boxes.push(e);
+    }
+    return boxes;
+  }
+
+  // Ticks or clears every row as the form's "chkall" box says.
+  window.CheckAll = function (form, field) {
+    var all = form && form.elements.namedItem("chkall");
+    rowBoxes(form, field).forEach(function (box) { box.checked = all ? all.checked : !box.checked; });
+  };
+
+  // Flips every row of the list.
+  window.ToggleAll = function (form, field) {
+    rowBoxes(form, field).forEach(function (box) { box.checked = !box.checked; });
+  };
+
+  // Ctrl+Enter sends the form being typed in (or the page's form "myform"),
+  // through its submit handlers.
+  window.CtrlEnter = function (e) {
+    e = e || window.event;
+    if (!e || !e.ctrlKey || (e.key !== "Enter" && e.keyCode !== 13)) return;
+    var target = e.target || e.srcElement;
+    var form = (target && target.form) || document.forms.myform;
+    if (!form) return;
+    if (e.preventDefault) e.preventDefault();  // no second, implicit submission
+    if (form.requestSubmit) form.requestSubmit(); else form.submit();
+  };
+
+  // The text of a form's body: the rich-text editor's when it is on the page.
+  function bodyText(form) {
+    if (window.WBTB_bLoad && typeof window.WBTB_html === "function") return window.WBTB_html();
+    var field = form && form.elements.namedItem("content1");
+    return field ? field.value : "";
+  }
+
+  window.checklength = function (theform) {
+    // The file is served as GB2312: its Chinese texts are written as escapes.
+    alert("\u60a8\u7684\u5185\u5bb9\u76ee\u524d\u6709 " + bodyText(theform).length + " \u5b57\u8282\u3002");
+  };
+
+  // Empties the body of the form "myform" (and the editor) and gives the
+  // page the focus again.
+  window.ClearReset = function () {
+    var form = document.forms.myform;
+    var field = form && form.elements.namedItem("content1");
+    if (field) field.value = "";
+    var frame = document.getElementById("WBTB_Composition");
+    if (window.WBTB_bLoad && frame && frame.contentDocument) frame.contentDocument.body.innerHTML = "";
+    window.focus();
   };
 })();
