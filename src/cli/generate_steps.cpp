@@ -175,11 +175,13 @@ std::vector<Step> changed_steps(const StaleSections& stale) {
             steps.push_back(std::move(s));
         }
     }
-    if (stale.software || stale.articles)
-        for (auto& s : steps_for("topjs", {})) {
-            s.phase = 1;
-            steps.push_back(std::move(s));
-        }
+    // The top-list scripts: one step per section, software first.
+    auto topjs = steps_for("topjs", {});
+    for (std::size_t i = 0; i < topjs.size(); ++i) {
+        if (!(i == 0 ? stale.software : stale.articles)) continue;
+        topjs[i].phase = 1;
+        steps.push_back(std::move(topjs[i]));
+    }
     return steps;
 }
 
