@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "admin/kit/selection.h"
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
@@ -358,12 +359,7 @@ void UpLoadFile::manager_save() {
     for (long i = 1; i <= file_count(*upload); ++i)
         if (!store(*upload, upload->FileArray(i), kSentName)) return;
     // Back to the file manager; another site's address is never followed.
-    const std::string referrer = Request().ServerVariables("HTTP_REFERER");
-    std::string host = Request().ServerVariables("HTTP_HOST");
-    if (host.empty()) host = Request().ServerVariables("SERVER_NAME");
-    const bool same_site = escape::linkable(referrer) &&
-                           (referrer.starts_with("/") || referrer.find("://" + host + "/") != std::string::npos);
-    Response().Redirect(same_site && !referrer.empty() ? referrer : "admin_filemanage.asp");
+    kit::back_to_referrer(Request(), Response(), "admin_filemanage.asp");
 }
 
 const host::Members<UpLoadFile>& UpLoadFile::members() {

@@ -1,5 +1,6 @@
 #include "admin/content/admin_article.h"
 
+#include "admin/kit/form_rows.h"
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
@@ -28,11 +29,6 @@ constexpr const char* kFlags[][2] = {
     {"isImg", "<li>文章是否图文只能选择是或否！</li>"},
 };
 
-std::string row(const std::string& label, const std::string& input) {
-    return "<tr><td width=\"20%\" class=forumRow align=right>" + label + "</td><td class=forumRow>" + input +
-           "</td></tr>\r\n";
-}
-
 std::string attr(std::string_view value) { return escape::attr(escape::Kind::Text, value); }
 
 // "不详" when the trimmed field is empty.
@@ -54,19 +50,20 @@ void Admin_Article::write_form(host::Recordset* record) {
     const std::string content = field("content");
 
     std::string out = "<script src=\"inc/checksave.js\" type=\"text/javascript\"></script>\r\n"
-                      "<div onkeydown=\"CtrlEnter()\">\r\n<form name=myform method=post action=\"admin_article.asp\" "
+                      "<div onkeydown=\"CtrlEnter(event)\">\r\n<form name=myform method=post action=\"admin_article.asp\" "
                       "onsubmit=\"return CheckArticle(this)\">\r\n<input type=hidden name=action value=\"" +
                       std::string(edit ? "modify" : "save") + "\">\r\n";
-    if (rich_editor()) out += "<input type=hidden name=content1 id=\"Body\" value=\"" + attr(content) + "\">\r\n";
-    if (edit) out += "<input type=hidden name=id value=\"" + field("ID") + "\">\r\n";
+    if (rich_editor()) out += kit::hidden_field("content1", content, "Body") + "\r\n";
+    if (edit) out += kit::hidden_field("id", field("ID")) + "\r\n";
     out += "<table width=\"99%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
            "<tr><th colspan=2>" + title + " 注意事项</th></tr>\r\n<tr><td colspan=2 class=forumRowHighlight>"
            "<p><B>注意</B>：<BR>①添加文章时请先选择分类，不能选择一级分类做为文章内容分类；<BR>"
            "②添加或者修改文章时需要HTML语法支持，请在基本设置开启HTML编辑器，文本编辑器会过滤所有的HTML标签；"
            "如果您以前添加的文章使用了HTML编辑器，请修改的时候一定要使用HTML编辑器；<BR>"
            "③HTML编辑器和文本编辑器都不支持UBB代码。</td></tr>\r\n<tr><th colspan=2>" + title + "</th></tr>\r\n";
-    out += row("文章分类：", jump_list(classid));
-    out += row("文章标题：", "<input type=text name=topic size=60 value=\"" + attr(field("title")) + "\">");
+    out += kit::form_row("文章分类：", jump_list(classid));
+    out += kit::form_row("文章标题：", kit::text_input({.name = "topic", .value = field("title"), .size = 60,
+                                                        .kind = kind.section.title_kind}));
     std::string types;
     long n = 0;
     for (const auto& type : setting_items(kTypes)) {
@@ -75,35 +72,33 @@ void Admin_Article::write_form(host::Recordset* record) {
                  attr(type) + " ";
         if (++n == 7) types += "<br>";
     }
-    out += row("文章类型：", types);
+    out += kit::form_row("文章类型：", types);
     out += "<tr><th colspan=2>" +
            std::string(rich_editor() ? "HTML编辑器 (不支持UBB代码)"
                                      : "您现在使用的编辑器不支持HTML语法，如果需要HTML语法支持，请在基本设置开启HTML编辑器功能。") +
            "</th></tr>\r\n<tr><td colspan=2 class=forumRow>";
     Response().Write(out);
     if (rich_editor()) Server().CreateObject("OrvaneAsp.HtmlEditor")->call("Init_HtmlEditor");
-    else Response().Write("<textarea name=content1 style=\"width:100%\" rows=18>" + host::html_encode(content) + "</textarea>");
+    else Response().Write(text_area(content, 18));
 
     const auto radio_pair = [&](const char* name, const char* off, const char* on) {
-        const bool set = edit && field(name) == "1";
-        return std::string("<input type=radio name=") + name + " value=0" + (set ? "" : " checked") + ">" + off +
-               " <input type=radio name=" + name + " value=1" + (set ? " checked" : "") + ">" + on + " ";
+        const std::vector<kit::Choice> choices = {{"0", off}, {"1", on}};
+        return kit::radio_group(name, choices, edit && field(name) == "1" ? "1" : "0");
     };
     out = "</td></tr>\r\n";
-    out += row("文章推荐图片：", "<input type=text name=images id=\"image1\" size=60 value=\"" + attr(field("images")) + "\">");
-    out += row("", "<iframe name=\"image\" id=\"image\" frameborder=0 width=\"100%\" height=42 scrolling=no "
+    out += kit::form_row("文章推荐图片：", kit::text_input({.name = "images", .value = field("images"), .size = 60, .id = "image1"}));
+    out += kit::form_row("", "<iframe name=\"image\" id=\"image\" frameborder=0 width=\"100%\" height=42 scrolling=no "
                    "src=\"upfile.asp?type=image&amp;upnum=1\"></iframe>");
-    out += row("文章作者：", "<input type=text name=writer size=35 value=\"" + attr(field("writer")) + "\">");
-    out += row("文章来源：", "<input type=text name=source size=35 value=\"" + attr(field("source")) + "\">");
-    out += row("是否置顶：", radio_pair("isTop", "取消置顶", "文章置顶"));
-    out += row("是否推荐：", radio_pair("isCommend", "不推荐", "推荐") +
-                                  (edit ? "<input type=checkbox name=upinfotime value=\"yes\">更新时间" : ""));
-    out += row("是否图文：", radio_pair("isImg", "不是", "是") +
-                                  (static_mode() ? "<input type=checkbox name=isCreateHtml value=\"yes\" checked>同时生成（HTML）"
-                                                 : ""));
-    out += "<tr><td colspan=2 align=center class=forumRow><input type=button value=\"查看内容长度\" "
-           "onclick=\"checklength(document.myform)\"> <input type=reset value=\"清 除\" onclick=\"ClearReset()\"> "
-           "<input type=submit value=\"提 交\"></td></tr>\r\n</table></form></div>\r\n";
+    out += kit::form_row("文章作者：", kit::text_input({.name = "writer", .value = field("writer"), .size = 35}));
+    out += kit::form_row("文章来源：", kit::text_input({.name = "source", .value = field("source"), .size = 35}));
+    out += kit::form_row("是否置顶：", radio_pair("isTop", "取消置顶", "文章置顶"));
+    out += kit::form_row("是否推荐：", radio_pair("isCommend", "不推荐", "推荐") +
+                                  (edit ? kit::check_box("upinfotime", "yes", "更新时间") : ""));
+    out += kit::form_row("是否图文：", radio_pair("isImg", "不是", "是") +
+                                  (static_mode() ? kit::check_box("isCreateHtml", "yes", "同时生成（HTML）", true) : ""));
+    out += "<tr><td colspan=2 align=center class=forumRow>" + kit::button("button", "查看内容长度", "checklength(document.myform)") +
+           " " + kit::button("reset", "清 除", "ClearReset()") + " " + kit::button("submit", "提 交") +
+           "</td></tr>\r\n</table></form></div>\r\n";
     Response().Write(out);
 }
 

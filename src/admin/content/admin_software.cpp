@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "admin/kit/form_rows.h"
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
@@ -48,22 +49,19 @@ constexpr NumberField kNumbers[] = {
     {"MoneyNum", 0, 999999999, "<li>下载软件所需的点数必须是不小于 0 的整数！</li>"},
 };
 
-std::string row(const std::string& label, const std::string& input) {
-    return "<tr><td width=\"20%\" class=forumRow align=right>" + label + "</td><td class=forumRow>" + input +
-           "</td></tr>\r\n";
-}
-
 std::string attr(std::string_view value) { return escape::attr(escape::Kind::Text, value); }
 
-std::string text_input(const std::string& name, const std::string& value, int size, const std::string& extra = "") {
-    return "<input type=text name=\"" + name + "\" value=\"" + attr(value) + "\" size=" + std::to_string(size) + extra +
-           ">";
+std::string text_input(std::string_view name, std::string_view value, int size, std::string_view attributes = {},
+                       std::string_view id = {}) {
+    return kit::text_input({.name = name, .value = value, .size = size, .id = id, .attributes = attributes});
 }
 
-std::string options(const std::vector<std::string>& items, const std::string& stored, bool repeat_stored) {
-    std::string out;
-    if (repeat_stored && !stored.empty()) out += "<option value=\"" + attr(stored) + "\" selected>" + attr(stored) + "</option>";
-    for (const auto& item : items) out += "<option value=\"" + attr(item) + "\">" + attr(item) + "</option>";
+// The trimmed items of a setting as choices; the stored value first when
+// the form edits a record (it may no longer be listed).
+std::vector<kit::Choice> setting_choices(const std::vector<std::string>& items, const std::string& stored) {
+    std::vector<kit::Choice> out;
+    if (!stored.empty()) out.push_back({stored, attr(stored)});
+    for (const auto& item : items) out.push_back({item, attr(item)});
     return out;
 }
 
@@ -83,16 +81,12 @@ bool Admin_Software::run_action(const std::string& action) {
 // ---- the form ----
 
 std::string Admin_Software::DownServerSelect(long selected, const std::string& name) {
-    std::string out = "<select name=\"" + attr(name) + "\" size=1><option value=\"0\"" + (selected == 0 ? " selected" : "") +
-                      ">↓请选择下载服务器↓</option>";
+    std::vector<kit::Choice> servers = {{"0", "↓请选择下载服务器↓"}};
     auto rs = open("select serverid,ServerName,depth,rootid from OV_ServerSite where depth=0");
-    for (; !rs->eof(); rs->MoveNext()) {
-        const long root = static_cast<long>(rs->field(Variant("rootid")).to_double());
-        out += "<option value=\"" + std::to_string(root) + "\"" + (root == selected ? " selected" : "") + ">" +
-               escape::text(escape::kind_of("OV_ServerSite", "ServerName"), rs->field(Variant("ServerName")).text()) +
-               "</option>";
-    }
-    return out + "</select>";
+    for (; !rs->eof(); rs->MoveNext())
+        servers.push_back({rs->field(Variant("rootid")).text(),
+                           escape::text(escape::kind_of("OV_ServerSite", "ServerName"), rs->field(Variant("ServerName")).text())});
+    return kit::drop_down(name, servers, std::to_string(selected), "size=1");
 }
 
 std::string Admin_Software::form_scripts(bool edit) const {
@@ -110,7 +104,7 @@ std::string Admin_Software::form_scripts(bool edit) const {
 
 std::string Admin_Software::address_rows(long softid) {
     auto rs = open("select * from OV_softsite where SoftID=" + std::to_string(softid) + " order by ID");
-    if (rs->eof()) return row("下载地址：", "目前还没有添加任何下载连接！");
+    if (rs->eof()) return kit::form_row("下载地址：", "目前还没有添加任何下载连接！");
     std::string cells;
     long n = 0;
     for (; !rs->eof(); rs->MoveNext()) {
@@ -120,10 +114,10 @@ std::string Admin_Software::address_rows(long softid) {
                  DownServerSelect(static_cast<long>(rs->field(Variant("serverid")).to_double()), "server" + i) +
                  " URL：" + text_input("strDownSite" + i, rs->field(Variant("DownSite")).text(), 35) +
                  " <a href=\"admin_software.asp?action=delsite&amp;id=" + id + "&amp;SoftID=" + std::to_string(softid) +
-                 "\" onclick=\"return confirm('您确定要删除该连接吗?')\">删 除</a><input type=hidden name=\"ID" + i +
-                 "\" value=\"" + id + "\"><br>\r\n";
+                 "\" onclick=\"return confirm('您确定要删除该连接吗?')\">删 除</a>" + kit::hidden_field("ID" + i, id) +
+                 "<br>\r\n";
     }
-    return row("下载地址：", cells + "<input type=hidden name=totalPut value=\"" + std::to_string(n) + "\">");
+    return kit::form_row("下载地址：", cells + kit::hidden_field("totalPut", std::to_string(n)));
 }
 
 // The rows of new download addresses, made in the browser from the count.
@@ -155,20 +149,20 @@ void Admin_Software::write_form(host::Recordset* record) {
     const std::string description = edit ? description_for_form(field("content")) : "";
 
     std::string out = form_scripts(edit) + new_address_script();
-    out += "<div onkeydown=\"CtrlEnter()\">\r\n<form name=myform method=post action=\"admin_software.asp\" "
+    out += "<div onkeydown=\"CtrlEnter(event)\">\r\n<form name=myform method=post action=\"admin_software.asp\" "
            "onsubmit=\"return CheckSoft(this)\">\r\n<input type=hidden name=action value=\"" +
            std::string(edit ? "modify" : "save") + "\">\r\n";
-    if (rich_editor()) out += "<input type=hidden name=content1 id=\"body\" value=\"" + attr(description) + "\">\r\n";
-    if (edit) out += "<input type=hidden name=softid value=\"" + std::to_string(softid) + "\">\r\n";
+    if (rich_editor()) out += kit::hidden_field("content1", description, "body") + "\r\n";
+    if (edit) out += kit::hidden_field("softid", std::to_string(softid)) + "\r\n";
     out += "<table width=\"99%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
            "<tr><th colspan=2>" + title + " 注意事项</th></tr>\r\n"
            "<tr><td colspan=2 class=forumRowHighlight>①添加软件时请先选择分类，不能选择一级分类做为软件分类；<br>"
            "②添加或者修改软件简介时需要HTML语法支持，请在基本设置开启HTML编辑器，文本编辑器会过滤所有的HTML标签；"
            "如果您以前添加的软件简介使用了HTML编辑器，请修改的时候一定要使用HTML编辑器；<br>"
            "③HTML编辑器和文本编辑器都不支持UBB代码。</td></tr>\r\n<tr><th colspan=2>" + title + "</th></tr>\r\n";
-    out += row("软件分类：", jump_list(sortid));
-    out += row("软件名称：", text_input("softname", field("SoftName"), 40));
-    out += row("版本:", text_input("softver", field("SoftVer"), 20));
+    out += kit::form_row("软件分类：", jump_list(sortid));
+    out += kit::form_row("软件名称：", text_input("softname", field("SoftName"), 40));
+    out += kit::form_row("版本:", text_input("softver", field("SoftVer"), 20));
 
     std::string quick;
     long n = 0;
@@ -177,7 +171,7 @@ void Admin_Software::write_form(host::Recordset* record) {
                  "</u></a> | ";
         if (++n == 8) quick += "<br>";
     }
-    out += row("运行环境：", text_input("RunSystem", edit ? field("RunSystem") : setting(kRunSystem), 50) + "<br>" + quick);
+    out += kit::form_row("运行环境：", text_input("RunSystem", edit ? field("RunSystem") : setting(kRunSystem), 50) + "<br>" + quick);
 
     std::string types;
     n = 0;
@@ -188,71 +182,66 @@ void Admin_Software::write_form(host::Recordset* record) {
                  attr(type) + " ";
         if (++n == 7) types += "<br>";
     }
-    out += row("软件类型：", types);
-    out += row("界面预览：", text_input("PreviewImg", field("PreviewImg"), 40, " id=\"image2\"") + " 软件界面预览图片，大小不定");
-    out += row("缩略图：", text_input("Softimg", field("softimg"), 30, " id=\"image1\"") + " 软件的缩略图，建议大小为：120×95 px");
-    out += row("", "<iframe name=\"image\" id=\"image\" frameborder=0 width=\"100%\" height=42 scrolling=no "
+    out += kit::form_row("软件类型：", types);
+    out += kit::form_row("界面预览：", text_input("PreviewImg", field("PreviewImg"), 40, {}, "image2") + " 软件界面预览图片，大小不定");
+    out += kit::form_row("缩略图：", text_input("Softimg", field("softimg"), 30, {}, "image1") + " 软件的缩略图，建议大小为：120×95 px");
+    out += kit::form_row("", "<iframe name=\"image\" id=\"image\" frameborder=0 width=\"100%\" height=42 scrolling=no "
                    "src=\"upfile.asp?type=image&amp;upnum=2\"></iframe>");
-    out += row("软件大小：", text_input("SoftSize", host::trim(field("SoftSize")), 14,
-                                   " onkeyup=\"if(isNaN(this.value))this.value=''\"") +
+    out += kit::form_row("软件大小：", text_input("SoftSize", host::trim(field("SoftSize")), 14,
+                                   "onkeyup=\"if(isNaN(this.value))this.value=''\"") +
                              " <input type=radio name=SizeUnit value=\"KB\" checked>KB <input type=radio name=SizeUnit "
                              "value=\"MB\">MB <font color=red>！</font>");
-    out += row("解压密码:", text_input("Decode", host::trim(field("Decode")), 15, " maxlength=100") + " 没有请留空");
-    out += row("授权方式：", "<select name=impower>" + options(setting_items(kImpowers), field("impower"), edit) + "</select>");
-    out += row("软件语言:", "<select name=Language>" + options(setting_items(kLanguages), field("Language"), edit) + "</select>");
-    std::string grades;
-    const char* stars[] = {"一星级", "二星级", "三星级", "四星级", "五星级"};
-    const long grade = edit ? whole_number(field("Grades")).value_or(3) : 3;
-    for (long g = 1; g <= 5; ++g)
-        grades += "<option value=\"" + std::to_string(g) + "\"" + (g == grade ? " selected" : "") + ">" + stars[g - 1] + "</option>";
-    out += row("软件等级:", "<select name=Grades>" + grades + "</select>");
+    out += kit::form_row("解压密码:", kit::text_input({.name = "Decode", .value = host::trim(field("Decode")), .size = 15,
+                                                       .max_length = 100}) + " 没有请留空");
+    const auto impowers = setting_choices(setting_items(kImpowers), field("impower"));
+    out += kit::form_row("授权方式：", kit::drop_down("impower", impowers, field("impower")));
+    const auto languages = setting_choices(setting_items(kLanguages), field("Language"));
+    out += kit::form_row("软件语言:", kit::drop_down("Language", languages, field("Language")));
+    const std::vector<kit::Choice> stars = {{"1", "一星级"}, {"2", "二星级"}, {"3", "三星级"}, {"4", "四星级"}, {"5", "五星级"}};
+    out += kit::form_row("软件等级:", kit::drop_down("Grades", stars, edit ? host::trim(field("Grades")) : "3"));
     // The author fields start with the site's defaults, which clear on a click.
     const auto author_field = [&](const char* name, const std::string& stored, std::int16_t fallback, int size) {
         const std::string start = edit ? stored : setting(fallback);
         const std::string js = escape::script_string(setting(fallback), '\'');
-        return text_input(name, start, size, " onfocus=\"if(this.value=='" + attr(js) + "')this.value=''\" onblur=\"if(this.value=='')this.value='" + attr(js) + "'\"");
+        const std::string handlers = "onfocus=\"if(this.value=='" + attr(js) + "')this.value=''\" onblur=\"if(this.value=='')this.value='" + attr(js) + "'\"";
+        return text_input(name, start, size, handlers);
     };
-    out += row("联系作者：", author_field("Contact", field("Contact"), kContact, 25));
-    out += row("作者主页:", author_field("Homepage", field("Homepage"), kHomepage, 30));
+    out += kit::form_row("联系作者：", author_field("Contact", field("Contact"), kContact, 25));
+    out += kit::form_row("作者主页:", author_field("Homepage", field("Homepage"), kHomepage, 30));
     out += "<tr><th colspan=2>" +
            std::string(rich_editor() ? "HTML编辑器 (不支持UBB代码)"
                                      : "您现在使用的编辑器不支持HTML语法，如果需要HTML语法支持，请在基本设置开启HTML编辑器。") +
            "</th></tr>\r\n<tr><td colspan=2 class=forumRow>";
     Response().Write(out);
     if (rich_editor()) Server().CreateObject("OrvaneAsp.HtmlEditor")->call("Init_HtmlEdit");
-    else Response().Write("<textarea name=content1 style=\"width:100%\" rows=12>" + host::html_encode(description) + "</textarea>");
+    else Response().Write(text_area(description, 12));
 
     const auto radio_pair = [&](const char* name, const char* off, const char* on) {
-        const bool set = edit && field(name) == "1";
-        return std::string("<input type=radio name=") + name + " value=0" + (set ? "" : " checked") + ">" + off +
-               " <input type=radio name=" + name + " value=1" + (set ? " checked" : "") + ">" + on + " ";
+        const std::vector<kit::Choice> choices = {{"0", off}, {"1", on}};
+        return kit::radio_group(name, choices, edit && field(name) == "1" ? "1" : "0");
     };
     out = "</td></tr>\r\n";
-    out += row("是否推荐置顶：", radio_pair("isCommend", "不推荐", "软件推荐") + "&nbsp;" + radio_pair("isTop", "不置顶", "软件置顶"));
-    std::string groups;
+    out += kit::form_row("是否推荐置顶：", radio_pair("isCommend", "不推荐", "软件推荐") + "&nbsp;" + radio_pair("isTop", "不置顶", "软件置顶"));
+    std::vector<kit::Choice> groups;
     auto rs = open("select * from OV_UserGroup order by groupid");
-    for (; !rs->eof(); rs->MoveNext()) {
-        const std::string value = rs->field(Variant("Grades")).text();
-        groups += "<option value=\"" + attr(value) + "\"" + (edit && value == field("isMember") ? " selected" : "") + ">" +
-                  attr(rs->field(Variant("GroupName")).text()) + "</option>";
-    }
-    if (groups.empty()) groups = "<option value=\"0\">所有用户</option>";  // no user groups: open to everybody
-    out += row("会员软件设置：", "<select name=isMember>" + groups + "</select>");
-    out += row("下载软件所需的点数：", text_input("MoneyNum", edit ? field("MoneyNum") : "0", 6));
+    for (; !rs->eof(); rs->MoveNext())
+        groups.push_back({rs->field(Variant("Grades")).text(), attr(rs->field(Variant("GroupName")).text())});
+    if (groups.empty()) groups.push_back({"0", "所有用户"});  // no user groups: open to everybody
+    out += kit::form_row("会员软件设置：", kit::drop_down("isMember", groups, field("isMember")));
+    out += kit::form_row("下载软件所需的点数：", text_input("MoneyNum", edit ? field("MoneyNum") : "0", 6));
     std::string options_row;
-    if (edit) options_row += "<input type=checkbox name=updateTime value=\"yes\">更新时间 ";
-    if (static_mode()) options_row += "<input type=checkbox name=isCreateHtml value=\"yes\" checked>同时生成（HTML）";
-    if (!options_row.empty()) out += row("", options_row);
+    if (edit) options_row += kit::check_box("updateTime", "yes", "更新时间") + " ";
+    if (static_mode()) options_row += kit::check_box("isCreateHtml", "yes", "同时生成（HTML）", true);
+    if (!options_row.empty()) out += kit::form_row("", options_row);
     if (edit) out += address_rows(softid);
-    out += row("设置添加地址的数量:", "<input type=text name=no value=\"1\" size=2> <input type=button value=\"添加下载地址数\" "
-                                      "onclick=\"setid()\"> <font color=red>* 如果没有选择下载服务器请输入完整的下载路径</font>");
-    out += row("", "<div id=\"upid\"></div>");
-    out += row("", "<iframe name=\"ad\" id=\"ad\" frameborder=0 width=\"100%\" height=42 scrolling=no "
+    out += kit::form_row("设置添加地址的数量:", text_input("no", "1", 2) + " " + kit::button("button", "添加下载地址数", "setid()") +
+                                                " <font color=red>* 如果没有选择下载服务器请输入完整的下载路径</font>");
+    out += kit::form_row("", "<div id=\"upid\"></div>");
+    out += kit::form_row("", "<iframe name=\"ad\" id=\"ad\" frameborder=0 width=\"100%\" height=42 scrolling=no "
                    "src=\"upfile.asp?type=file\"></iframe>");
-    out += "<tr><td colspan=2 align=center class=forumRow><input type=button value=\"查看内容长度\" "
-           "onclick=\"checklength(document.myform)\"> <input type=reset value=\"清 除\" onclick=\"ClearReset()\"> "
-           "<input type=submit value=\"提 交\"></td></tr>\r\n</table></form></div>\r\n"
-           "<script language=\"JavaScript\">setid();</script>\r\n";
+    out += "<tr><td colspan=2 align=center class=forumRow>" + kit::button("button", "查看内容长度", "checklength(document.myform)") +
+           " " + kit::button("reset", "清 除", "ClearReset()") + " " + kit::button("submit", "提 交") +
+           "</td></tr>\r\n</table></form></div>\r\n<script language=\"JavaScript\">setid();</script>\r\n";
     Response().Write(out);
 }
 

@@ -1,5 +1,8 @@
 #include "admin/content/record_admin.h"
 
+#include "admin/kit/form_rows.h"
+#include "admin/kit/selection.h"
+
 #include <algorithm>
 
 #include "host/connection.h"
@@ -105,6 +108,16 @@ std::string RecordAdmin::description_for_form(const std::string& stored) const {
     return text;
 }
 
+std::string RecordAdmin::text_area(const std::string& stored, int rows) const {
+    return kit::text_area("content1", stored, "style=\"width:100%\" rows=" + std::to_string(rows)) +
+           "\r\n<script language=\"JavaScript\">(function () {\r\n"
+           "  var t = document.forms.myform.content1;\r\n"
+           "  t.value = t.value.replace(/<br\\s*\\/?>(&nbsp;)?/gi, '\\n').replace(/<\\/?p>/gi, '\\n')\r\n"
+           "    .replace(/&nbsp;/g, ' ').replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '\"')\r\n"
+           "    .replace(/&#39;/g, \"'\").replace(/&amp;/g, '&');\r\n"
+           "})();</script>";
+}
+
 std::string RecordAdmin::description_to_store() const {
     const std::string posted = form("content1");
     return rich_editor() ? posted : kernel->HTMLEncodes(Variant(posted)).text();
@@ -158,11 +171,6 @@ void RecordAdmin::mark_categories(const std::vector<long>& categories) {
 void RecordAdmin::alert_back(const std::string& text) {
     Response().Write("<script language=javascript>alert(\"" + escape::script_string(text) +
                      "\");javascript:history.back(1);</script>");
-}
-
-void RecordAdmin::back_to_referrer() {
-    const std::string referrer = Request().ServerVariables("HTTP_REFERER");
-    Response().Redirect(escape::linkable(referrer) && !referrer.empty() ? referrer : kind.page);
 }
 
 bool RecordAdmin::create_page(long id) {
@@ -227,10 +235,10 @@ void RecordAdmin::store(bool adding) {
 
     const std::string name = escape::text(s.title_kind, form(kind.title_field));
     check->Succeed_Msg(std::string("<li>") + (adding ? "添加" : "修改") + name + "成功!</li>",
-                       adding ? Request().ServerVariables("HTTP_REFERER") : std::string(kind.page));
+                       adding ? kit::same_site_referrer(Request()) : std::string(kind.page));
     if (host::trim(form("isCreateHtml")) == "yes" && static_mode()) create_page(id);
-    const std::string referrer = Request().ServerVariables("HTTP_REFERER");
-    const std::string back = adding && escape::linkable(referrer) && !referrer.empty() ? referrer : kind.page;
+    const std::string referrer = kit::same_site_referrer(Request());
+    const std::string back = adding && !referrer.empty() ? referrer : kind.page;
     Response().Write(std::string("<meta http-equiv=refresh content=\"") +
                      (adding ? kind.refresh_after_add : kind.refresh_after_edit) + ";URL=" + escape::url(back) +
                      "\">\r\n");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "admin/content/record_kind.h"
+#include "admin/kit/list_page.h"
 #include "host/recordset.h"
 #include "kernel/page_class.h"
 
@@ -62,6 +63,10 @@ protected:
     std::optional<long> request_id() const;
     // The text of the record's description as the form shows it.
     std::string description_for_form(const std::string& stored) const;
+    // The plain-text area of the description (no rich editor): the stored
+    // text shown as the administrator typed it (its line breaks and
+    // character references turned back), so saving it again stores the same.
+    std::string text_area(const std::string& stored, int rows) const;
     // The description to store: as posted with the rich editor, else encoded.
     std::string description_to_store() const;
     // The category jump list of the forms, the current choice selected.
@@ -84,19 +89,15 @@ private:
     // The list and its parts.
     void list();
     bool batch(const std::string& operation, const std::vector<long>& ids);
-    std::string list_scripts() const;
     std::string jump_menu();
     void list_rows(host::Recordset& rs, long first_number);
     void management_row();
-    std::string pager(long total, long page, long pages, const std::string& caption, const std::string& clasid,
+    std::string pager(const kit::ListPage& page, const std::string& caption, const std::string& clasid,
                       const std::string& keyword) const;
     std::string list_condition(const std::string& keyword, const std::optional<Category>& clasid);
-    std::vector<long> selected_ids() const;
-    std::string id_text(const std::vector<long>& ids) const;
     // The categories the records are in now.
     std::vector<long> categories_of(const std::string& ids);
     void delete_pages(const std::string& ids);
-    void back_to_referrer();
 };
 
 }  // namespace orvane

@@ -6,6 +6,9 @@
 #include <set>
 
 #include "admin/content/record_admin.h"
+#include "admin/kit/list_script.h"
+#include "admin/kit/page_bar.h"
+#include "admin/kit/selection.h"
 #include "host/connection.h"
 #include "host/text.h"
 #include "kernel/escape.h"
@@ -34,21 +37,6 @@ std::string date_part(const std::string& stored) { return stored.substr(0, store
 }  // namespace
 
 // ---- the selection and what belongs to it ----
-
-std::vector<long> RecordAdmin::selected_ids() const {
-    std::string posted = Request()(kind.selection).text();
-    posted = posted.substr(0, posted.find("||"));
-    std::vector<long> ids;
-    for (const auto& item : host::split(posted, ","))
-        if (const auto id = whole_number(item); id && *id > 0) ids.push_back(*id);
-    return ids;
-}
-
-std::string RecordAdmin::id_text(const std::vector<long>& ids) const {
-    std::string text;
-    for (long id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
-    return text;
-}
 
 std::vector<long> RecordAdmin::categories_of(const std::string& ids) {
     const auto& s = kind.section;
@@ -83,7 +71,7 @@ void RecordAdmin::delete_pages(const std::string& ids) {
 bool RecordAdmin::batch(const std::string& operation, const std::vector<long>& ids) {
     const auto& s = kind.section;
     const auto& t = kind.texts;
-    const std::string in = id_text(ids);
+    const std::string in = kit::in_list(ids);
     const std::string where = std::string(" where ") + s.record_id + " in (" + in + ")";
     const std::string update = std::string("update ") + s.records + " set ";
     auto done = [&](const char* text) { check->Succeed_Msg(std::string("<li>") + text + "</li>", kind.page); };
@@ -132,14 +120,14 @@ bool RecordAdmin::batch(const std::string& operation, const std::vector<long>& i
         done(t.typed);
     } else if (operation == "isCommend" || operation == "noCommend") {
         flag(std::string("isCommend=") + (operation == "isCommend" ? "1" : "0"));
-        back_to_referrer();
+        kit::back_to_referrer(Request(), Response(), kind.page);
     } else if (operation == "istop" || operation == "notop") {
         flag(std::string("isTop=") + (operation == "istop" ? "1" : "0"));
-        back_to_referrer();
+        kit::back_to_referrer(Request(), Response(), kind.page);
     } else if (operation == "indate") {
         flag(std::string(s.record_time) + "=" + kernel->SqlString);
         if (*t.dated) done(t.dated);
-        else back_to_referrer();
+        else kit::back_to_referrer(Request(), Response(), kind.page);
     } else if (operation == "CreateHtml" && static_mode()) {
         auto rs = open(std::string("select ") + s.record_id + ", " + s.record_title +
                        (*s.record_version ? std::string(", ") + s.record_version : std::string()) + " from " +
@@ -166,25 +154,6 @@ bool RecordAdmin::batch(const std::string& operation, const std::vector<long>& i
 }
 
 // ---- the list ----
-
-std::string RecordAdmin::list_scripts() const {
-    return std::string("<script language=\"JavaScript\">\r\n"
-                       "function SelectAll() {\r\n"
-                       "  var form = document.selform;\r\n"
-                       "  for (var i = 0; i < form.elements.length; i++) {\r\n"
-                       "    var e = form.elements[i];\r\n"
-                       "    if (e.name == \"") + kind.selection + "\") e.checked = !e.checked;\r\n"
-                       "  }\r\n"
-                       "}\r\n"
-                       "function Juge(theForm) {\r\n"
-                       "  if (theForm.keyword.value == \"\") {\r\n"
-                       "    alert(\"请输入要查询的关键字!\");\r\n"
-                       "    theForm.keyword.focus();\r\n"
-                       "    return (false);\r\n"
-                       "  }\r\n"
-                       "}\r\n"
-                       "</script>\r\n";
-}
 
 // The category menu of the list, kept in the application cache.
 std::string RecordAdmin::jump_menu() {
@@ -240,33 +209,28 @@ std::string RecordAdmin::list_condition(const std::string& keyword, const std::o
     return std::string("where isLock=0 and ") + s.record_category + " in (" + list + id + ")";
 }
 
-std::string RecordAdmin::pager(long total, long page, long pages, const std::string& caption, const std::string& clasid,
+// The list's page bar: its links keep the category and the keyword.
+std::string RecordAdmin::pager(const kit::ListPage& page, const std::string& caption, const std::string& clasid,
                                const std::string& keyword) const {
-    const std::string carry = "&clasid=" + clasid + "&keyword=" + Server().URLEncode(keyword);
-    auto link = [&](long to, const char* text) {
-        return "<a href=\"?page=" + std::to_string(to) + host::html_encode(carry) + "\">" + text + "</a>";
-    };
-    std::string out = "<table border=0 cellpadding=0 cellspacing=3 width=\"100%\" align=center><form method=post "
-                      "action=\"?clasid=" + clasid + "&amp;keyword=" + host::html_encode(Server().URLEncode(keyword)) +
-                      "\"><tr><td align=center><font color=red>" + caption + "</font> 共有" + kind.section.noun +
-                      " <font COLOR=#FF0000><strong>" + std::to_string(total) + "</strong></font> " + kind.texts.unit +
-                      "&nbsp;";
-    out += page < 2 ? std::string("首 页&nbsp;上一页&nbsp;") : link(1, "首 页") + "&nbsp;" + link(page - 1, "上一页") + "&nbsp;";
-    out += pages - page < 1 ? std::string("下一页&nbsp;尾 页") : link(page + 1, "下一页") + "&nbsp;" + link(pages, "尾 页");
-    out += "&nbsp;页次：<strong><font color=red>" + std::to_string(page) + "</font>/" + std::to_string(pages) +
-           "</strong>页 &nbsp;转到：<input type=text name=page size=3 maxlength=10 value=\"" + std::to_string(page) +
-           "\"> <input type=submit value=\"GO→\"></td></tr></form></table>";
-    return out;
+    kit::PageBar bar;
+    bar.action = "?clasid=" + clasid + "&keyword=" + host::url_encode(keyword);
+    bar.carried = {{"clasid", clasid}, {"keyword", keyword}};
+    bar.caption = caption;
+    bar.noun = std::string("共有") + kind.section.noun + " ";
+    bar.unit = std::string(" ") + kind.texts.unit;
+    bar.jump_button = kind.texts.jump_button;
+    bar.look.count = "<font COLOR=#FF0000><strong>{n}</strong></font>";
+    return kit::page_bar(bar, page);
 }
 
 void RecordAdmin::list() {
     const auto& s = kind.section;
     const auto& t = kind.texts;
-    const auto ids = selected_ids();
-    if (!ids.empty() && host::iequals(Request().ServerVariables("REQUEST_METHOD"), "POST")) {
+    const auto ids = kit::selected_ids(Request(), kind.selection);
+    if (!ids.empty() && kit::is_post(Request())) {
         if (!batch(Request()(kind.batch_param).text(), ids)) return;
     }
-    std::string out = list_scripts();
+    std::string out = kit::list_scripts("selform", kind.selection);
     out += "<table width=\"99%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
            "<tr><th colspan=6>" + std::string(t.heading) + "</th></tr>\r\n"
            "<tr><td colspan=6 class=forumRow><form name=myform method=post action=\"" + kind.page +
@@ -293,22 +257,16 @@ void RecordAdmin::list() {
         caption = escape::text(s.category_name_kind, category->name);
     }
     const std::string keyword = kernel->ChkKeyWord(Request()("keyword"));
-    const std::string page_text = host::trim(Request()("page").text());
-    long page = 1;
-    if (!page_text.empty()) {
-        const auto n = whole_number(page_text);
-        if (!n) {
-            Response().Write("<tr><td colspan=6 class=forumrow>错误的系统参数!请输入整数</td></tr></table>");
-            return;
-        }
-        page = std::max(1L, *n);
+    const auto requested = kit::requested_page(Request());
+    if (!requested) {
+        Response().Write("<tr><td colspan=6 class=forumrow>" + std::string(kit::kBadPageNumber) + "</td></tr></table>");
+        return;
     }
     const std::string condition = list_condition(keyword, category);
     auto count = open(std::string("select count(") + s.record_id + ") from " + s.records + " " + condition);
     const long total = count->eof() ? 0 : static_cast<long>(count->field(Variant(0)).to_double());
-    const long pages = (total + kPageSize - 1) / kPageSize;
-    page = std::clamp(page, 1L, std::max(1L, pages));
-    const std::string bar = pager(total, pages ? page : 0, pages, caption, clasid, keyword);
+    const kit::ListPage page = kit::list_page(total, kPageSize, *requested);
+    const std::string bar = pager(page, caption, clasid, keyword);
     if (total == 0) {
         Response().Write(std::string("<tr><td colspan=6 class=forumrow>") + t.none_found + "</td></tr>\r\n<tr><td colspan=6 "
                          "class=forumRowHighlight>" + bar + "</td></tr></table>\r\n");
@@ -316,10 +274,10 @@ void RecordAdmin::list() {
     }
     auto rs = open(std::string("select * from ") + s.records + " " + condition + " order by isTop desc," + s.record_time +
                    " desc," + s.record_id + " desc limit " + std::to_string(kPageSize) + " offset " +
-                   std::to_string((page - 1) * kPageSize));
+                   std::to_string(page.skip()));
     Response().Write("<tr><td colspan=6 class=forumRowHighlight>" + bar + "</td></tr>\r\n<form name=selform method=post "
                      "action=\"\">\r\n");
-    list_rows(*rs, (page - 1) * kPageSize + 1);
+    list_rows(*rs, page.skip() + 1);
     management_row();
     Response().Write("</form>\r\n<tr><td colspan=6 class=forumRowHighlight>" + bar + "</td></tr></table>\r\n");
 }
@@ -380,7 +338,7 @@ void RecordAdmin::management_row() {
                       radio("noCommend", "取消推荐") + radio("istop", t.pin_label) + radio("notop", "取消置顶") +
                       radio("indate", "更新时间");
     if (static_mode()) out += radio("CreateHtml", "批量生成HTML");
-    out += "<input type=submit value=\"执行操作\" onclick=\"return confirm('您确定执行的操作吗?');\"></td></tr>\r\n";
+    out += kit::confirm_submit("执行操作", "您确定执行的操作吗?") + "</td></tr>\r\n";
     Response().Write(out);
 }
 

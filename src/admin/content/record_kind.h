@@ -27,6 +27,7 @@ struct RecordTexts {
     const char* type_label;        // label of the batch type operation
     const char* pin_label;         // "软件置顶"
     const char* unit;              // "个" / "篇"
+    const char* jump_button;       // the page bar's button beside its page field
     const char* deleted;
     const char* recycled;
     const char* moved;

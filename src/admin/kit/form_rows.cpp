@@ -29,7 +29,7 @@ std::string text_input(const TextInput& in) {
     if (!in.id.empty()) out += " id=\"" + std::string(in.id) + "\"";
     out += " size=" + std::to_string(in.size);
     if (in.max_length > 0) out += " maxlength=" + std::to_string(in.max_length);
-    return out + " value=\"" + escape::attr(in.kind, in.value) + "\">";
+    return out + " value=\"" + escape::attr(in.kind, in.value) + "\"" + with_space(in.attributes) + ">";
 }
 
 std::string text_area(std::string_view name, std::string_view value, std::string_view attributes, escape::Kind kind) {

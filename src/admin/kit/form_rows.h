@@ -24,6 +24,7 @@ struct TextInput {
     std::string_view id = {};
     // How the value is stored: an encoded title keeps its character references.
     escape::Kind kind = escape::Kind::Text;
+    std::string_view attributes = {};  // the page's own, written as they are (handlers)
 };
 std::string text_input(const TextInput& input);
 
