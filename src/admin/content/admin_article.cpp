@@ -29,8 +29,6 @@ constexpr const char* kFlags[][2] = {
     {"isImg", "<li>文章是否图文只能选择是或否！</li>"},
 };
 
-std::string attr(std::string_view value) { return escape::attr(escape::Kind::Text, value); }
-
 // "不详" when the trimmed field is empty.
 std::string or_unknown(const std::string& value) {
     const std::string trimmed = host::trim(value);
@@ -64,41 +62,22 @@ void Admin_Article::write_form(host::Recordset* record) {
     out += kit::form_row("文章分类：", jump_list(classid));
     out += kit::form_row("文章标题：", kit::text_input({.name = "topic", .value = field("title"), .size = 60,
                                                         .kind = kind.section.title_kind}));
-    std::string types;
-    long n = 0;
-    for (const auto& type : setting_items(kTypes)) {
-        const bool checked = edit ? field("ArticleType") == type : n == 0;
-        types += "<input type=radio name=ArticleType value=\"" + attr(type) + "\"" + (checked ? " checked" : "") + ">" +
-                 attr(type) + " ";
-        if (++n == 7) types += "<br>";
-    }
-    out += kit::form_row("文章类型：", types);
-    out += "<tr><th colspan=2>" +
-           std::string(rich_editor() ? "HTML编辑器 (不支持UBB代码)"
-                                     : "您现在使用的编辑器不支持HTML语法，如果需要HTML语法支持，请在基本设置开启HTML编辑器功能。") +
-           "</th></tr>\r\n<tr><td colspan=2 class=forumRow>";
+    out += kit::form_row("文章类型：", type_radios(field("ArticleType"), edit));
     Response().Write(out);
-    if (rich_editor()) Server().CreateObject("OrvaneAsp.HtmlEditor")->call("Init_HtmlEditor");
-    else Response().Write(text_area(content, 18));
+    write_description(content, 18, "Init_HtmlEditor",
+                      "您现在使用的编辑器不支持HTML语法，如果需要HTML语法支持，请在基本设置开启HTML编辑器功能。");
 
-    const auto radio_pair = [&](const char* name, const char* off, const char* on) {
-        const std::vector<kit::Choice> choices = {{"0", off}, {"1", on}};
-        return kit::radio_group(name, choices, edit && field(name) == "1" ? "1" : "0");
-    };
-    out = "</td></tr>\r\n";
-    out += kit::form_row("文章推荐图片：", kit::text_input({.name = "images", .value = field("images"), .size = 60, .id = "image1"}));
-    out += kit::form_row("", "<iframe name=\"image\" id=\"image\" frameborder=0 width=\"100%\" height=42 scrolling=no "
-                   "src=\"upfile.asp?type=image&amp;upnum=1\"></iframe>");
+    const auto set = [&](const char* name) { return edit && field(name) == "1"; };
+    out = kit::form_row("文章推荐图片：", kit::text_input({.name = "images", .value = field("images"), .size = 60, .id = "image1"}));
+    out += upload_frame("image", "upfile.asp?type=image&amp;upnum=1");
     out += kit::form_row("文章作者：", kit::text_input({.name = "writer", .value = field("writer"), .size = 35}));
     out += kit::form_row("文章来源：", kit::text_input({.name = "source", .value = field("source"), .size = 35}));
-    out += kit::form_row("是否置顶：", radio_pair("isTop", "取消置顶", "文章置顶"));
-    out += kit::form_row("是否推荐：", radio_pair("isCommend", "不推荐", "推荐") +
+    out += kit::form_row("是否置顶：", yes_no("isTop", "取消置顶", "文章置顶", set("isTop")));
+    out += kit::form_row("是否推荐：", yes_no("isCommend", "不推荐", "推荐", set("isCommend")) +
                                   (edit ? kit::check_box("upinfotime", "yes", "更新时间") : ""));
-    out += kit::form_row("是否图文：", radio_pair("isImg", "不是", "是") +
+    out += kit::form_row("是否图文：", yes_no("isImg", "不是", "是", set("isImg")) +
                                   (static_mode() ? kit::check_box("isCreateHtml", "yes", "同时生成（HTML）", true) : ""));
-    out += "<tr><td colspan=2 align=center class=forumRow>" + kit::button("button", "查看内容长度", "checklength(document.myform)") +
-           " " + kit::button("reset", "清 除", "ClearReset()") + " " + kit::button("submit", "提 交") +
-           "</td></tr>\r\n</table></form></div>\r\n";
+    out += form_buttons() + "</table></form></div>\r\n";
     Response().Write(out);
 }
 

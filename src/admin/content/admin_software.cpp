@@ -173,20 +173,10 @@ void Admin_Software::write_form(host::Recordset* record) {
     }
     out += kit::form_row("运行环境：", text_input("RunSystem", edit ? field("RunSystem") : setting(kRunSystem), 50) + "<br>" + quick);
 
-    std::string types;
-    n = 0;
-    const auto type_items = setting_items(kTypes);
-    for (const auto& type : type_items) {
-        const bool checked = edit ? host::trim(field("SoftType")) == type : n == 0;
-        types += "<input type=radio name=SoftType value=\"" + attr(type) + "\"" + (checked ? " checked" : "") + ">" +
-                 attr(type) + " ";
-        if (++n == 7) types += "<br>";
-    }
-    out += kit::form_row("软件类型：", types);
+    out += kit::form_row("软件类型：", type_radios(field("SoftType"), edit));
     out += kit::form_row("界面预览：", text_input("PreviewImg", field("PreviewImg"), 40, {}, "image2") + " 软件界面预览图片，大小不定");
     out += kit::form_row("缩略图：", text_input("Softimg", field("softimg"), 30, {}, "image1") + " 软件的缩略图，建议大小为：120×95 px");
-    out += kit::form_row("", "<iframe name=\"image\" id=\"image\" frameborder=0 width=\"100%\" height=42 scrolling=no "
-                   "src=\"upfile.asp?type=image&amp;upnum=2\"></iframe>");
+    out += upload_frame("image", "upfile.asp?type=image&amp;upnum=2");
     out += kit::form_row("软件大小：", text_input("SoftSize", host::trim(field("SoftSize")), 14,
                                    "onkeyup=\"if(isNaN(this.value))this.value=''\"") +
                              " <input type=radio name=SizeUnit value=\"KB\" checked>KB <input type=radio name=SizeUnit "
@@ -208,20 +198,12 @@ void Admin_Software::write_form(host::Recordset* record) {
     };
     out += kit::form_row("联系作者：", author_field("Contact", field("Contact"), kContact, 25));
     out += kit::form_row("作者主页:", author_field("Homepage", field("Homepage"), kHomepage, 30));
-    out += "<tr><th colspan=2>" +
-           std::string(rich_editor() ? "HTML编辑器 (不支持UBB代码)"
-                                     : "您现在使用的编辑器不支持HTML语法，如果需要HTML语法支持，请在基本设置开启HTML编辑器。") +
-           "</th></tr>\r\n<tr><td colspan=2 class=forumRow>";
     Response().Write(out);
-    if (rich_editor()) Server().CreateObject("OrvaneAsp.HtmlEditor")->call("Init_HtmlEdit");
-    else Response().Write(text_area(description, 12));
-
-    const auto radio_pair = [&](const char* name, const char* off, const char* on) {
-        const std::vector<kit::Choice> choices = {{"0", off}, {"1", on}};
-        return kit::radio_group(name, choices, edit && field(name) == "1" ? "1" : "0");
-    };
-    out = "</td></tr>\r\n";
-    out += kit::form_row("是否推荐置顶：", radio_pair("isCommend", "不推荐", "软件推荐") + "&nbsp;" + radio_pair("isTop", "不置顶", "软件置顶"));
+    write_description(description, 12, "Init_HtmlEdit",
+                      "您现在使用的编辑器不支持HTML语法，如果需要HTML语法支持，请在基本设置开启HTML编辑器。");
+    const auto set = [&](const char* name) { return edit && field(name) == "1"; };
+    out = kit::form_row("是否推荐置顶：", yes_no("isCommend", "不推荐", "软件推荐", set("isCommend")) + "&nbsp;" +
+                                          yes_no("isTop", "不置顶", "软件置顶", set("isTop")));
     std::vector<kit::Choice> groups;
     auto rs = open("select * from OV_UserGroup order by groupid");
     for (; !rs->eof(); rs->MoveNext())
@@ -237,11 +219,8 @@ void Admin_Software::write_form(host::Recordset* record) {
     out += kit::form_row("设置添加地址的数量:", text_input("no", "1", 2) + " " + kit::button("button", "添加下载地址数", "setid()") +
                                                 " <font color=red>* 如果没有选择下载服务器请输入完整的下载路径</font>");
     out += kit::form_row("", "<div id=\"upid\"></div>");
-    out += kit::form_row("", "<iframe name=\"ad\" id=\"ad\" frameborder=0 width=\"100%\" height=42 scrolling=no "
-                   "src=\"upfile.asp?type=file\"></iframe>");
-    out += "<tr><td colspan=2 align=center class=forumRow>" + kit::button("button", "查看内容长度", "checklength(document.myform)") +
-           " " + kit::button("reset", "清 除", "ClearReset()") + " " + kit::button("submit", "提 交") +
-           "</td></tr>\r\n</table></form></div>\r\n<script language=\"JavaScript\">setid();</script>\r\n";
+    out += upload_frame("ad", "upfile.asp?type=file");
+    out += form_buttons() + "</table></form></div>\r\n<script language=\"JavaScript\">setid();</script>\r\n";
     Response().Write(out);
 }
 

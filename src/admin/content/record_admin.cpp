@@ -118,6 +118,44 @@ std::string RecordAdmin::text_area(const std::string& stored, int rows) const {
            "})();</script>";
 }
 
+std::string RecordAdmin::type_radios(const std::string& stored, bool edit) const {
+    std::string out;
+    long n = 0;
+    for (const auto& type : setting_items(kind.type_setting)) {
+        const bool checked = edit ? host::trim(stored) == type : n == 0;
+        out += "<input type=radio name=" + std::string(kind.type_column) + " value=\"" +
+               escape::attr(escape::Kind::Text, type) + "\"" + (checked ? " checked" : "") + ">" +
+               escape::text(escape::Kind::Text, type) + " ";
+        if (++n == 7) out += "<br>";
+    }
+    return out;
+}
+
+std::string RecordAdmin::yes_no(const char* name, const char* no, const char* yes, bool set) {
+    const std::vector<kit::Choice> choices = {{"0", no}, {"1", yes}};
+    return kit::radio_group(name, choices, set ? "1" : "0");
+}
+
+void RecordAdmin::write_description(const std::string& text, int rows, const char* editor_entry,
+                                    const char* plain_heading) {
+    Response().Write(kit::heading_row(rich_editor() ? "HTML编辑器 (不支持UBB代码)" : plain_heading) +
+                     "<tr><td colspan=2 class=forumRow>");
+    if (rich_editor()) Server().CreateObject("OrvaneAsp.HtmlEditor")->call(editor_entry);
+    else Response().Write(text_area(text, rows));
+    Response().Write("</td></tr>\r\n");
+}
+
+std::string RecordAdmin::upload_frame(const char* name, const char* page) {
+    return kit::form_row("", std::string("<iframe name=\"") + name + "\" id=\"" + name +
+                                 "\" frameborder=0 width=\"100%\" height=42 scrolling=no src=\"" + page + "\"></iframe>");
+}
+
+std::string RecordAdmin::form_buttons() {
+    return "<tr><td colspan=2 align=center class=forumRow>" +
+           kit::button("button", "查看内容长度", "checklength(document.myform)") + " " +
+           kit::button("reset", "清 除", "ClearReset()") + " " + kit::button("submit", "提 交") + "</td></tr>\r\n";
+}
+
 std::string RecordAdmin::description_to_store() const {
     const std::string posted = form("content1");
     return rich_editor() ? posted : kernel->HTMLEncodes(Variant(posted)).text();

@@ -67,6 +67,15 @@ protected:
     // text shown as the administrator typed it (its line breaks and
     // character references turned back), so saving it again stores the same.
     std::string text_area(const std::string& stored, int rows) const;
+    // Pieces both record forms have: the radio buttons of the configured
+    // types (the stored one checked, else the first for a new record), a
+    // no/yes pair, the description (heading, then the rich editor's markup
+    // `editor_entry` or the text area), an upload frame and the buttons.
+    std::string type_radios(const std::string& stored, bool edit) const;
+    static std::string yes_no(const char* name, const char* no, const char* yes, bool set);
+    void write_description(const std::string& text, int rows, const char* editor_entry, const char* plain_heading);
+    static std::string upload_frame(const char* name, const char* page);
+    static std::string form_buttons();
     // The description to store: as posted with the rich editor, else encoded.
     std::string description_to_store() const;
     // The category jump list of the forms, the current choice selected.
