@@ -18,7 +18,6 @@
 #include <thread>
 
 #include "cli/flag_values.h"
-#include "cli/generate_steps.h"
 #include "cli/site_options.h"
 #include "cli/usage.h"
 #include "host/com_error.h"
@@ -27,9 +26,19 @@
 #include "kernel/download_cls.h"
 #include "publish/run_report.h"
 #include "server/site_settings.h"
+#include "site/generate_steps.h"
 #include "site/site_registry.h"
 
 namespace orvane::cli {
+
+using site::changed_steps;
+using site::flagged_row_query;
+using site::Generator;
+using site::id_range_step;
+using site::id_ranges;
+using site::stale_sections;
+using site::Step;
+using site::steps_for;
 
 namespace {
 
@@ -111,31 +120,22 @@ private:
     Clock::time_point started_ = Clock::now(), ended_ = Clock::now();
 };
 
-// The report lent to the requests of one part: where the part goes next is
-// its own; what it did goes to the step's tally.
+// What the requests of one part did, told to the step's tally.
 class PartReport : public publish::RunReport {
 public:
     explicit PartReport(StepTally& tally) : tally_(tally) {}
 
-    void total(long items) override {
-        if (!counted_) tally_.add_total(items);  // later requests of an "update" run count fewer
-        counted_ = true;
-    }
+    void total(long items) override { tally_.add_total(items); }
     void step(long) override {}
     void item(Outcome outcome, const std::string& name) override { tally_.item(outcome, name); }
     void not_written(const std::string& file) override { tally_.not_written(file); }
-    void next_request(const std::string& address) override { next = address; }
-    void end(long, const std::string&) override { ended = true; }
-    void nothing_to_do(const std::string&) override { ended = true; }
-    void refused(const std::string& message) override { refusal = message; }
-
-    std::string next;     // the part's next request ("" for none)
-    bool ended = false;   // the generator reached its end
-    std::string refusal;  // why it refused, when it did
+    void next_request(const std::string&) override {}
+    void end(long, const std::string&) override {}
+    void nothing_to_do(const std::string&) override {}
+    void refused(const std::string&) override {}
 
 private:
     StepTally& tally_;
-    bool counted_ = false;
 };
 
 // One line that shows the steps under way, rewritten in place on a terminal.
@@ -172,28 +172,12 @@ struct Runner {
 // Runs one part of a step: its first request and every continuation of the
 // same page up to the generator's end.
 void run_part(const Runner& runner, const Step& part, StepTally& tally) {
-    const Generator& g = *part.generator;
-    auto report = std::make_shared<PartReport>(tally);
-    std::string query = part.query, form = part.form;
-    for (;;) {
-        host::RawRequest raw;
-        raw.path = g.path;
-        raw.query = query;
-        if (!form.empty()) {
-            raw.method = "POST";
-            raw.body = form;
-            raw.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
-        }
-        auto ctx = runner.memory.context(raw, runner.session, std::make_shared<DiscardSink>());
-        ctx->lend<publish::RunReport>(report);
-        report->next.clear();
-        host::run_page(*ctx, [&] { ctx->create_object(g.prog_id)->call(g.entry); });
-        // A continuation is the same page with its own query.
-        if (report->ended || report->next.empty()) break;
-        query = report->next.substr(report->next.rfind('?', 0) == 0 ? 1 : 0);
-        form.clear();
-    }
-    tally.part_over(report->ended, report->refusal);
+    PartReport report(tally);
+    std::string refusal;
+    const bool ended = run_step(
+        part, [&](host::RawRequest raw) { return runner.memory.context(std::move(raw), runner.session, std::make_shared<DiscardSink>()); },
+        report, refusal);
+    tally.part_over(ended, refusal);
 }
 
 // The ids of a whole step's table, in order.
@@ -274,15 +258,6 @@ PhaseResult run_phase(const Runner& runner, const std::vector<const Step*>& step
 }
 
 // --jobs N: how many steps run side by side (default: one per core).
-// Which sections the back end marked: a record or a category with its
-// regeneration flag set.
-StaleSections stale_sections(host::DbSession& db) {
-    const auto marked = [&](const char* table) {
-        return !db.execute(std::string("select 1 from ") + table + " where isUpdate = 1 limit 1", {}).rows.empty();
-    };
-    return {marked("OV_SoftInfo") || marked("OV_SoftSort"), marked("OV_Article") || marked("OV_Class")};
-}
-
 std::size_t take_jobs(std::vector<std::string>& args) {
     std::size_t jobs = std::max(1u, std::thread::hardware_concurrency());
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -337,7 +312,9 @@ int generate_command(const std::vector<std::string>& given) {
         auto db = memory.databases().acquire(settings.connection);
         if (changed) {
             if (!db) throw std::runtime_error("the site's database cannot be opened");
-            steps = changed_steps(stale_sections(*db));
+            steps = changed_steps(stale_sections([&](const char* table) {
+                return !db->execute(flagged_row_query(table), {}).rows.empty();
+            }));
             if (steps.empty()) std::cout << "nothing has changed since the pages were last written\n";
         }
 

@@ -60,6 +60,7 @@ public:
     void Remove(std::string_view name);
     std::size_t Count() const { return store_->count(); }
     ApplicationStore& store() { return *store_; }
+    const std::shared_ptr<ApplicationStore>& shared_store() const { return store_; }
     // Releases Lock calls the page left open (at the end of the request).
     void release_locks();
 

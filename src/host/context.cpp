@@ -19,6 +19,21 @@ std::shared_ptr<Context> Context::create(Parts parts) {
     return ctx;
 }
 
+std::shared_ptr<Context> Context::sub_request(RawRequest request, std::shared_ptr<ResponseSink> sink) {
+    request.remote_addr = request_->raw().remote_addr;
+    request.server_name = request_->raw().server_name;
+    request.server_port = request_->raw().server_port;
+    Parts parts;
+    parts.request = std::move(request);
+    parts.site_root = server_->site_root();
+    parts.application = application_->shared_store();
+    parts.session = session_;
+    parts.sink = std::move(sink);
+    parts.registry = registry_;
+    parts.databases = databases_;
+    return create(std::move(parts));
+}
+
 std::shared_ptr<Dispatch> Context::create_object(std::string_view prog_id) {
     if (!registry_) err::raise(err::CannotCreateObject, std::string(prog_id));
     return registry_->create(prog_id, shared_from_this());

@@ -44,6 +44,11 @@ public:
 
     std::shared_ptr<Dispatch> create_object(std::string_view prog_id);
 
+    // A context for another request of the same site and session, for a page
+    // that runs other pages in-process (one run of several generators); what
+    // they write goes to `sink`.
+    std::shared_ptr<Context> sub_request(RawRequest request, std::shared_ptr<ResponseSink> sink);
+
     // A service the caller of a page lends it for this request, found by its
     // type (such as a listener for what a generator does). The host knows
     // nothing of the types: the caller and the page agree on them.

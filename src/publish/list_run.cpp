@@ -90,6 +90,18 @@ void ListRunner::menu(const std::string& buttons) {
     c_.response.Write(html);
 }
 
+std::set<long> ListRunner::flagged_records() {
+    std::set<long> ids;
+    host::ignore_errors([&] {
+        for (auto rs = open_keyset(c_.connection, c_.kernel,
+                                   std::string("select ") + section_.record_id + " from " + section_.records +
+                                       " where isUpdate = 1");
+             !rs->eof(); rs->MoveNext())
+            ids.insert(long_field(*rs, section_.record_id));
+    });
+    return ids;
+}
+
 void ListRunner::run(RunReport& report, float started, const ListCategory& list) {
     c_.kernel.CheckFso();
     const auto [start_id, end_id] = posted_id_range(report, c_.request, c_.response);
@@ -101,24 +113,29 @@ void ListRunner::run(RunReport& report, float started, const ListCategory& list)
     const std::span<const ListOrder> orders = all_orders ? orders_ : std::span(&one_order, 1);
 
     const std::string id = section_.category_id;
-    std::string sql = "select " + id + "," + section_.category_name + "," + section_.category_count + " from [" +
+    std::string sql = "select " + id + "," + section_.category_name + "," + section_.category_count + ",isUpdate from [" +
                       section_.categories + "] ";
     if (c_.request("seid").text() == "1")
         sql += "where " + id + " >= " + std::to_string(start_id) + " and " + id + " <= " + std::to_string(end_id) + " ";
     else if (c_.request("type").text() != "all")
-        sql += "where isUpdate = 1 ";
+        sql += "where isUpdate <> 0 ";
     sql += "order by " + id + " asc";
 
     struct Item {
         long id;
         std::string name, count;
+        bool rows_only;  // only the rows of flagged records changed
     };
     std::vector<Item> items;
     host::ignore_errors([&] {
         for (auto rs = open_keyset(c_.connection, c_.kernel, sql); !rs->eof(); rs->MoveNext())
             items.push_back({long_field(*rs, id.c_str()), text_field(*rs, section_.category_name),
-                             text_field(*rs, section_.category_count)});
+                             text_field(*rs, section_.category_count), long_field(*rs, "isUpdate") == kRowsOnly});
     });
+    // The records whose rows changed; a category marked for its rows while
+    // none is flagged any more (their pages were written first) is written
+    // whole.
+    const std::set<long> stale = flagged_records();
     if (items.empty()) c_.response.Write("Sorry！没有找到任何分类。或者分类没有更新!");
 
     const long n = static_cast<long>(items.size());
@@ -127,7 +144,7 @@ void ListRunner::run(RunReport& report, float started, const ListCategory& list)
     for (const auto& item : items) {
         if (!c_.response.IsClientConnected()) c_.response.End();
         c_.response.Flush();
-        listed_ = list(item.id, orders, report);
+        listed_ = list(item.id, orders, report, item.rows_only && !stale.empty() ? &stale : nullptr);
         count_ = item.count;
         // A category that failed is taken up again by the next run.
         if (listed_ == ListOutcome::Written)

@@ -6,6 +6,7 @@
 // cleared once every page of every order reached its file. Each section's
 // class says how one category is listed.
 #include <functional>
+#include <set>
 #include <span>
 #include <string>
 
@@ -24,6 +25,11 @@ struct ListOrder {
     std::string column;   // the column it sorts by
     std::string label;    // its choice on the start page
 };
+// A category's regeneration flag: 1 = every page of its lists, 2 = only the
+// pages holding a flagged record (an edit moved no record in any order).
+inline constexpr long kWholeLists = 1;
+inline constexpr long kRowsOnly = 2;
+
 // The generator's value for a run that writes every order.
 inline constexpr const char* kAllOrders = "All";
 // The order of a request value; anything unknown takes the first.
@@ -39,8 +45,10 @@ enum class ListOutcome {
 class ListRunner {
 public:
     // Writes the pages of one category in each of the orders, telling the
-    // report of files it could not write.
-    using ListCategory = std::function<ListOutcome(long id, std::span<const ListOrder> orders, RunReport& report)>;
+    // report of files it could not write; with `stale_rows`, only the pages
+    // that hold one of those records.
+    using ListCategory = std::function<ListOutcome(long id, std::span<const ListOrder> orders, RunReport& report,
+                                                   const std::set<long>* stale_rows)>;
 
     struct Context {
         DownLoad_Cls& kernel;
@@ -62,6 +70,7 @@ public:
 private:
     void menu(const std::string& buttons);
     void run(RunReport& report, float started, const ListCategory& list);
+    std::set<long> flagged_records();
     std::string outcome_line(const std::string& name) const;
 
     const Section& section_;

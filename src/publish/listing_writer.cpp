@@ -14,6 +14,21 @@ std::string SplitText::with(const std::string& value) const {
     return out;
 }
 
+namespace {
+
+// Whether the next page of rows holds a stale record. When it does not, the
+// recordset is left after that page; when it does, where it was.
+bool page_holds_stale_row(host::Recordset& rs, const ListingPass& pass) {
+    const host::Variant mark = rs.Bookmark();
+    bool holds = false;
+    for (long n = 0; n < pass.per_page && !rs.eof(); ++n, rs.MoveNext())
+        holds = holds || pass.stale_rows->contains(static_cast<long>(rs.field(host::Variant(pass.section.record_id)).to_double()));
+    if (holds) rs.set_Bookmark(mark);
+    return holds;
+}
+
+}  // namespace
+
 bool write_listing(DownLoad_Cls& kernel, const ListingPass& pass, host::Recordset& rs, const ListingRow& row,
                    const ListingPage& page, RunReport* report) {
     auto write = [&](long k, const std::string& text) {
@@ -27,6 +42,7 @@ bool write_listing(DownLoad_Cls& kernel, const ListingPass& pass, host::Recordse
     const long pages = page_count(count, pass.per_page);
     bool written = true;
     for (long k = 1; k <= pages; ++k) {
+        if (pass.stale_rows && !page_holds_stale_row(rs, pass)) continue;  // its rows are passed over
         std::string rows;
         for (long n = 0; n < pass.per_page && !rs.eof(); ++n, rs.MoveNext()) rows += row(rs);
         written = write(k, page(k, count, rows)) && written;

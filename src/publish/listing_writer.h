@@ -3,6 +3,7 @@
 // the category's rows, each page taking the next rows and going to its own
 // file as soon as it is full.
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct ListingPass {
     long category;
     std::string order;  // the order's keyword in the file names
     long per_page;      // rows a page (a positive number)
+    // When given, only the pages holding one of these records are written
+    // (an edit that moved no record in any order changes no other page).
+    const std::set<long>* stale_rows = nullptr;
 };
 
 // The rows of one page, each through `row`.

@@ -60,6 +60,7 @@ const std::vector<PageEntry>& page_table() {
         {"admin", "Create_ArticleIndex.asp", "OrvaneAsp.Create_ArticleIndex", "Init_CreateHtml", "生成", "生成文章首页"},
         {"admin", "Create_NewArticle.asp", "OrvaneAsp.Create_Article", "Init_CreateNewArticle", "生成", "生成最新文章"},
         {"admin", "Create_HotArticle.asp", "OrvaneAsp.Create_Article", "Init_CreateHotArticle", "生成", "生成热门文章"},
+        {"admin", "Create_Changed.asp", "OrvaneSite.CreateChanged", "Run", "生成", "生成更新的页面"},
 
         // Back end: site administration and uploads.
         {"admin", "admin_adcolumn.asp", "OrvaneAsp.Admin_Adcolumn", "Init_Adcolumn", "网站", "广告管理"},

@@ -163,6 +163,38 @@ TEST_P(SoftwareRecords, ListFiltersSearchesAndPages) {
     }
 }
 
+// An edit that moves the record on no list marks only its rows; one that
+// changes an ordered column (or the category) marks whole lists.
+TEST_P(SoftwareRecords, AnEditMarksWhatItMakesStale) {
+    post(record_form());
+    const std::string id = one("select softid from OV_SoftInfo");
+    const auto marks = [&] { return one("select isUpdate from OV_SoftSort where sortid = 2") + one("select isUpdate from OV_SoftSort where sortid = 1"); };
+    const struct {
+        std::map<std::string, std::string> change;
+        const char* marks;
+    } cases[] = {
+        {{{"content1", "只改说明"}}, "22"},
+        {{{"softname", "改名"}}, "11"},
+        {{{"SoftSize", "3"}}, "11"},
+        {{{"updateTime", "yes"}}, "11"},
+    };
+    for (const auto& c : cases) {
+        sql("update OV_SoftSort set isUpdate = 0");
+        sql("update OV_SoftInfo set SoftTime = '2020-01-01 00:00:00'");  // "now" is another time
+        auto form = record_form(c.change);
+        form["action"] = "modify";
+        form["softid"] = id;
+        form["no"] = "0";
+        post(form);
+        EXPECT_EQ(marks(), c.marks) << c.change.begin()->first;
+    }
+    // A whole-list mark is kept when only rows change later.
+    sql("update OV_SoftSort set isUpdate = 1");
+    auto form = record_form({{"action", "modify"}, {"softid", id}, {"no", "0"}, {"content1", "再改"}});
+    post(form);
+    EXPECT_EQ(marks(), "11");
+}
+
 TEST_P(SoftwareRecords, BatchOperationsOnTheSelection) {
     for (int i = 1; i <= 4; ++i) add_record(i, 2, "软件" + std::to_string(i));
     sql("insert into OV_SoftSite (SoftID, sortid, DownSite) values (1, 2, 'a'), (2, 2, 'b')");
@@ -211,6 +243,29 @@ TEST_P(SoftwareRecords, AnAddressIsDeletedOnlyWithItsRecord) {
     run(RequestBuilder("/admin/admin_software.asp").query("action=delsite&id=" + mine + "&SoftID=1"));
     EXPECT_EQ(one("select count(*) from OV_SoftSite where ID = " + mine), "0");
     EXPECT_EQ(one("select count(*) from OV_SoftSite where ID = " + theirs), "1");
+}
+
+// The back end's page of changed pages writes what an edit marked, and
+// then has nothing left to do.
+TEST_P(SoftwareRecords, TheChangedPagesPageWritesWhatAnEditMarked) {
+    fs::create_directories(host.www() / "Sorting");
+    post(record_form({{"isCreateHtml", ""}}));
+    const std::string id = one("select softid from OV_SoftInfo");
+    const auto page = [&](const RequestBuilder& req) {
+        ctx = host.context(req, admin_session("admin", 1));
+        host::run_page(*ctx, [&] { ctx->create_object("OrvaneSite.CreateChanged")->call("Run"); });
+        return host.output().text;
+    };
+    EXPECT_TRUE(has(page(RequestBuilder("/admin/Create_Changed.asp")), "<li>softinfo</li>"));
+    EXPECT_FALSE(fs::exists(host.www() / ("Software/Catalog2/" + id + ".html")));  // a GET only shows the steps
+
+    const std::string run = page(RequestBuilder("/admin/Create_Changed.asp").form("go=1"));
+    EXPECT_TRUE(has(run, "softinfo：生成 1 个，完成。")) << run;
+    EXPECT_TRUE(has(run, "全部完成")) << run;
+    EXPECT_TRUE(fs::exists(host.www() / ("Software/Catalog2/" + id + ".html")));
+    EXPECT_TRUE(fs::exists(host.www() / "Sorting/Catalog2/Sorting_Indate_Desc_1.html") ||
+                fs::exists(host.www() / "Sorting/Catalog2/Sorting_indate_Desc_1.html"));
+    EXPECT_TRUE(has(page(RequestBuilder("/admin/Create_Changed.asp")), "没有需要更新的页面"));
 }
 
 TEST_P(SoftwareRecords, NeedsTheSoftwareRight) {

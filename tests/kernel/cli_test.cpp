@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "cli/generate_steps.h"
+#include "site/generate_steps.h"
 #include "support/file_bytes.h"
 #include "support/test_host.h"
 
@@ -96,24 +96,48 @@ TEST(OrvaneGenerate, AllWritesTheWholeSoftwareSection) {
 TEST(GenerateSteps, AWholeRunIsCutIntoRangesOfAboutEqualCount) {
     using Ranges = std::vector<std::pair<long, long>>;
     const std::vector<long> ids = {1, 2, 5, 9, 10, 11, 40};
-    EXPECT_EQ(orvane::cli::id_ranges(ids, 1), (Ranges{{1, 40}}));
-    EXPECT_EQ(orvane::cli::id_ranges(ids, 3), (Ranges{{1, 2}, {5, 9}, {10, 40}}));
-    EXPECT_EQ(orvane::cli::id_ranges(ids, 20).size(), ids.size());
-    EXPECT_TRUE(orvane::cli::id_ranges({}, 4).empty());
+    EXPECT_EQ(site::id_ranges(ids, 1), (Ranges{{1, 40}}));
+    EXPECT_EQ(site::id_ranges(ids, 3), (Ranges{{1, 2}, {5, 9}, {10, 40}}));
+    EXPECT_EQ(site::id_ranges(ids, 20).size(), ids.size());
+    EXPECT_TRUE(site::id_ranges({}, 4).empty());
 
     // A record run takes its range in the address, a category run in the form.
-    const auto records = orvane::cli::steps_for("softinfo", {"--all"}).at(0);
-    const auto part = orvane::cli::id_range_step(records, 3, 9);
+    const auto records = site::steps_for("softinfo", {"--all"}).at(0);
+    const auto part = site::id_range_step(records, 3, 9);
     EXPECT_EQ(part.query, "action=Create&type=seid&StartID=3&EndID=9");
     EXPECT_FALSE(part.whole);
-    const auto lists = orvane::cli::steps_for("listing", {"--all-orders"}).at(0);
+    const auto lists = site::steps_for("listing", {"--all-orders"}).at(0);
     EXPECT_TRUE(lists.whole);
-    const auto list_part = orvane::cli::id_range_step(lists, 3, 9);
+    const auto list_part = site::id_range_step(lists, 3, 9);
     EXPECT_EQ(list_part.query, "action=Create&order=All&seid=1");
     EXPECT_EQ(list_part.form, "StartID=3&EndID=9");
     // Runs of flagged records are never cut: each part would re-select.
-    EXPECT_FALSE(orvane::cli::steps_for("softinfo", {"--update"}).at(0).whole);
-    EXPECT_FALSE(orvane::cli::steps_for("sorting", {"--update"}).at(0).whole);
+    EXPECT_FALSE(site::steps_for("softinfo", {"--update"}).at(0).whole);
+    EXPECT_FALSE(site::steps_for("sorting", {"--update"}).at(0).whole);
+}
+
+// Only the marked sections are written again: the lists of their marked
+// categories first, then their record pages, home page, site-wide lists and
+// top-list script.
+TEST(GenerateSteps, ChangedRunsWhatTheMarkedSectionsNeed) {
+    auto labels = [](const site::StaleSections& stale) {
+        std::string out;
+        for (const auto& s : site::changed_steps(stale)) out += std::to_string(s.phase) + ":" + s.label + ",";
+        return out;
+    };
+    EXPECT_EQ(labels({false, false}), "");
+    EXPECT_EQ(labels({true, false}),
+              "0:sorting all orders,1:softinfo,1:latest,1:commend,1:hot,1:index,1:topjs software,");
+    EXPECT_EQ(labels({false, true}), "0:listing all orders,1:article,1:newarticle,1:hotarticle,1:articleindex,1:topjs articles,");
+    EXPECT_EQ(site::changed_steps({true, false}).at(1).query, "action=Create&type=update");
+
+    std::vector<std::string> asked;
+    const auto stale = site::stale_sections([&](const char* table) {
+        asked.push_back(table);
+        return std::string(table) == "OV_Class";
+    });
+    EXPECT_FALSE(stale.software);
+    EXPECT_TRUE(stale.articles);
 }
 
 TEST(OrvaneGenerate, SideBySideWritesWhatOneWorkerWrites) {

@@ -174,6 +174,26 @@ TEST_P(SortingPages, RunTakesFlaggedCategoriesAndClearsTheirFlag) {
     EXPECT_EQ(value("select count(*) from OV_SoftSort where isUpdate = 1"), "0");
 }
 
+// A category marked for its rows only gets again just the pages that hold
+// a flagged record; with no record flagged any more it is written whole.
+TEST_P(SortingPages, RowsOnlyMarkWritesThePagesOfTheFlaggedRecords) {
+    add_many(1, 41, 11, 100);
+    run_all();
+    std::filesystem::remove_all(host.www() / "Sorting" / "Catalog11");
+    sql("update OV_SoftInfo set isUpdate = 1 where softid = 25");  // newest first by id: row 17, page 1
+    sql("update OV_SoftSort set isUpdate = 2 where sortid = 11");
+    generator("action=Create&order=Indate");
+    EXPECT_TRUE(std::filesystem::exists(list_path(11, "Indate", 1)));
+    EXPECT_FALSE(std::filesystem::exists(list_path(11, "Indate", 2)));
+    EXPECT_FALSE(std::filesystem::exists(list_path(11, "Indate", 3)));
+    EXPECT_EQ(value("select isUpdate from OV_SoftSort where sortid = 11"), "0");
+
+    sql("update OV_SoftInfo set isUpdate = 0");
+    sql("update OV_SoftSort set isUpdate = 2 where sortid = 11");
+    generator("action=Create&order=Indate");
+    EXPECT_EQ(page_files(11), 3);
+}
+
 TEST_P(SortingPages, UnwrittenCategoryKeepsItsFlagAndTheRunGoesOn) {
     // A file where the category's folder should be: its pages cannot be written.
     std::ofstream(host.www() / "Sorting" / "Catalog11") << "x";

@@ -192,7 +192,7 @@ std::string RecordAdmin::record_link(long id, long category) const {
 
 // A category's lists show the records of the categories below it too: the
 // category and every ancestor up to its root are marked.
-void RecordAdmin::mark_categories(const std::vector<long>& categories) {
+void RecordAdmin::mark_categories(const std::vector<long>& categories, bool rows_only) {
     const auto& s = kind.section;
     for (long id : categories) {
         auto rs = open(std::string("select strParent from ") + s.categories + " where " + s.category_id + "=" +
@@ -201,8 +201,9 @@ void RecordAdmin::mark_categories(const std::vector<long>& categories) {
         std::string ids = std::to_string(id);
         for (const auto& item : host::split(rs->field(Variant(0)).text(), ","))
             if (const auto ancestor = whole_number(item); ancestor && *ancestor > 0) ids += "," + std::to_string(*ancestor);
-        kernel->Execute(std::string("update ") + s.categories + " set isUpdate=1 where " + s.category_id + " in (" + ids +
-                        ")");
+        // A whole-list mark is never weakened to a rows-only one.
+        kernel->Execute(std::string("update ") + s.categories + " set isUpdate=" + (rows_only ? "2" : "1") + " where " +
+                        s.category_id + " in (" + ids + ")" + (rows_only ? " and isUpdate=0" : ""));
     }
 }
 
@@ -241,6 +242,8 @@ void RecordAdmin::store(bool adding) {
 
     std::shared_ptr<host::Recordset> rs;
     std::vector<long> stale = {category->id};
+    bool moved = adding;  // whether the record changes its place on any list page
+    std::vector<std::string> ordered_by;
     if (adding) {
         rs = open(std::string("select * from ") + s.records + " where (" + s.record_id + " is null)",
                   host::Recordset::Optimistic);
@@ -255,9 +258,15 @@ void RecordAdmin::store(bool adding) {
         if (old_category != category->id) {
             stale.push_back(old_category);
             delete_pages(std::to_string(*id));  // its page in the old category's folder
+            moved = true;
         }
+        for (const auto& column : host::split(kind.order_columns, ","))
+            ordered_by.push_back(rs->field(Variant(column)).text());
     }
     fill_record(*rs, adding, *category);
+    const auto columns = host::split(kind.order_columns, ",");
+    for (std::size_t i = 0; i < ordered_by.size(); ++i)
+        moved = moved || rs->field(Variant(columns[i])).text() != ordered_by[i];
     rs->Update();
     const long id = static_cast<long>(rs->field(Variant(s.record_id)).to_double());
     rs->Close();
@@ -268,7 +277,7 @@ void RecordAdmin::store(bool adding) {
         kernel->Execute(counted + "depth<>0 and " + s.category_id + "=" + std::to_string(category->id));
         kernel->Execute(counted + "depth=0 and rootid=" + std::to_string(category->root));
     }
-    mark_categories(stale);
+    mark_categories(stale, !moved);
     after_store(id, adding, *category);
 
     const std::string name = escape::text(s.title_kind, form(kind.title_field));

@@ -86,8 +86,10 @@ protected:
     bool is_configured_type(const std::string& value) const;
     // The record's public page address from the back end.
     std::string record_link(long id, long category) const;
-    // Marks the pages that show the categories stale.
-    void mark_categories(const std::vector<long>& categories);
+    // Marks the list pages of the categories (and of their ancestors, whose
+    // lists hold their records) stale: every page, or with `rows_only` the
+    // pages holding a flagged record.
+    void mark_categories(const std::vector<long>& categories, bool rows_only = false);
     void alert_back(const std::string& text);
 
     const RecordKind& kind;

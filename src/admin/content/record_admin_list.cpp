@@ -75,9 +75,10 @@ bool RecordAdmin::batch(const std::string& operation, const std::vector<long>& i
     const std::string where = std::string(" where ") + s.record_id + " in (" + in + ")";
     const std::string update = std::string("update ") + s.records + " set ";
     auto done = [&](const char* text) { check->Succeed_Msg(std::string("<li>") + text + "</li>", kind.page); };
-    auto flag = [&](const std::string& assignment) {
+    // `rows_only`: the records keep their places on the list pages.
+    auto flag = [&](const std::string& assignment, bool rows_only = false) {
         kernel->Execute(update + assignment + ",isUpdate=1" + where);
-        mark_categories(categories_of(in));
+        mark_categories(categories_of(in), rows_only);
     };
 
     if (operation == "del") {
@@ -116,10 +117,10 @@ bool RecordAdmin::batch(const std::string& operation, const std::vector<long>& i
             alert_back(type.empty() ? t.no_type : t.bad_type);
             return false;
         }
-        flag(std::string(kind.type_column) + "='" + kernel->checkStr(Variant(type)) + "'");
+        flag(std::string(kind.type_column) + "='" + kernel->checkStr(Variant(type)) + "'", true);
         done(t.typed);
     } else if (operation == "isCommend" || operation == "noCommend") {
-        flag(std::string("isCommend=") + (operation == "isCommend" ? "1" : "0"));
+        flag(std::string("isCommend=") + (operation == "isCommend" ? "1" : "0"), true);
         kit::back_to_referrer(Request(), Response(), kind.page);
     } else if (operation == "istop" || operation == "notop") {
         flag(std::string("isTop=") + (operation == "istop" ? "1" : "0"));

@@ -65,6 +65,10 @@ struct RecordKind {
     const char* record_root;      // "rootid"
     const char* record_category_name;  // the record's copy of the category name
     const char* type_column;      // "SoftType" / "ArticleType"
+    // The columns the lists are ordered by (comma-separated): an edit that
+    // changes none of them (nor the category) moves the record on no list
+    // page, so only the pages holding its row are written again.
+    const char* order_columns;
     std::int16_t type_setting;    // the setting listing the types
     const char* title_field;      // the form field of the title ("softname" / "topic")
     const char* refresh_after_add;  // seconds before the add answer goes back

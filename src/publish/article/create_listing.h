@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <set>
 #include <string>
 
 #include "kernel/page_class.h"
@@ -63,9 +64,10 @@ private:
     const RunBoxes& run_boxes();
 
     // Generator: writes every page of one category in each of the orders.
-    publish::ListOutcome CreateClassListing(long classid, std::span<const Order> orders, publish::RunReport& report);
+    publish::ListOutcome CreateClassListing(long classid, std::span<const Order> orders, publish::RunReport& report,
+                                            const std::set<long>* stale_rows = nullptr);
     bool write_order_pages(const Category& category, const std::string& frame, const Order& order,
-                           publish::RunReport& report);
+                           publish::RunReport& report, const std::set<long>* stale_rows);
     void CreateListFolder(long classid);
 
     // Pieces of a listing page (create_listing_page.cpp).

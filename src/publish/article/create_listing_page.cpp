@@ -182,19 +182,19 @@ std::string Create_Listing::ArticleListHtml(const Category* category, const Orde
 // ---- static pages ----------------------------------------------------------
 
 publish::ListOutcome Create_Listing::CreateClassListing(long classid, std::span<const Order> orders,
-                                                        publish::RunReport& report) {
+                                                        publish::RunReport& report, const std::set<long>* stale_rows) {
     const auto category = publish::read_category(Conn, *kernel, publish::kArticles, classid);
     if (!category) return publish::ListOutcome::Missing;
     CreateListFolder(classid);
     // The frame is the same in every order.
     const std::string page = ads_->fill(frame(&*category, false));
     bool written = true;
-    for (const Order& order : orders) written = write_order_pages(*category, page, order, report) && written;
+    for (const Order& order : orders) written = write_order_pages(*category, page, order, report, stale_rows) && written;
     return written ? publish::ListOutcome::Written : publish::ListOutcome::NotWritten;
 }
 
 bool Create_Listing::write_order_pages(const Category& category, const std::string& frame_page, const Order& order,
-                                       publish::RunReport& report) {
+                                       publish::RunReport& report, const std::set<long>* stale_rows) {
     const publish::SplitText page(frame_page, "{$ArticleList}");
     std::shared_ptr<host::Recordset> rs;
     ignore_errors([&] {
@@ -210,10 +210,10 @@ bool Create_Listing::write_order_pages(const Category& category, const std::stri
     const std::string head = host::replace_all(slots.head_static, "{$ClassID}", std::to_string(category.id));
     const publish::SplitText foot(slots.foot, "{$ShowPage}");
     std::optional<publish::StaticCategoryBar> bar;
-    long sequence = 0;
+    // A row's number is its place in the whole list (pages may be passed over).
     const bool written = publish::write_listing(
-        *kernel, {publish::kArticles, category.id, order.keyword, per_page_}, *rs,
-        [&](const host::Recordset& row) { return list_row(row, links, ++sequence); },
+        *kernel, {publish::kArticles, category.id, order.keyword, per_page_, stale_rows}, *rs,
+        [&](const host::Recordset& row) { return list_row(row, links, row.AbsolutePosition()); },
         [&](long p, long count, const std::string& rows) {
             if (count == 0) return page.with(kNoArticle);
             if (!bar)

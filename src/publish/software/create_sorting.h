@@ -6,6 +6,7 @@
 // script files that show the most downloaded software and most read articles.
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -62,9 +63,11 @@ private:
     const RowSlots& row_slots();
 
     // Category generator: writes every page of one category in each of the orders.
-    publish::ListOutcome CreateSortListing(long sortid, std::span<const Order> orders);
+    publish::ListOutcome CreateSortListing(long sortid, std::span<const Order> orders,
+                                           const std::set<long>* stale_rows = nullptr);
     // Writes the pages of one category in one order into the frame `page`.
-    bool write_order_pages(const Category& category, const std::string& page, const Order& order);
+    bool write_order_pages(const Category& category, const std::string& page, const Order& order,
+                           const std::set<long>* stale_rows);
     void CreateSortFolder(long sortid);
 
     // Pieces of a list page (create_sorting_list.cpp).

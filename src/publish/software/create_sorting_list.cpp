@@ -181,7 +181,8 @@ std::string Create_Sorting::SortPageBar(const std::string& sortname, long per_pa
 
 // ---- static pages ----------------------------------------------------------
 
-publish::ListOutcome Create_Sorting::CreateSortListing(long sortid, std::span<const Order> orders) {
+publish::ListOutcome Create_Sorting::CreateSortListing(long sortid, std::span<const Order> orders,
+                                                      const std::set<long>* stale_rows) {
     const auto category = publish::read_category(Conn, *kernel, publish::kSoftware, sortid);
     if (!category) return publish::ListOutcome::Missing;
     CreateSortFolder(sortid);
@@ -189,11 +190,12 @@ publish::ListOutcome Create_Sorting::CreateSortListing(long sortid, std::span<co
     const std::string breadcrumb = SortPathLinks(*category);
     const std::string page = ads_->fill(frame(&*category, category->name, breadcrumb));
     bool written = true;
-    for (const Order& order : orders) written = write_order_pages(*category, page, order) && written;
+    for (const Order& order : orders) written = write_order_pages(*category, page, order, stale_rows) && written;
     return written ? publish::ListOutcome::Written : publish::ListOutcome::NotWritten;
 }
 
-bool Create_Sorting::write_order_pages(const Category& category, const std::string& frame_page, const Order& order) {
+bool Create_Sorting::write_order_pages(const Category& category, const std::string& frame_page, const Order& order,
+                                       const std::set<long>* stale_rows) {
     const long sortid = category.id;
     const publish::SplitText page(frame_page, "{$SortingList}");
     std::shared_ptr<host::Recordset> rs;
@@ -209,7 +211,7 @@ bool Create_Sorting::write_order_pages(const Category& category, const std::stri
     const publish::SplitText foot(slots.foot, "{$ShowPage}");
     std::optional<publish::StaticCategoryBar> bar;
     const bool written = publish::write_listing(
-        *kernel, {publish::kSoftware, sortid, order.keyword, per_page_}, *rs,
+        *kernel, {publish::kSoftware, sortid, order.keyword, per_page_, stale_rows}, *rs,
         [&](const host::Recordset& row) { return list_row(row, links); },
         [&](long p, long count, const std::string& rows) {
             if (count == 0) return page.with("<p align=center>还没有找到任何软件！</p>");

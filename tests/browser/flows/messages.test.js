@@ -40,8 +40,7 @@ test('an announcement is added with the editor, edited, pinned and deleted', asy
   await openForm(page, '/admin/admin_message.asp?action=add');
   await page.fill('input[name=title]', TITLE);
   await page.selectOption('select[name=statid]', { label: '≡下载首页≡' });
-  const area = page.frameLocator('#WBTB_Composition').locator('body');
-  await area.click();
+  await page.locator('#WBTB_Composition').click();  // an empty text has a body of no height
   await page.keyboard.type('今晚维护');
   await page.click('td[title="加粗"]');
   await page.keyboard.type('请留意');

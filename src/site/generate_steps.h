@@ -1,11 +1,17 @@
 #pragma once
-// What `orvane generate KIND ...` runs: the generator pages, each step's
-// first request, and how a step over every record or category splits into
-// id ranges that run side by side.
+// What `orvane generate KIND ...` and the back end's page of changed pages
+// run: the generator pages, each step's first request, how a step over every
+// record or category splits into id ranges that run side by side, and one
+// step run in-process from its first request to the generator's end.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace orvane::cli {
+#include "host/context.h"
+#include "publish/run_report.h"
+
+namespace site {
 
 // One generator page.
 struct Generator {
@@ -40,9 +46,16 @@ struct StaleSections {
     bool articles = false;
 };
 
-// The steps of `generate changed`: the marked record pages and category
-// lists of each marked section, then its home page, its site-wide lists and
-// the top-list scripts; nothing for a section without marks.
+// Which sections are stale: `flagged(table)` tells whether any row of the
+// table has its regeneration flag (isUpdate) set.
+StaleSections stale_sections(const std::function<bool(const char* table)>& flagged);
+// The statement that finds one flagged row of `table`.
+std::string flagged_row_query(const char* table);
+
+// The steps of `generate changed`: the lists of the marked categories of
+// each marked section, then its marked record pages, its home page, its
+// site-wide lists and its top-list script; nothing for a section without
+// marks.
 std::vector<Step> changed_steps(const StaleSections& stale);
 
 // `step` (a whole run) over the ids from `first` to `last` only.
@@ -52,4 +65,12 @@ Step id_range_step(const Step& step, long first, long last);
 // each range is [first, last] of ids that occur.
 std::vector<std::pair<long, long>> id_ranges(const std::vector<long>& ids, std::size_t parts);
 
-}  // namespace orvane::cli
+// Runs `step` in-process: its first request and every continuation of the
+// same page up to the generator's end, each request in a context from
+// `context_for` with `items` lent as the generator's report (only where
+// the run goes next and how it ends are kept back). Returns whether the
+// generator reached its end; else `refusal` says why, when it did.
+using ContextFor = std::function<std::shared_ptr<host::Context>(host::RawRequest)>;
+bool run_step(const Step& step, const ContextFor& context_for, orvane::publish::RunReport& items, std::string& refusal);
+
+}  // namespace site

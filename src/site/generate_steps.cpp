@@ -1,5 +1,5 @@
-// What `orvane generate KIND ...` runs.
-#include "cli/generate_steps.h"
+// What `orvane generate KIND ...` and the changed-pages page run.
+#include "site/generate_steps.h"
 
 #include <algorithm>
 #include <iterator>
@@ -9,7 +9,7 @@
 
 #include "host/text.h"
 
-namespace orvane::cli {
+namespace site {
 
 namespace {
 
@@ -153,6 +153,14 @@ std::vector<Step> steps_for(const std::string& kind, const Args& args) {
     if (const Generator* g = find_generator(kind)) return {{g, "", "", g->kind}};
     return {};
 }
+std::string flagged_row_query(const char* table) {
+    return std::string("select 1 from ") + table + " where isUpdate <> 0 limit 1";  // as both engines write it
+}
+
+StaleSections stale_sections(const std::function<bool(const char* table)>& flagged) {
+    return {flagged("OV_SoftInfo") || flagged("OV_SoftSort"), flagged("OV_Article") || flagged("OV_Class")};
+}
+
 std::vector<Step> changed_steps(const StaleSections& stale) {
     struct Kind {
         const char* kind;
@@ -160,11 +168,12 @@ std::vector<Step> changed_steps(const StaleSections& stale) {
         int phase;
         bool software;
     };
-    // Record pages first, as in `generate all`; a section's lists and home
-    // page follow only when something of it changed.
+    // The lists first, while the records whose rows changed are still
+    // flagged (a list page that only shows a changed row is written alone);
+    // then the record pages, the home pages and the site-wide lists.
     const Kind in_order[] = {
-        {"softinfo", {"--update"}, 0, true},   {"article", {"--update"}, 0, false},
-        {"sorting", {"--update", "--all-orders"}, 1, true}, {"listing", {"--update", "--all-orders"}, 1, false},
+        {"sorting", {"--update", "--all-orders"}, 0, true}, {"listing", {"--update", "--all-orders"}, 0, false},
+        {"softinfo", {"--update"}, 1, true},   {"article", {"--update"}, 1, false},
         {"latest", {}, 1, true},  {"commend", {}, 1, true}, {"hot", {}, 1, true}, {"index", {}, 1, true},
         {"newarticle", {}, 1, false}, {"hotarticle", {}, 1, false}, {"articleindex", {}, 1, false}};
     std::vector<Step> steps;
@@ -209,4 +218,61 @@ std::vector<std::pair<long, long>> id_ranges(const std::vector<long>& ids, std::
     return ranges;
 }
 
-}  // namespace orvane::cli
+namespace {
+
+// The report lent to the requests of a step: where the run goes next and
+// whether it ended stay here; what it did goes on to the caller's report.
+class StepRequests : public orvane::publish::RunReport {
+public:
+    explicit StepRequests(RunReport& items) : items_(items) {}
+
+    void total(long n) override {
+        if (!counted_) items_.total(n);  // later requests of an "update" run count fewer
+        counted_ = true;
+    }
+    void step(long k) override { items_.step(k); }
+    void item(Outcome outcome, const std::string& name) override { items_.item(outcome, name); }
+    void not_written(const std::string& file) override { items_.not_written(file); }
+    void next_request(const std::string& address) override { next = address; }
+    void end(long, const std::string&) override { ended = true; }
+    void nothing_to_do(const std::string&) override { ended = true; }
+    void refused(const std::string& message) override { refusal = message; }
+
+    std::string next;
+    bool ended = false;
+    std::string refusal;
+
+private:
+    RunReport& items_;
+    bool counted_ = false;
+};
+
+}  // namespace
+
+bool run_step(const Step& step, const ContextFor& context_for, orvane::publish::RunReport& items, std::string& refusal) {
+    const Generator& g = *step.generator;
+    auto report = std::make_shared<StepRequests>(items);
+    std::string query = step.query, form = step.form;
+    for (;;) {
+        host::RawRequest raw;
+        raw.path = g.path;
+        raw.query = query;
+        if (!form.empty()) {
+            raw.method = "POST";
+            raw.body = form;
+            raw.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+        }
+        auto ctx = context_for(std::move(raw));
+        ctx->lend<orvane::publish::RunReport>(report);
+        report->next.clear();
+        host::run_page(*ctx, [&] { ctx->create_object(g.prog_id)->call(g.entry); });
+        // A continuation is the same page with its own query.
+        if (report->ended || report->next.empty()) break;
+        query = report->next.substr(report->next.rfind('?', 0) == 0 ? 1 : 0);
+        form.clear();
+    }
+    refusal = report->refusal;
+    return report->ended;
+}
+
+}  // namespace site
