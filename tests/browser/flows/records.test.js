@@ -1,6 +1,7 @@
 // Software and article records through the back end: added with the editor,
 // the upload frame and (software) a download address, listed, edited and
-// recommended by a batch operation; each record's static page is written.
+// recommended by a batch operation; each record's static page is written,
+// and the page of changed pages writes what the edits marked.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -86,6 +87,15 @@ test('a software record is added, listed, edited and recommended', async (t) => 
   assert.equal(await row.locator('img[src="images/jing.gif"]').count(), 1, 'shown as recommended');
   assert.match(await row.innerText(), /2\.0/);
   clean('recommend the software');
+
+  // The generator menu's page of changed pages writes what the edits marked.
+  await page.goto('/admin/Create_Changed.asp');
+  assert.match(await textOf(page), /将重新生成/);
+  await submit(page, 'input[type=submit][value="开始生成"]');
+  assert.match(await textOf(page), /全部完成/);
+  await page.goto('/admin/Create_Changed.asp');
+  assert.match(await textOf(page), /没有需要更新的页面/);
+  clean('write the changed pages');
 });
 
 test('an article is added, listed, edited and recommended', async (t) => {
