@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "kernel/escape.h"
 #include "support/page_test_fixture.h"
 
 using testing_support::RequestBuilder;
@@ -84,6 +85,15 @@ TEST_P(SoftwareRecords, AddStoresTheRecordItsAddressesAndItsPage) {
     EXPECT_EQ(one("select SoftNum || '|' || isUpdate from OV_SoftSort where sortid = 2"), "1|1");
     EXPECT_EQ(one("select SoftNum || '|' || isUpdate from OV_SoftSort where sortid = 1"), "1|1");
     EXPECT_TRUE(fs::exists(host.www() / ("Software/Catalog2/" + id + ".html")));
+
+    // A name stored encoded comes back in the edit form as typed, so saving
+    // the form again does not encode it twice.
+    post(record_form({{"action", "modify"}, {"softid", id}, {"softname", "A<B>&C"}, {"no", "0"}}));
+    const std::string stored = one("select SoftName from OV_SoftInfo");
+    const std::string form = run(RequestBuilder("/admin/admin_software.asp").query("action=edit&softid=" + id));
+    const std::string shown = orvane::escape::attr(orvane::escape::kind_of("OV_SoftInfo", "SoftName"), stored);
+    EXPECT_TRUE(has(form, "name=\"softname\" size=40 value=\"" + shown + "\"")) << shown;
+    EXPECT_FALSE(has(shown, "&amp;lt;"));
 }
 
 TEST_P(SoftwareRecords, FormChecksRefuseAndStoreNothing) {

@@ -161,8 +161,12 @@ void Admin_Software::write_form(host::Recordset* record) {
            "如果您以前添加的软件简介使用了HTML编辑器，请修改的时候一定要使用HTML编辑器；<br>"
            "③HTML编辑器和文本编辑器都不支持UBB代码。</td></tr>\r\n<tr><th colspan=2>" + title + "</th></tr>\r\n";
     out += kit::form_row("软件分类：", jump_list(sortid));
-    out += kit::form_row("软件名称：", text_input("softname", field("SoftName"), 40));
-    out += kit::form_row("版本:", text_input("softver", field("SoftVer"), 20));
+    // Fields stored encoded keep their references, so they show as typed.
+    const auto stored = [&](const char* name, const std::string& value, int size, escape::Kind kind) {
+        return kit::text_input({.name = name, .value = value, .size = size, .kind = kind});
+    };
+    out += kit::form_row("软件名称：", stored("softname", field("SoftName"), 40, escape::kind_of("OV_SoftInfo", "SoftName")));
+    out += kit::form_row("版本:", stored("softver", field("SoftVer"), 20, escape::kind_of("OV_SoftInfo", "SoftVer")));
 
     std::string quick;
     long n = 0;
@@ -171,7 +175,8 @@ void Admin_Software::write_form(host::Recordset* record) {
                  "</u></a> | ";
         if (++n == 8) quick += "<br>";
     }
-    out += kit::form_row("运行环境：", text_input("RunSystem", edit ? field("RunSystem") : setting(kRunSystem), 50) + "<br>" + quick);
+    out += kit::form_row("运行环境：", stored("RunSystem", edit ? field("RunSystem") : setting(kRunSystem), 50,
+                                           escape::kind_of("OV_SoftInfo", "RunSystem")) + "<br>" + quick);
 
     out += kit::form_row("软件类型：", type_radios(field("SoftType"), edit));
     out += kit::form_row("界面预览：", text_input("PreviewImg", field("PreviewImg"), 40, {}, "image2") + " 软件界面预览图片，大小不定");
