@@ -109,16 +109,6 @@ void Admin_Article::fill_record(host::Recordset& rs, bool adding, const Category
     set("isCommend", flag("isCommend"));
     set("isimg", flag("isImg"));
     set("isTop", flag("isTop"));
-    set("isUpdate", Variant(1));
-    set("isLock", Variant(0));
-    if (adding) {
-        set("username", Session()(kernel->CacheName + "AdminName"));
-        for (const char* column : {"DayHits", "WeekHits", "MonthHits", "Hits"}) set(column, Variant(0));
-        set("HitsTime", kernel->NowTime);
-        set("infotime", kernel->NowTime);
-    } else if (host::trim(form("upinfotime")) == "yes") {
-        set("infotime", kernel->NowTime);
-    }
 }
 
 const host::Members<Admin_Article>& Admin_Article::members() {

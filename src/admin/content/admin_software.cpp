@@ -282,16 +282,6 @@ void Admin_Software::fill_record(host::Recordset& rs, bool adding, const Categor
     set("RunSystem", Variant(kernel->ChkFormStr(Variant(form("RunSystem")))));
     set("SoftSize", Variant(static_cast<int>(*size_in_kb())));
     set("Errcode", Variant(0));
-    set("isUpdate", Variant(1));
-    set("isLock", Variant(0));
-    if (adding) {
-        set("username", Session()(kernel->CacheName + "AdminName"));
-        for (const char* column : {"DayHits", "WeekHits", "MonthHits", "Hits"}) set(column, Variant(0));
-        set("HitsTime", kernel->NowTime);
-        set("SoftTime", kernel->NowTime);
-    } else if (host::trim(form("updateTime")) == "yes") {
-        set("SoftTime", kernel->NowTime);
-    }
 }
 
 // Download addresses: the stored ones of this record as edited, then the

@@ -233,6 +233,20 @@ void RecordAdmin::record_form() {
     rs->Close();
 }
 
+void RecordAdmin::fill_bookkeeping(host::Recordset& rs, bool adding) {
+    const auto set = [&](const char* column, Variant value) { rs.set_field(Variant(column), std::move(value)); };
+    set("isUpdate", Variant(1));
+    set("isLock", Variant(0));
+    if (adding) {
+        set("username", Session()(kernel->CacheName + "AdminName"));
+        for (const char* column : {"DayHits", "WeekHits", "MonthHits", "Hits"}) set(column, Variant(0));
+        set("HitsTime", kernel->NowTime);
+        set(kind.section.record_time, kernel->NowTime);
+    } else if (host::trim(form(kind.new_time_field)) == "yes") {
+        set(kind.section.record_time, kernel->NowTime);
+    }
+}
+
 void RecordAdmin::store(bool adding) {
     const auto& s = kind.section;
     if (!form_valid()) return;
@@ -264,6 +278,7 @@ void RecordAdmin::store(bool adding) {
             ordered_by.push_back(rs->field(Variant(column)).text());
     }
     fill_record(*rs, adding, *category);
+    fill_bookkeeping(*rs, adding);
     const auto columns = host::split(kind.order_columns, ",");
     for (std::size_t i = 0; i < ordered_by.size(); ++i)
         moved = moved || rs->field(Variant(columns[i])).text() != ordered_by[i];

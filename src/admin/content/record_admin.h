@@ -97,6 +97,10 @@ protected:
 private:
     void record_form();
     void store(bool adding);
+    // The columns every record keeps the same way: published and flagged,
+    // and on add its author, zero hits and the times; an edit gets a new
+    // time only when its form asks.
+    void fill_bookkeeping(host::Recordset& rs, bool adding);
     // The list and its parts.
     void list();
     bool batch(const std::string& operation, const std::vector<long>& ids);

@@ -71,6 +71,7 @@ struct RecordKind {
     const char* order_columns;
     std::int16_t type_setting;    // the setting listing the types
     const char* title_field;      // the form field of the title ("softname" / "topic")
+    const char* new_time_field;   // the edit form's check box that gives the record a new time
     const char* refresh_after_add;  // seconds before the add answer goes back
     const char* refresh_after_edit;
     // Rows that belong to a record and go with it: comments, and (software)
