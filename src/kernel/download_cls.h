@@ -84,6 +84,10 @@ public:
     void ReloadConfig();
     void ReloadConfigCache(const Variant& MyValue, long n);
     bool ChecKIPlock();
+    // A signature of `message` for `purpose` under the installation's secret,
+    // bound to the visitor's address: what the site's cookies carry so a
+    // visitor cannot make them up or take them to another address.
+    std::string visitor_signature(const std::string& purpose, const std::string& message);
 
     // ---- templates ----
     Variant skinid;

@@ -171,8 +171,12 @@ std::string DownLoad_Cls::installation_secret() {
     return secret;
 }
 
+std::string DownLoad_Cls::visitor_signature(const std::string& purpose, const std::string& message) {
+    return host::hmac_hex(installation_secret(), purpose + "|" + message + "|" + GetUserip);
+}
+
 std::string DownLoad_Cls::kill_signature(const std::string& verdict, const std::string& expires) {
-    return host::hmac_hex(installation_secret(), "kill|" + verdict + "|" + expires + "|" + GetUserip);
+    return visitor_signature("kill", verdict + "|" + expires);
 }
 
 // "1" or "0" from a valid kill cookie; "" when there is none, it expired, or

@@ -29,6 +29,7 @@ const std::vector<PageEntry>& page_table() {
         {"", "PreviewImg.asp", "OrvaneSite.PreviewImg", "Run", "", ""},
         {"", "runads.asp", "OrvaneSite.RunAds", "Run", "", ""},
         {"", "message.asp", "OrvaneSite.Message", "Run", "", ""},
+        {"", "vote.asp", "OrvaneSite.Vote", "Run", "", ""},
 
         // Back end: frame set, menu and the site's own back-end pages.
         {"admin", "index.asp", "OrvaneSite.AdminFrame", "Run", "", ""},

@@ -79,6 +79,7 @@ void add_admin_main(host::Registry& registry);
 void add_admin_password(host::Registry& registry);
 void add_admin_setting(host::Registry& registry);
 void add_create_changed(host::Registry& registry);
+void add_vote(host::Registry& registry);
 void add_download(host::Registry& registry);
 void add_preview_img(host::Registry& registry);
 void add_run_ads(host::Registry& registry);

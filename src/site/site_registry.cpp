@@ -6,6 +6,7 @@
 #include "admin/content/admin_software.h"
 #include "admin/content/admin_sort.h"
 #include "admin/site/admin_adcolumn.h"
+#include "admin/site/admin_vote.h"
 #include "admin/site/admin_message.h"
 #include "editor/html_editor.h"
 #include "kernel/check.h"
@@ -42,6 +43,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Admin_Server", factory<Admin_Server>());
     registry.add("OrvaneAsp.Admin_Software", factory<Admin_Software>());
     registry.add("OrvaneAsp.Admin_Adcolumn", factory<Admin_Adcolumn>());
+    registry.add("OrvaneAsp.Admin_Vote", factory<Admin_Vote>());
     registry.add("OrvaneAsp.Admin_Message", factory<Admin_Message>());
     registry.add("OrvaneAsp.Create_SoftInfo", factory<Create_SoftInfo>());
     registry.add("OrvaneAsp.Create_SoftIndex", factory<Create_SoftIndex>());
@@ -58,7 +60,7 @@ void register_library(host::Registry& registry) {
 void register_site(host::Registry& r) {
     for (auto add : {add_show_err, add_cookies, add_get_code, add_login, add_logout, add_admin_frame, add_admin_menu,
                      add_admin_main, add_admin_password, add_admin_setting, add_download, add_preview_img,
-                     add_run_ads, add_message, add_create_changed})
+                     add_run_ads, add_message, add_create_changed, add_vote})
         add(r);
 }
 
