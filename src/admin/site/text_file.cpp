@@ -33,7 +33,12 @@ bool is_text_name(std::string_view name) {
 }
 
 bool is_gbk_text(std::string_view bytes) {
-    if (bytes.find('\0') != std::string_view::npos) return false;
+    // Control characters other than tab, line ends and form feed mark a binary file.
+    const bool binary = std::ranges::any_of(bytes, [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') || b == 0x7F;
+    });
+    if (binary) return false;
     return host::gbk_encode(host::gbk_decode(bytes)) == bytes;
 }
 

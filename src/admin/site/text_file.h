@@ -1,7 +1,8 @@
 #pragma once
 // The files the file manager offers for editing, and how an edited text is
 // stored: text by its extension and by its bytes (GBK that decodes and
-// encodes back to the same bytes, no NUL), small enough to post back.
+// encodes back to the same bytes, no NUL or other control characters),
+// small enough to post back.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,7 +18,8 @@ inline constexpr std::uintmax_t kMostEditBytes = 512 * 1024;
 // Whether a file of this name is a text file by its extension.
 bool is_text_name(std::string_view name);
 
-// Whether the bytes are GBK text that shows and saves back unchanged.
+// Whether the bytes are GBK text that shows and saves back unchanged:
+// no control characters but tab, CR, LF and form feed.
 bool is_gbk_text(std::string_view bytes);
 
 // The bytes of an editable file: a regular file with a text name, at most
