@@ -6,6 +6,7 @@
 #include "admin/content/admin_software.h"
 #include "admin/content/admin_sort.h"
 #include "admin/site/admin_adcolumn.h"
+#include "admin/site/admin_filemanage.h"
 #include "admin/site/admin_vote.h"
 #include "admin/site/admin_message.h"
 #include "editor/html_editor.h"
@@ -45,6 +46,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Admin_Adcolumn", factory<Admin_Adcolumn>());
     registry.add("OrvaneAsp.Admin_Vote", factory<Admin_Vote>());
     registry.add("OrvaneAsp.Admin_Message", factory<Admin_Message>());
+    registry.add("OrvaneAsp.Admin_FileManage", factory<Admin_FileManage>());
     registry.add("OrvaneAsp.Create_SoftInfo", factory<Create_SoftInfo>());
     registry.add("OrvaneAsp.Create_SoftIndex", factory<Create_SoftIndex>());
     registry.add("OrvaneAsp.Create_NewCommend", factory<Create_NewCommend>());

@@ -25,13 +25,12 @@ constexpr std::string_view kActiveExtensions[] = {
 bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-// A folder or file name that stays in its folder and is not hidden.
-bool is_plain_component(std::string_view name) {
+}  // namespace
+
+bool is_plain_name(std::string_view name) {
     if (name.empty() || name.front() == '.' || name.find("..") != std::string_view::npos) return false;
     return std::none_of(name.begin(), name.end(), [](char c) { return is_control(c) || c == '/' || c == '\\'; });
 }
-
-}  // namespace
 
 SentName split_sent_name(std::string_view sent) {
     const std::size_t cut = sent.find_last_of("/\\");
@@ -54,14 +53,14 @@ bool is_storable_extension(std::string_view extension) {
 }
 
 bool is_storable_name(std::string_view name) {
-    return is_plain_component(name) && is_storable_extension(extension_of(name));
+    return is_plain_name(name) && is_storable_extension(extension_of(name));
 }
 
 bool is_storable_relative_name(std::string_view name) {
     const std::size_t cut = name.rfind('/');
     if (cut == std::string_view::npos) return is_storable_name(name);
     for (const auto& folder : host::split(name.substr(0, cut), "/"))
-        if (!is_plain_component(folder)) return false;
+        if (!is_plain_name(folder)) return false;
     return is_storable_name(name.substr(cut + 1));
 }
 

@@ -26,6 +26,10 @@ bool is_active_extension(std::string_view extension);
 // and not active content.
 bool is_storable_extension(std::string_view extension);
 
+// A name that stays in its folder: not empty, no "/", "\\", "..", control
+// characters or NUL, and not hidden (no leading ".").
+bool is_plain_name(std::string_view name);
+
 // A single file name a file may be stored under.
 bool is_storable_name(std::string_view name);
 

@@ -118,4 +118,16 @@
     if (window.WBTB_bLoad && frame && frame.contentDocument) frame.contentDocument.body.innerHTML = "";
     window.focus();
   };
+
+  // Opens `url` in a small window of its own (the file manager's editor).
+  window.openScript = function (url, width, height) {
+    window.open(url, "", "width=" + width + ",height=" + height + ",resizable=yes,scrollbars=yes");
+  };
+
+  // Makes the text area with id `id` `rows` rows taller (or shorter, when
+  // negative), never below 5 rows.
+  window.admin_Size = function (rows, id) {
+    var area = document.getElementById(id);
+    if (area) area.rows = Math.max(5, area.rows + rows);
+  };
 })();
