@@ -6,6 +6,7 @@
 #include "admin/content/admin_software.h"
 #include "admin/content/admin_sort.h"
 #include "admin/site/admin_adcolumn.h"
+#include "admin/site/admin_lockip.h"
 #include "admin/site/admin_message.h"
 #include "editor/html_editor.h"
 #include "kernel/check.h"
@@ -43,6 +44,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Admin_Software", factory<Admin_Software>());
     registry.add("OrvaneAsp.Admin_Adcolumn", factory<Admin_Adcolumn>());
     registry.add("OrvaneAsp.Admin_Message", factory<Admin_Message>());
+    registry.add("OrvaneAsp.Admin_Lockip", factory<Admin_Lockip>());
     registry.add("OrvaneAsp.Create_SoftInfo", factory<Create_SoftInfo>());
     registry.add("OrvaneAsp.Create_SoftIndex", factory<Create_SoftIndex>());
     registry.add("OrvaneAsp.Create_NewCommend", factory<Create_NewCommend>());
