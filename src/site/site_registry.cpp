@@ -8,6 +8,7 @@
 #include "admin/site/admin_adcolumn.h"
 #include "admin/site/admin_lockip.h"
 #include "admin/site/admin_message.h"
+#include "admin/site/admin_replace.h"
 #include "editor/html_editor.h"
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
@@ -45,6 +46,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Admin_Adcolumn", factory<Admin_Adcolumn>());
     registry.add("OrvaneAsp.Admin_Message", factory<Admin_Message>());
     registry.add("OrvaneAsp.Admin_Lockip", factory<Admin_Lockip>());
+    registry.add("OrvaneAsp.Admin_Replace", factory<Admin_Replace>());
     registry.add("OrvaneAsp.Create_SoftInfo", factory<Create_SoftInfo>());
     registry.add("OrvaneAsp.Create_SoftIndex", factory<Create_SoftIndex>());
     registry.add("OrvaneAsp.Create_NewCommend", factory<Create_NewCommend>());

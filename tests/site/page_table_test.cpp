@@ -17,7 +17,6 @@ namespace {
 const std::set<std::pair<std::string, std::string>> kNotWrittenYet = {
     {"OrvaneAsp.Admin_Vote", "Init_Vote"},
     {"OrvaneAsp.Admin_LoadSkin", "Init_LoadSkin"},     {"OrvaneAsp.Admin_FileManage", "Init_FileManage"},
-    {"OrvaneAsp.Admin_Replace", "Init_Replace"},
 };
 
 TEST(PageTable, EveryPageRunsARegisteredClassThatAnswersItsEntryOperation) {
