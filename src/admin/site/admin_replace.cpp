@@ -56,7 +56,9 @@ std::optional<std::string> schema_name(const std::vector<std::string>& names, co
     return *it;
 }
 
-std::string row(std::string_view content) { return "<tr><td class=forumRow>" + std::string(content) + "</td></tr>\r\n"; }
+std::string row(std::string_view content) {
+    return "<tr><td class=forumRow>" + std::string(content) + "</td></tr>\r\n";
+}
 
 std::vector<kit::Choice> choices_of(const std::vector<std::string>& names) {
     std::vector<kit::Choice> choices;
