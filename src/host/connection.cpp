@@ -33,8 +33,10 @@ std::shared_ptr<Recordset> Connection::Execute(std::string_view statement, long*
     return rs;
 }
 
-std::shared_ptr<Recordset> Connection::Execute(std::string_view statement, std::span<const Variant> params) {
+std::shared_ptr<Recordset> Connection::Execute(std::string_view statement, std::span<const Variant> params,
+                                               long* affected) {
     DbResult result = session().execute(translate(statement), params);
+    if (affected) *affected = static_cast<long>(result.affected);
     auto rs = std::make_shared<Recordset>();
     if (result.has_rows)
         rs->assign(std::move(result), std::static_pointer_cast<Connection>(shared_from_this()), std::string(statement));

@@ -26,7 +26,8 @@ public:
     // statement without rows. `affected` receives the number of rows changed.
     std::shared_ptr<Recordset> Execute(std::string_view statement, long* affected = nullptr);
     // The same with values bound to "?" marks (never written into the text).
-    std::shared_ptr<Recordset> Execute(std::string_view statement, std::span<const Variant> params);
+    std::shared_ptr<Recordset> Execute(std::string_view statement, std::span<const Variant> params,
+                                       long* affected = nullptr);
     // Schema rowsets: 20 = tables (TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME,
     // TABLE_TYPE), 4 = columns of the table named in criteria (third item).
     std::shared_ptr<Recordset> OpenSchema(long schema, const Variant& criteria = {});

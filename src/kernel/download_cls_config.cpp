@@ -5,6 +5,7 @@
 
 #include "host/crypto.h"
 #include "host/text.h"
+#include "kernel/blocked_address.h"
 #include "kernel/download_cls.h"
 
 namespace orvane {
@@ -141,13 +142,6 @@ std::optional<std::string> cached_setting(const host::ApplicationStore& applicat
 // ---- blocked addresses -----------------------------------------------------------
 
 namespace {
-// A blocked-list entry "a.b.c.d": a part holding "*" matches any value.
-bool pattern_matches(const std::vector<std::string>& pattern, const std::vector<std::string>& address) {
-    for (std::size_t k = 0; k < 4; ++k)
-        if (pattern[k].find('*') == std::string::npos && pattern[k] != address[k]) return false;
-    return true;
-}
-
 long long unix_now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -176,7 +170,9 @@ std::string DownLoad_Cls::visitor_signature(const std::string& purpose, const st
 }
 
 std::string DownLoad_Cls::kill_signature(const std::string& verdict, const std::string& expires) {
-    return visitor_signature("kill", verdict + "|" + expires);
+    // The verdict holds for this address and this list only: a changed list
+    // is tested again at once.
+    return visitor_signature("kill", verdict + "|" + expires + "|" + host::trim(LockipList.text()));
 }
 
 // "1" or "0" from a valid kill cookie; "" when there is none, it expired, or
@@ -198,20 +194,7 @@ std::string DownLoad_Cls::kill_cookie_verdict() {
 bool DownLoad_Cls::ChecKIPlock() {
     const std::string list = host::trim(LockipList.text());
     if (list.empty() || GetUserip.empty()) return false;
-    const auto address = host::split(GetUserip, ".");
-    if (address.size() != 4) return false;
-
-    bool blocked = false;
-    for (const auto& raw : host::split(list, "|")) {
-        const std::string entry = host::trim(raw);
-        if (entry.empty()) continue;
-        const auto pattern = host::split(entry, ".");
-        if (pattern.size() != 4) break;  // a malformed entry ends the scan
-        if (pattern_matches(pattern, address)) {
-            blocked = true;
-            break;
-        }
-    }
+    const bool blocked = blocked::list_blocks(list, GetUserip);
 
     const std::string verdict = blocked ? "1" : "0";
     const std::string expires = std::to_string(unix_now() + 3600);

@@ -7,7 +7,9 @@
 #include "admin/content/admin_sort.h"
 #include "admin/site/admin_adcolumn.h"
 #include "admin/site/admin_filemanage.h"
+#include "admin/site/admin_lockip.h"
 #include "admin/site/admin_message.h"
+#include "admin/site/admin_replace.h"
 #include "admin/site/admin_vote.h"
 #include "editor/html_editor.h"
 #include "kernel/check.h"
@@ -47,6 +49,8 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Admin_Vote", factory<Admin_Vote>());
     registry.add("OrvaneAsp.Admin_Message", factory<Admin_Message>());
     registry.add("OrvaneAsp.Admin_FileManage", factory<Admin_FileManage>());
+    registry.add("OrvaneAsp.Admin_Lockip", factory<Admin_Lockip>());
+    registry.add("OrvaneAsp.Admin_Replace", factory<Admin_Replace>());
     registry.add("OrvaneAsp.Create_SoftInfo", factory<Create_SoftInfo>());
     registry.add("OrvaneAsp.Create_SoftIndex", factory<Create_SoftIndex>());
     registry.add("OrvaneAsp.Create_NewCommend", factory<Create_NewCommend>());

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "host/com_error.h"
+#include "kernel/blocked_address.h"
 #include "support/site_fixture.h"
 
 using host::Variant;
@@ -68,9 +69,15 @@ TEST_P(Config, BlockedAddressPatterns) {
         {"10.0.*.*|192.168.1.5", "192.168.1.5", true},
         {"10.0.*.*|192.168.1.5", "192.168.1.50", false},
         {"1*.*.*.*", "200.1.1.1", true},       // a part holding "*" anywhere matches any value
-        {"10.0.*|192.168.1.5", "192.168.1.5", false},  // the malformed entry ends the scan
+        {"10.0.*|192.168.1.5", "192.168.1.5", true},   // a malformed entry is passed over
+        {"x|10.0.*.*.1|192.168.1.5", "192.168.1.5", true},
         {" | 192.168.1.5 ", "192.168.1.5", true},      // blanks and empty entries are skipped
-        {"*.*.*.*", "::1", false},                     // a non-dotted address is never blocked
+        {"*.*.*.*", "::1", false},                     // dotted patterns never block IPv6
+        {"2001:db8::/32", "2001:db8:7::1", true},      // IPv6 prefixes and addresses
+        {"2001:db8::/32", "2001:db9::1", false},
+        {"2001:db8::5", "2001:DB8:0::5", true},
+        {"2001:db8::/32", "10.0.0.1", false},
+        {"10.0.*.*", "::ffff:10.0.3.4", true},         // an IPv4 address in IPv6 form
         {"", "10.0.0.1", false},
     };
     for (const auto& c : cases) {
@@ -83,6 +90,21 @@ TEST_P(Config, BlockedAddressPatterns) {
             EXPECT_EQ(ctx->response().cookies()[0].keys[0].second, c.blocked ? "1" : "0");
         }
     }
+}
+
+TEST(BlockedList, EntriesThatMayBeStored) {
+    struct Case {
+        const char* entry;
+        bool valid;
+    } cases[] = {
+        {"202.152.12.1", true}, {"202.152.12.*", true}, {"*.*.*.*", true}, {" 10.0.0.1 ", true},
+        {"2001:db8::1", true},  {"2001:db8::/32", true}, {"::/0", true},    {"fe80::/10", true},
+        {"10.0.*", false},      {"10.0.0.0.1", false},   {"256.1.1.1", false}, {"1*.*.*.*", false},
+        {"a.b.c.d", false},     {"10.0.0.-1", false},    {"1..1.1", false},  {"", false},
+        {"2001:db8::/129", false}, {"2001:db8::/x", false}, {"2001:zz::1", false}, {"10.0.0.1/8", false},
+        {"<b>.1.1.1", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(orvane::blocked::valid_entry(c.entry), c.valid) << c.entry;
 }
 
 TEST_P(Config, KillCookieVerdictHoldsOnlyWhenSignedByTheSite) {
@@ -98,29 +120,33 @@ TEST_P(Config, KillCookieVerdictHoldsOnlyWhenSignedByTheSite) {
     ASSERT_EQ(ctx->response().redirect_url(), "/showerr.asp?action=iplock");
     const auto blocked = issued();
 
-    // The signed verdict "1" sends him away without a test (even with the list emptied).
-    set_config("LockipList", "");
+    // The signed verdict "1" sends him away without a test...
     kernel(RequestBuilder().remote("6.6.6.6").cookie(blocked.first, blocked.second));
     EXPECT_EQ(ctx->response().redirect_url(), "/showerr.asp?action=iplock");
     EXPECT_TRUE(ctx->response().cookies().empty());
+    // ...until the list changes: then he is tested again at once.
+    set_config("LockipList", "");
+    kernel(RequestBuilder().remote("6.6.6.6").cookie(blocked.first, blocked.second));
+    EXPECT_EQ(ctx->response().redirect_url(), "");
 
     // A forged "0" does not clear the block: the address is tested again.
     set_config("LockipList", "6.6.6.6");
     kernel(RequestBuilder().remote("6.6.6.6").cookie(blocked.first, "kill=0&t=99999999999&sig=00"));
     EXPECT_EQ(ctx->response().redirect_url(), "/showerr.asp?action=iplock");
 
-    // A signed "0" spares the visitor the test for its hour...
-    set_config("LockipList", "1.1.1.1");
+    // A signed "0" spares the visitor the test while the list stays...
+    set_config("LockipList", "8.8.8.8");
     kernel(RequestBuilder().remote("7.7.7.7"));
     const auto cleared = issued();
-    set_config("LockipList", "7.7.7.7");
     kernel(RequestBuilder().remote("7.7.7.7").cookie(cleared.first, cleared.second));
     EXPECT_EQ(ctx->response().redirect_url(), "");
     EXPECT_TRUE(ctx->response().cookies().empty());
-    // ...and is worth nothing from another address.
-    kernel(RequestBuilder().remote("7.7.7.7").cookie(cleared.first, cleared.second));
-    set_config("LockipList", "8.8.8.8");
+    // ...is worth nothing from another address...
     kernel(RequestBuilder().remote("8.8.8.8").cookie(cleared.first, cleared.second));
+    EXPECT_EQ(ctx->response().redirect_url(), "/showerr.asp?action=iplock");
+    // ...and nothing once the list blocks him.
+    set_config("LockipList", "8.8.8.8|7.7.7.7");
+    kernel(RequestBuilder().remote("7.7.7.7").cookie(cleared.first, cleared.second));
     EXPECT_EQ(ctx->response().redirect_url(), "/showerr.asp?action=iplock");
 }
 

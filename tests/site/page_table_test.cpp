@@ -16,7 +16,6 @@ namespace {
 
 const std::set<std::pair<std::string, std::string>> kNotWrittenYet = {
     {"OrvaneAsp.Admin_LoadSkin", "Init_LoadSkin"},
-    {"OrvaneAsp.Admin_Replace", "Init_Replace"},       {"OrvaneAsp.Admin_Lockip", "Init_Lockip"},
 };
 
 TEST(PageTable, EveryPageRunsARegisteredClassThatAnswersItsEntryOperation) {
