@@ -83,12 +83,14 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
         c->Execute("drop index OV_SoftInfo_SoftName_trgm");
         c->Execute("drop index OV_Article_title_trgm");
     }
+    c->Execute("drop table OV_VoteLog");  // and before the poll's vote log
     c->Execute("delete from OV_SchemaVersion where version > 1");
     auto session = host::open_session(connection_string, host.www().parent_path().string());
     EXPECT_TRUE(host::install_schema(*session));
     EXPECT_FALSE(host::install_schema(*session));
     auto rs = connect()->Execute("select rowid from Trigram_SoftName where SoftName like '%络工具%'");
     ASSERT_FALSE(rs->eof());
+    EXPECT_TRUE(connect()->Execute("select count(*) from OV_VoteLog")->field(host::Variant(0)).text() == "0");
 }
 
 TEST_P(Database, KeysetCursorPagingAndFields) {
