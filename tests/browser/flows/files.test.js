@@ -39,9 +39,10 @@ test('files are made, edited, renamed and uploaded; traversal is refused', async
   editor.on('dialog', (dialog) => dialog.accept());
   await editor.waitForSelector('#FileText');
   await editor.fill('#FileText', 'Hello files\nline two');
+  await editor.waitForFunction(() => typeof window.admin_Size === 'function');  // the back end's script has loaded
   const rows = await editor.evaluate(() => document.getElementById('FileText').rows);
   await editor.click('a:has(img[alt="扩大"])');
-  assert.equal(await editor.evaluate(() => document.getElementById('FileText').rows), rows + 20);
+  await editor.waitForFunction((n) => document.getElementById('FileText').rows === n, rows + 20);
   await Promise.all([editor.waitForEvent('close'), page.waitForEvent('load'), editor.click('input[value="保存文件"]')]);
   const saved = await page.request.get('/docs/hello.txt');
   assert.equal(await saved.text(), 'Hello files\r\nline two');
