@@ -123,8 +123,8 @@ test('the editor formats, switches modes, fills the form, grows, links and previ
 
   // The preview shows the text; the design tab leads back to editing.
   await page.click('#WBTB_TabView');
-  const preview = page.frameLocator('#WBTB_Preview').locator('body');
-  assert.match(await preview.innerText(), /start hello!/);
+  // The preview document is written when the tab opens: wait for its text.
+  await page.frameLocator('#WBTB_Preview').locator('body', { hasText: 'start hello!' }).waitFor();
   assert.equal(await page.isVisible('#WBTB_Composition'), false);
   await page.click('#WBTB_TabDesign');
   assert.equal(await page.isVisible('#WBTB_Composition'), true);
