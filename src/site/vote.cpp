@@ -2,8 +2,8 @@
 // visitor and poll (a signed cookie, and one vote per address kept in
 // OV_VoteLog); the page shows a poll's results in the poll's colours.
 #include <algorithm>
-#include <cctype>
 
+#include "admin/site/admin_vote.h"
 #include "host/crypto.h"
 #include "host/text.h"
 #include "kernel/escape.h"
@@ -18,10 +18,6 @@ constexpr long kChoices = 5;
 constexpr const char* kCookie = "OV_Voted";
 
 std::string text(std::string_view value) { return orvane::escape::text(orvane::escape::Kind::Text, value); }
-
-bool is_colour(const std::string& s) {
-    return s.size() == 6 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c); });
-}
 
 }  // namespace
 
@@ -92,22 +88,17 @@ private:
     }
 
     std::string results(host::Recordset& poll, const std::string& note) {
-        std::string background = poll("bgcolor").text(), color = poll("FontColor").text();
-        if (!is_colour(background)) background = "FFFFFF";
-        if (!is_colour(color)) color = "000000";
-        const long size = std::clamp(number(poll, "FontSize"), 8L, 72L);
         long total = 0;
         for (long k = 1; k <= kChoices; ++k) total += std::max(0L, number(poll, "ChooseNum_" + std::to_string(k)));
-        std::string out = "<table align=center cellpadding=4 style=\"background:#" + background + ";color:#" + color +
-                          ";font-size:" + std::to_string(size) + "px\"><tr><th colspan=3>" + text(poll("topic").text()) +
-                          "</th></tr>\r\n";
+        std::string out = "<table align=center cellpadding=4 style=\"" + orvane::Admin_Vote::poll_style(poll) +
+                          "\"><tr><th colspan=3>" + text(poll("topic").text()) + "</th></tr>\r\n";
         for (long k = 1; k <= kChoices; ++k) {
             const std::string choice = poll("Choose_" + std::to_string(k)).text();
             if (host::trim(choice).empty()) continue;
             const long n = std::max(0L, number(poll, "ChooseNum_" + std::to_string(k)));
             const long percent = total > 0 ? n * 100 / total : 0;
             out += "<tr><td>" + text(choice) + "</td><td><div style=\"width:" + std::to_string(percent * 2) +
-                   "px;height:10px;background:#" + color + "\"></div></td><td>" + std::to_string(n) + " 票 (" +
+                   "px;height:10px;background:currentColor\"></div></td><td>" + std::to_string(n) + " 票 (" +
                    std::to_string(percent) + "%)</td></tr>\r\n";
         }
         out += "<tr><td colspan=3 align=center>共 " + std::to_string(number(poll, "VoteNum")) + " 人参与投票</td></tr></table>\r\n";

@@ -36,15 +36,23 @@ constexpr kit::BatchStatement kBatch[] = {
 
 long number_field(const host::Recordset& rs, const std::string& name) { return whole_value(rs(name)).value_or(0); }
 
-bool is_colour(const std::string& text) {
-    return text.size() == 6 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
-}
-
 std::string text(std::string_view value) { return escape::text(escape::Kind::Text, value); }
 
 }  // namespace
 
 Admin_Vote::Admin_Vote(std::shared_ptr<host::Context> context) : PageClass(std::move(context), Resources::Database) {}
+
+bool Admin_Vote::is_colour(const std::string& text) {
+    return text.size() == 6 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+std::string Admin_Vote::poll_style(const host::Recordset& poll) {
+    std::string background = poll("bgcolor").text(), color = poll("FontColor").text();
+    if (!is_colour(background)) background = "FFFFFF";
+    if (!is_colour(color)) color = "000000";
+    const long size = std::clamp(number_field(poll, "FontSize"), 8L, 72L);
+    return "background:#" + background + ";color:#" + color + ";font-size:" + std::to_string(size) + "px";
+}
 
 const host::Members<Admin_Vote>& Admin_Vote::members() {
     using Self = Admin_Vote;
@@ -86,13 +94,8 @@ bool Admin_Vote::write_vote_script() {
         if (rs->eof()) return;
         const std::string id = std::to_string(number_field(*rs, "id"));
         const bool many = number_field(*rs, "VoteType") != 0;
-        std::string background = (*rs)("bgcolor").text(), color = (*rs)("FontColor").text();
-        if (!is_colour(background)) background = "FFFFFF";
-        if (!is_colour(color)) color = "000000";
-        const long size = std::clamp(number_field(*rs, "FontSize"), 8L, 72L);
-        box = "<form method=post action=\"" + kernel->SetupDir + "vote.asp\" target=\"_blank\"><table style=\"background:#" +
-              background + ";color:#" + color + ";font-size:" + std::to_string(size) + "px\"><tr><td><b>" +
-              text((*rs)("topic").text()) + "</b></td></tr>";
+        box = "<form method=post action=\"" + kernel->SetupDir + "vote.asp\" target=\"_blank\"><table style=\"" +
+              poll_style(*rs) + "\"><tr><td><b>" + text((*rs)("topic").text()) + "</b></td></tr>";
         for (long k = 1; k <= kChoices; ++k) {
             const std::string choice = (*rs)("Choose_" + std::to_string(k)).text();
             if (host::trim(choice).empty()) continue;

@@ -20,6 +20,12 @@ public:
     static const host::Members<Admin_Vote>& members();
 
     void Init_Vote();
+    // How a stored poll is shown: its colours (six hex digits; the default
+    // for any other stored value) and its font size, as an inline style.
+    static std::string poll_style(const host::Recordset& poll);
+    // Whether `text` is a colour as polls store it ("FFEECC").
+    static bool is_colour(const std::string& text);
+
     // Writes js/showvote.js from the newest open poll (an empty box when
     // there is none); false when the file could not be written.
     bool write_vote_script();
