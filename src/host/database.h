@@ -53,7 +53,11 @@ public:
 // Opens a session for a connection string: "sqlite:PATH" (relative paths
 // from `base_dir`) or "postgresql://..." / "postgres://...".
 std::unique_ptr<DbSession> open_session(std::string_view connection_string, const std::string& base_dir);
-std::unique_ptr<DbSession> open_sqlite(const std::string& path);
+// How an SQLite file is opened: a site database is created when missing and
+// runs in WAL mode; a document (a skin file an administrator exchanges) must
+// exist already and keeps a rollback journal, so it stays one plain file.
+enum class SqliteOpen { Site, Document };
+std::unique_ptr<DbSession> open_sqlite(const std::string& path, SqliteOpen how = SqliteOpen::Site);
 std::unique_ptr<DbSession> open_postgres(const std::string& uri);
 
 // The engine a connection string names; raises for an unknown kind.

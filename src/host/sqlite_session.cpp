@@ -18,14 +18,18 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
 class SqliteSession : public DbSession {
 public:
-    explicit SqliteSession(const std::string& path) {
+    SqliteSession(const std::string& path, SqliteOpen how) {
         sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int flags = SQLITE_OPEN_READWRITE | (how == SqliteOpen::Site ? SQLITE_OPEN_CREATE : 0);
+        const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
         db_.reset(db);
         if (rc != SQLITE_OK)
             throw ComError(kDbConnectError, "SQLite", "cannot open database " + path + ": " + sqlite3_errmsg(db));
         sqlite3_busy_timeout(db, 10000);
-        execute_script("pragma journal_mode=WAL; pragma synchronous=NORMAL; pragma foreign_keys=OFF; pragma mmap_size=268435456;");
+        if (how == SqliteOpen::Site)
+            execute_script("pragma journal_mode=WAL; pragma synchronous=NORMAL; pragma foreign_keys=OFF; pragma mmap_size=268435456;");
+        else
+            execute_script("pragma journal_mode=DELETE; pragma foreign_keys=OFF;");
     }
 
     ~SqliteSession() override {
@@ -202,6 +206,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DbSession> open_sqlite(const std::string& path) { return std::make_unique<SqliteSession>(path); }
+std::unique_ptr<DbSession> open_sqlite(const std::string& path, SqliteOpen how) {
+    return std::make_unique<SqliteSession>(path, how);
+}
 
 }  // namespace host

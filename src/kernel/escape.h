@@ -67,6 +67,7 @@ inline constexpr Field kFields[] = {
     {"OV_AdColumn", "Remark", Kind::Html},  // the description, or the code of a code ad
     {"OV_AdColumn", "LinkUrl", Kind::Url},
     {"OV_AdColumn", "ImageUrl", Kind::Url},
+    {"OV_Template", "TempName", Kind::Text},
     {"OV_Link", "Linkname", Kind::Text},
     {"OV_Link", "readme", Kind::Text},
     {"OV_Link", "lurl", Kind::Url},

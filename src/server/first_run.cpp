@@ -4,6 +4,7 @@
 #include <ostream>
 #include <vector>
 
+#include "admin/site/skin_tables.h"
 #include "host/crypto.h"
 #include "host/database.h"
 #include "host/db_pool.h"
@@ -170,6 +171,8 @@ FirstRunResult ensure_site(const SiteLayout& layout, const FirstRunOptions& opti
     if (result.created) {
         insert_starter_trees(*db);
         insert_default_servers(*db);
+        // An empty skin file, ready for the first skin backup.
+        orvane::skins::create_skin_file((layout.www() / "skin" / "OV_Skin.db").string(), *db);
     }
     make_admin(*db, options, result);
     return result;

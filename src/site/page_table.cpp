@@ -67,6 +67,7 @@ const std::vector<PageEntry>& page_table() {
         {"admin", "admin_adcolumn.asp", "OrvaneAsp.Admin_Adcolumn", "Init_Adcolumn", "网站", "广告管理"},
         {"admin", "admin_vote.asp", "OrvaneAsp.Admin_Vote", "Init_Vote", "网站", "调查管理"},
         {"admin", "admin_message.asp", "OrvaneAsp.Admin_Message", "Init_Message", "网站", "公告管理"},
+        {"admin", "admin_template.asp", "OrvaneSite.AdminTemplate", "Run", "网站", "模板编辑"},
         {"admin", "admin_loadskin.asp", "OrvaneAsp.Admin_LoadSkin", "Init_LoadSkin", "网站", "风格模板"},
         {"admin", "admin_filemanage.asp", "OrvaneAsp.Admin_FileManage", "Init_FileManage", "网站", "文件管理"},
         {"admin", "admin_replace.asp", "OrvaneAsp.Admin_Replace", "Init_Replace", "网站", "批量替换"},

@@ -78,6 +78,7 @@ void add_admin_menu(host::Registry& registry);
 void add_admin_main(host::Registry& registry);
 void add_admin_password(host::Registry& registry);
 void add_admin_setting(host::Registry& registry);
+void add_admin_template(host::Registry& registry);
 void add_create_changed(host::Registry& registry);
 void add_vote(host::Registry& registry);
 void add_download(host::Registry& registry);

@@ -7,6 +7,7 @@
 #include "admin/content/admin_sort.h"
 #include "admin/site/admin_adcolumn.h"
 #include "admin/site/admin_filemanage.h"
+#include "admin/site/admin_loadskin.h"
 #include "admin/site/admin_lockip.h"
 #include "admin/site/admin_message.h"
 #include "admin/site/admin_replace.h"
@@ -50,6 +51,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Admin_Message", factory<Admin_Message>());
     registry.add("OrvaneAsp.Admin_FileManage", factory<Admin_FileManage>());
     registry.add("OrvaneAsp.Admin_Lockip", factory<Admin_Lockip>());
+    registry.add("OrvaneAsp.Admin_LoadSkin", factory<Admin_LoadSkin>());
     registry.add("OrvaneAsp.Admin_Replace", factory<Admin_Replace>());
     registry.add("OrvaneAsp.Create_SoftInfo", factory<Create_SoftInfo>());
     registry.add("OrvaneAsp.Create_SoftIndex", factory<Create_SoftIndex>());
@@ -65,7 +67,7 @@ void register_library(host::Registry& registry) {
 
 void register_site(host::Registry& r) {
     for (auto add : {add_show_err, add_cookies, add_get_code, add_login, add_logout, add_admin_frame, add_admin_menu,
-                     add_admin_main, add_admin_password, add_admin_setting, add_download, add_preview_img,
+                     add_admin_main, add_admin_password, add_admin_setting, add_admin_template, add_download, add_preview_img,
                      add_run_ads, add_message, add_create_changed, add_vote})
         add(r);
 }

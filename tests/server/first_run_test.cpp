@@ -41,6 +41,9 @@ TEST(FirstRun, CreatesAWorkingSiteOnceAndKeepsItAfterwards) {
     for (const char* script : {"asp", "php", "jsp", "exe", "cgi"})
         EXPECT_EQ(("|" + settings[25] + "|").find(std::string("|") + script + "|"), std::string::npos) << script;
     EXPECT_EQ(one_value(*db, "select count(*) from OV_Template"), "1");
+    // An empty skin file, with the template table, ready for the first backup.
+    auto skin_file = host::open_sqlite((layout.www() / "skin/OV_Skin.db").string(), host::SqliteOpen::Document);
+    EXPECT_EQ(one_value(*skin_file, "select count(*) from OV_Template"), "0");
     EXPECT_EQ(one_value(*db, "select count(*) from OV_SoftSort where depth = 1"), "3");
     EXPECT_EQ(one_value(*db, "select count(*) from OV_Class"), "3");
     EXPECT_EQ(one_value(*db, "select ServerUrl from OV_ServerSite where depth = 1"), "/UploadFile/");

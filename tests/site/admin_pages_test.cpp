@@ -35,8 +35,7 @@ TEST_P(AdminPages, MenuListsThePageTableByGroup) {
     EXPECT_TRUE(has(out, "<a href=\"/\" target=\"_blank\">网站首页</a>"));
     EXPECT_TRUE(has(out, "<a href=\"logout.asp\" target=\"_top\">退出登录</a>"));
     EXPECT_FALSE(has(out, "admin_left.asp"));  // pages without a group are not in the menu
-    // Only pages whose class this build has are listed.
-    EXPECT_FALSE(has(out, "admin_loadskin.asp"));
+    EXPECT_TRUE(has(out, "admin_loadskin.asp\" target=\"main\">风格模板"));
     // ... with their entry operations (the article class has one for each
     // of its pages).
     EXPECT_TRUE(has(out, "Create_NewArticle.asp\" target=\"main\">生成最新文章"));

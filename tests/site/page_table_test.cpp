@@ -14,9 +14,7 @@
 
 namespace {
 
-const std::set<std::pair<std::string, std::string>> kNotWrittenYet = {
-    {"OrvaneAsp.Admin_LoadSkin", "Init_LoadSkin"},
-};
+const std::set<std::pair<std::string, std::string>> kNotWrittenYet = {};
 
 TEST(PageTable, EveryPageRunsARegisteredClassThatAnswersItsEntryOperation) {
     testing_support::TestHost host;
