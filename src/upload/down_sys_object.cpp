@@ -178,7 +178,7 @@ std::string DownSysObject::GetMidString(const std::string& Str, const std::strin
     const long s = position(Starts) + static_cast<long>(host::char_count(Starts));
     const long e = position(Overs);
     if (s < 1 || e - s < 0) host::err::raise(host::err::InvalidCall, "GetMidString");
-    return host::mid_chars(Str, static_cast<std::size_t>(s - 1), static_cast<std::size_t>(e - s));
+    return host::mid_chars(Str, static_cast<std::size_t>(s), static_cast<std::size_t>(e - s));
 }
 
 std::string DownSysObject::ChkHtmlCode(const std::string& Str) const { return pattern("<(.[^>]*)>").Replace(Str, ""); }
