@@ -135,6 +135,16 @@ TEST_F(DownSysObjectTest, LoopbackNeedsTheAllowSetting) {
     EXPECT_TRUE(stored().empty());
     allow("127.0.0.0/8");
     EXPECT_NE(object->ReplaceRemoteUrl(html), html);
+
+    // The HTTP client a page creates keeps to the same rule.
+    const auto page_fetch = [&] {
+        auto http = ctx->server().CreateObject("Microsoft.XMLHTTP");
+        http->call("Open", {Variant("GET"), Variant(remote.url("/img/a.gif")), Variant(false)});
+        return host::ignore_errors([&] { http->call("Send"); }) == 0;
+    };
+    EXPECT_TRUE(page_fetch());
+    allow("");
+    EXPECT_FALSE(page_fetch());
 }
 
 TEST_F(DownSysObjectTest, NoTimeLeftMeansNoDownload) {
