@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+
 #include <memory>
 
 namespace host {
@@ -53,6 +55,22 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return n;
 }
 
+// What the connect-time check saw: the policy, and whether it refused an address.
+struct Gate {
+    const AddressPolicy& policy;
+    bool refused = false;
+};
+
+// Opens the socket for an address curl is about to connect to, or refuses.
+curl_socket_t open_permitted_socket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+    auto& gate = *static_cast<Gate*>(user);
+    if (purpose != CURLSOCKTYPE_IPCXN || !gate.policy.permits(&address->addr, address->addrlen)) {
+        gate.refused = true;
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 std::string without_line_end(std::string_view s) {
     while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
     return std::string(s);
@@ -95,6 +113,7 @@ void XmlHttp::Send(std::string_view body) {
     headers.reset(curl_slist_append(headers.release(), "Expect:"));  // no 100-continue round trip
 
     Received received{max_body_, {}, {}, false};
+    Gate gate{policy_};
     char error[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -106,6 +125,9 @@ void XmlHttp::Send(std::string_view body) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout_.count()));
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body_));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy: the policy sees the real server
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_permitted_socket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &gate);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
@@ -123,6 +145,7 @@ void XmlHttp::Send(std::string_view body) {
     const CURLcode rc = curl_easy_perform(curl);
     if (received.too_large || rc == CURLE_FILESIZE_EXCEEDED)
         transfer_failed("response body larger than " + std::to_string(max_body_) + " bytes");
+    if (rc != CURLE_OK && gate.refused) transfer_failed("the server's address is not a public one");
     if (rc != CURLE_OK) transfer_failed(*error ? error : curl_easy_strerror(rc));
 
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status_);

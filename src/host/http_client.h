@@ -2,7 +2,9 @@
 // XmlHttp: the HTTP client pages use to fetch remote pages and images.
 // Requests are synchronous, limited to GET and POST over http and https,
 // and bounded in time and size so a slow or endless server cannot hang a
-// page.
+// page. Every connection, redirects included, goes only to an address the
+// address policy permits (public addresses unless told otherwise), and never
+// through a proxy.
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -10,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/address_policy.h"
 #include "host/dispatch.h"
 
 namespace host {
@@ -42,6 +45,7 @@ public:
     void set_timeout(std::chrono::milliseconds total) { timeout_ = total; }
     void set_connect_timeout(std::chrono::milliseconds connect) { connect_timeout_ = connect; }
     void set_max_body(std::size_t bytes) { max_body_ = bytes; }
+    void set_address_policy(AddressPolicy policy) { policy_ = std::move(policy); }
 
 private:
     void clear_response();
@@ -61,6 +65,7 @@ private:
     std::chrono::milliseconds timeout_{30'000};
     std::chrono::milliseconds connect_timeout_{10'000};
     std::size_t max_body_ = 16u << 20;
+    AddressPolicy policy_;
 };
 
 }  // namespace host

@@ -35,6 +35,7 @@ void set_value(SiteSettings& s, const std::string& name, const std::string& valu
     else if (name == "max_body_kb") s.max_body_kb = size(s.max_body_kb);
     else if (name == "max_form_kb") s.max_form_kb = size(s.max_form_kb);
     else if (name == "max_sessions") s.max_sessions = size(s.max_sessions);
+    else if (name == "remote_allow") s.remote_allow = value;
 }
 }  // namespace
 
@@ -78,7 +79,9 @@ void SiteSettings::save(const SiteLayout& layout) const {
         << "# Sessions kept for visitors nobody signed in as (beyond it the one unused longest goes)\n"
         << "max_sessions = " << max_sessions << "\n"
         << "# 0 = the login page asks for no check code\n"
-        << "login_code = " << login_code << "\n";
+        << "login_code = " << login_code << "\n"
+        << "# Private addresses or prefixes (comma-separated) pages may fetch remote files from\n"
+        << "remote_allow = " << remote_allow << "\n";
     const auto tmp = layout.settings_file().string() + ".tmp";
     std::ofstream(tmp) << out.str();
     std::filesystem::rename(tmp, layout.settings_file());
@@ -113,6 +116,7 @@ void apply_settings(const SiteLayout& layout, const SiteSettings& settings, host
     application.set(key + "OV_TrustedProxies", host::Variant(settings.trusted_proxies));
     application.set(key + "OV_Soft_Secret", host::Variant(site_secret(layout)));
     application.set(key + "OV_LoginCode", host::Variant(settings.login_code));
+    application.set(key + "OV_RemoteAllow", host::Variant(settings.remote_allow));
 }
 
 }  // namespace server

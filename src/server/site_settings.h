@@ -31,6 +31,9 @@ struct SiteSettings {
     std::size_t max_form_kb = 1024;   // the largest body of every other page
     std::size_t max_sessions = 10000; // sessions kept for visitors nobody signed in as
     int login_code = 1;  // 0: the login page asks for no check code
+    // Private addresses and prefixes (comma-separated) the site's pages may
+    // fetch from; public addresses need no entry.
+    std::string remote_allow;
 
     static SiteSettings load(const SiteLayout& layout);  // defaults for a missing file or name
     void save(const SiteLayout& layout) const;
@@ -41,7 +44,7 @@ std::string site_secret(const SiteLayout& layout);
 
 // The installation key of the site and the application variables its pages
 // read: connection string, statement flavour, debug and log flags, trusted
-// proxies and the secret.
+// proxies, the secret and the private addresses remote fetches may reach.
 std::string installation_key_of_site(const SiteLayout& layout);
 void apply_settings(const SiteLayout& layout, const SiteSettings& settings, host::ApplicationStore& application);
 

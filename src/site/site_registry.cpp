@@ -13,9 +13,11 @@
 #include "admin/site/admin_replace.h"
 #include "admin/site/admin_vote.h"
 #include "editor/html_editor.h"
+#include "host/http_client.h"
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
 #include "kernel/md5_encode.h"
+#include "kernel/remote_policy.h"
 #include "publish/article/create_article.h"
 #include "publish/article/create_article_index.h"
 #include "publish/article/create_listing.h"
@@ -24,6 +26,7 @@
 #include "publish/software/create_softinfo.h"
 #include "publish/software/create_sorting.h"
 #include "site/site_page.h"
+#include "upload/down_sys_object.h"
 #include "upload/upload_cls.h"
 #include "upload/upload_file.h"
 
@@ -33,6 +36,14 @@ namespace {
 template <class T>
 host::Registry::Factory factory() {
     return [](const std::shared_ptr<host::Context>& context) { return std::make_shared<T>(context); };
+}
+
+// The HTTP client of the site's pages: it reaches the addresses the site's
+// policy permits.
+std::shared_ptr<host::Dispatch> site_http_client(const std::shared_ptr<host::Context>& context) {
+    auto http = std::make_shared<host::XmlHttp>();
+    if (context) http->set_address_policy(orvane::remote_address_policy(*context));
+    return http;
 }
 }  // namespace
 
@@ -63,6 +74,8 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.HtmlEditor", factory<HtmlEditor>());
     registry.add("OrvaneAsp.Upload_Cls", factory<Upload_Cls>());
     registry.add("OrvaneAsp.UpLoadFile", factory<UpLoadFile>());
+    registry.add("OrvaneAsp.DownSysObject", factory<DownSysObject>());
+    for (const char* id : {"Microsoft.XMLHTTP", "MSXML2.XMLHTTP"}) registry.add(id, site_http_client);
 }
 
 void register_site(host::Registry& r) {

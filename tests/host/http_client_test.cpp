@@ -36,8 +36,15 @@ TestHttpServer& server() {
     return s;
 }
 
-XmlHttp get(const std::string& path) {
+// A client that may reach the test server on 127.0.0.1.
+XmlHttp local_client() {
     XmlHttp http;
+    http.set_address_policy(host::AddressPolicy::allowing("127.0.0.1"));
+    return http;
+}
+
+XmlHttp get(const std::string& path) {
+    XmlHttp http = local_client();
     http.Open("GET", server().url(path));
     http.Send();
     return http;
@@ -82,7 +89,7 @@ TEST(XmlHttp, FollowsRedirectsOverHttpOnly) {
 }
 
 TEST(XmlHttp, PostSendsBodyAndHeaders) {
-    XmlHttp http;
+    XmlHttp http = local_client();
     http.Open("post", server().url("/echo"));
     http.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
     http.Send("a=1&b=%C4%E3");
@@ -96,7 +103,7 @@ TEST(XmlHttp, PostSendsBodyAndHeaders) {
 
 TEST(XmlHttp, BodyOverTheSizeCapIsRefused) {
     for (const char* path : {"/big", "/big-unsized"}) {
-        XmlHttp http;
+        XmlHttp http = local_client();
         http.set_max_body(16 * 1024);
         http.Open("GET", server().url(path));
         try {
@@ -108,7 +115,7 @@ TEST(XmlHttp, BodyOverTheSizeCapIsRefused) {
         }
         EXPECT_EQ(http.ResponseBody().data, "") << path;
     }
-    XmlHttp roomy;
+    XmlHttp roomy = local_client();
     roomy.set_max_body(64 * 1024);
     roomy.Open("GET", server().url("/big-unsized"));
     roomy.Send();
@@ -116,7 +123,7 @@ TEST(XmlHttp, BodyOverTheSizeCapIsRefused) {
 }
 
 TEST(XmlHttp, TimeOutEndsAnUnansweredRequest) {
-    XmlHttp http;
+    XmlHttp http = local_client();
     http.set_timeout(std::chrono::seconds(1));
     http.Open("GET", server().url("/silent"));
     EXPECT_EQ(error_number([&] { http.Send(); }), XmlHttp::kTransferFailed);
@@ -129,7 +136,7 @@ TEST(XmlHttp, ConnectionRefusedRaisesTransferFailed) {
         TestHttpServer closed({});
         url = closed.url("/x");
     }
-    XmlHttp http;
+    XmlHttp http = local_client();
     http.Open("GET", url);
     EXPECT_EQ(error_number([&] { http.Send(); }), XmlHttp::kTransferFailed);
 }
@@ -155,7 +162,7 @@ TEST(XmlHttp, OpenRefusesOtherMethodsSchemesAndAsync) {
 }
 
 TEST(XmlHttp, MembersWorkByName) {
-    auto http = std::make_shared<XmlHttp>();
+    auto http = std::make_shared<XmlHttp>(local_client());
     host::Dispatch& d = *http;
     d.call("open", {"GET", server().url("/image.gif"), false, "", ""});
     d.call("SEND");

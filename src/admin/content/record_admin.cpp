@@ -18,6 +18,10 @@ using host::Variant;
 namespace {
 constexpr std::int16_t kPageMode = 5;
 constexpr std::int16_t kEditor = 19;
+constexpr std::int16_t kImageLimitKB = 22;
+constexpr std::int16_t kImageFolder = 26;
+// The form's box that asks for copies of remote pictures.
+constexpr const char* kSaveRemotePictures = "SaveRemotePic";
 }  // namespace
 
 RecordAdmin::RecordAdmin(std::shared_ptr<host::Context> context, const RecordKind& record_kind)
@@ -142,7 +146,7 @@ void RecordAdmin::write_description(const std::string& text, int rows, const cha
                      "<tr><td colspan=2 class=forumRow>");
     if (rich_editor()) Server().CreateObject("OrvaneAsp.HtmlEditor")->call(editor_entry);
     else Response().Write(text_area(text, rows));
-    Response().Write("</td></tr>\r\n");
+    Response().Write("<br>" + kit::check_box(kSaveRemotePictures, "yes", "保存远程图片") + "</td></tr>\r\n");
 }
 
 std::string RecordAdmin::upload_frame(const char* name, const char* page) {
@@ -156,9 +160,22 @@ std::string RecordAdmin::form_buttons() {
            kit::button("reset", "清 除", "ClearReset()") + " " + kit::button("submit", "提 交") + "</td></tr>\r\n";
 }
 
-std::string RecordAdmin::description_to_store() const {
+std::string RecordAdmin::description_to_store() {
     const std::string posted = form("content1");
-    return rich_editor() ? posted : kernel->HTMLEncodes(Variant(posted)).text();
+    const std::string text = rich_editor() ? posted : kernel->HTMLEncodes(Variant(posted)).text();
+    return host::trim(form(kSaveRemotePictures)) == "yes" ? with_local_images(text) : text;
+}
+
+// The pictures go where the editor's uploads go: the picture folder's month folder.
+std::string RecordAdmin::with_local_images(const std::string& text) {
+    auto copier = Server().CreateObject("OrvaneAsp.DownSysObject");
+    const std::string folder = host::replace_all(kernel->SetupDir + setting(kImageFolder), "\\", "/");
+    const std::string month = copier->call("CreateNowPath", {Variant(folder)}).text();
+    if (month.empty()) return text;  // no folder to store them in: the text keeps its addresses
+    copier->put("UploadImageDir", Variant(folder + month));
+    const Variant limit(host::trim(setting(kImageLimitKB)));
+    if (limit.is_numeric() && limit.to_double() > 0) copier->put("AllowImageSize", limit);
+    return copier->call("ReplaceRemoteUrl", {Variant(text)}).text();
 }
 
 std::string RecordAdmin::jump_list(long selected) {

@@ -76,8 +76,11 @@ protected:
     void write_description(const std::string& text, int rows, const char* editor_entry, const char* plain_heading);
     static std::string upload_frame(const char* name, const char* page);
     static std::string form_buttons();
-    // The description to store: as posted with the rich editor, else encoded.
-    std::string description_to_store() const;
+    // The description to store: as posted with the rich editor, else
+    // encoded; with the form's "save remote pictures" box ticked, the images
+    // it references on other servers are copied into the site's picture
+    // folder and the text points at the copies.
+    std::string description_to_store();
     // The category jump list of the forms, the current choice selected.
     std::string jump_list(long selected);
     // The checks every record form shares, by a table.
@@ -96,6 +99,7 @@ protected:
 
 private:
     void record_form();
+    std::string with_local_images(const std::string& text);
     void store(bool adding);
     // The columns every record keeps the same way: published and flagged,
     // and on add its author, zero hits and the times; an edit gets a new

@@ -33,14 +33,15 @@ function waitForAddress(child) {
 
 export class Site {
   // `demo`: { software, articles } records `orvane demo` adds before the server starts.
-  static async start({ demo } = {}) {
+  // `settings`: more "name = value" lines for the site's data/site.conf.
+  static async start({ demo, settings = [] } = {}) {
     const site = new Site();
     site.dir = mkdtempSync(join(tmpdir(), 'orvane-browser-'));
     site.root = join(site.dir, 'site');
     const bin = orvaneBin();
     const quiet = { stdio: ['ignore', 'ignore', 'pipe'] };
     execFileSync(bin, ['passwd', ADMIN.name, '--password', ADMIN.password, '--site', site.root], quiet);
-    appendFileSync(join(site.root, 'data', 'site.conf'), 'login_code = 0\n');
+    appendFileSync(join(site.root, 'data', 'site.conf'), ['login_code = 0', ...settings, ''].join('\n'));
     if (demo) {
       execFileSync(bin, ['demo', '--software', String(demo.software ?? 0), '--articles', String(demo.articles ?? 0),
         '--site', site.root], quiet);
