@@ -21,6 +21,8 @@ using testing_support::RequestBuilder;
 const std::string kText = "<script>alert(1)</script><img src=x onerror=alert(2)>' onmouseover='alert(3)'\" "
                           "onmouseover=\"alert(4)\"&lt;";
 const std::string kAddress = "javascript:alert(5)//'\"><script>alert(6)</script>";
+// For a field of at most 50 characters (a template name).
+const std::string kShortText = "<script>alert(7)</script>\" onmouseover='x'";
 // What none of the outputs may hold.
 const char* const kLive[] = {"<script>alert", "<img src=x", "javascript:alert", "' onmouseover", "\" onmouseover"};
 
@@ -42,7 +44,8 @@ protected:
         add_rows();
         for (const auto& f : orvane::escape::kFields) {
             if (markup_by_design(f)) continue;
-            const std::string value = f.kind == Kind::Url ? kAddress : kText;
+            const bool short_field = host::iequals(f.table, "OV_Template");
+            const std::string value = f.kind == Kind::Url ? kAddress : short_field ? kShortText : kText;
             sql("update " + std::string(f.table) + " set " + std::string(f.column) + " = " + quoted(value));
         }
         // Rows whose addresses may be linked, so the names and descriptions
