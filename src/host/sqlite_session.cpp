@@ -19,6 +19,7 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 class SqliteSession : public DbSession {
 public:
     SqliteSession(const std::string& path, SqliteOpen how) {
+        configure_once();
         sqlite3* db = nullptr;
         const int flags = SQLITE_OPEN_READWRITE | (how == SqliteOpen::Site ? SQLITE_OPEN_CREATE : 0);
         const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -123,6 +124,17 @@ public:
     }
 
 private:
+    // The engine's memory statistics put one process-wide lock around every
+    // allocation, which the page workers would queue on: switched off
+    // before the engine starts.
+    static void configure_once() {
+        static const bool configured = [] {
+            sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+            return sqlite3_initialize() == SQLITE_OK;
+        }();
+        (void)configured;
+    }
+
     struct DbDeleter {
         void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
     };

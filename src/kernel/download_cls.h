@@ -100,6 +100,10 @@ public:
     void TemplatesToCache(const std::string& Temp_Fields);
     void set_ByValue(const std::string& text);
     void ReloadTemplateslist();
+    // Drops what the application cache holds of these templates (each
+    // column, and the list of templates), after they changed.
+    void ForgetTemplates(const std::vector<long>& ids);
+    void ForgetAllTemplates();
     std::string mainhtml(std::int16_t i) const;
     std::string mainset(std::int16_t i) const;
     std::string mainpic(std::int16_t i) const;

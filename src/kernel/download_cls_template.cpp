@@ -89,15 +89,38 @@ void DownLoad_Cls::TemplatesToCache(const std::string& Temp_Fields) {
     for (char c : Temp_Fields)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
             host::err::raise(host::err::InvalidCall, "template column " + Temp_Fields);
-    auto rs = Execute("Select " + Temp_Fields + " from [OV_Template] where id = " + std::to_string(skinid.to_long()));
+    // Each column of each template is kept in the application cache under
+    // column & id; the pages that change templates drop those items.
+    const long id = skinid.to_long();
+    set_Name(Variant(Temp_Fields + std::to_string(id)));
+    if (!ObjIsEmpty()) {
+        Values = Value();
+        return;
+    }
+    auto rs = Execute("Select " + Temp_Fields + " from [OV_Template] where id = " + std::to_string(id));
     if (rs->is_open() && !rs->eof()) {
         Values = Variant(rs->field(Variant(0)).text());
+        set_Value(Values);
         return;
     }
     bool default_missing = false;
-    ignore_errors([&] { default_missing = tempid.to_long() == skinid.to_long(); });
+    ignore_errors([&] { default_missing = tempid.to_long() == id; });
     if (default_missing) ResetTemplateId();
     Response().Redirect(SetupDir + "cookies.asp?action=stylemod&skinid=0");
+}
+
+void DownLoad_Cls::ForgetTemplates(const std::vector<long>& ids) {
+    DelCahe("Templateslist");
+    auto rs = Execute("select * from [OV_Template] where 1 = 0");
+    for (std::size_t i = 1; i < rs->field_count(); ++i)
+        for (long id : ids) DelCahe(rs->field_name(i) + std::to_string(id));
+}
+
+void DownLoad_Cls::ForgetAllTemplates() {
+    std::vector<long> ids;
+    for (auto rs = Execute("select ID from [OV_Template]"); !rs->eof(); rs->MoveNext())
+        ids.push_back(rs->field(Variant(0)).to_long());
+    ForgetTemplates(ids);
 }
 
 void DownLoad_Cls::set_ByValue(const std::string& text) {

@@ -30,30 +30,67 @@ std::string counter(const Variant& connection, DownLoad_Cls& kernel, const std::
 
 }  // namespace
 
-std::string statistic_box(const Variant& connection, DownLoad_Cls& kernel, const std::string& row) {
+namespace {
+
+constexpr const char* kCounterNames[] = {"{$AllSoft}",    "{$DayUpdateSoft}", "{$AllDownNum}",    "{$AllSoftSize}",
+                                         "{$AllArticle}", "{$DayUpdateArt}",  "{$AllArticleHits}", "{$AllUserNum}"};
+constexpr std::size_t kCounters = std::size(kCounterNames);
+// How long dynamic pages show the same counters (they sum whole tables).
+constexpr double kCounterSeconds = 60;
+constexpr const char* kCounterCache = "Statistics";
+
+// The eight counters, in the order of kCounterNames.
+std::vector<std::string> read_counters(const Variant& connection, DownLoad_Cls& kernel) {
     const bool sql_server = kernel.isSqlDataBase == 1;
     const std::string soft_today = sql_server ? "datediff(d,SoftTime,GetDate())=0" : "softTime>=Date()";
     const std::string article_today = sql_server ? "datediff(d,infoTime,GetDate())=0" : "infoTime >= Date()";
     auto count = [&](const std::string& sql) { return counter(connection, kernel, sql); };
-    const std::pair<const char*, std::function<std::string()>> counters[] = {
-        {"{$AllSoft}", [&] { return count("Select count(SoftID) from OV_SoftInfo Where isLock=0"); }},
-        {"{$DayUpdateSoft}", [&] { return count("Select count(SoftID) from OV_SoftInfo Where isLock=0 and " + soft_today); }},
-        {"{$AllDownNum}", [&] { return count("Select sum(Hits) from OV_SoftInfo Where isLock=0"); }},
-        {"{$AllSoftSize}",
-         [&] {
-             // Sizes are kept in KB; shown in GB with three decimals.
-             double kb = 0;
-             ignore_errors([&] { kb = Variant(count("Select sum(SoftSize) from OV_SoftInfo Where isLock=0")).to_double(); });
-             return host::number_text(std::round(kb / 1024 / 1024 * 1000) / 1000);
-         }},
-        {"{$AllArticle}", [&] { return count("Select count(ID) from OV_Article Where isLock=0"); }},
-        {"{$DayUpdateArt}", [&] { return count("Select count(ID) from OV_Article Where isLock=0 and " + article_today); }},
-        {"{$AllArticleHits}", [&] { return count("Select sum(Hits) from OV_Article Where isLock=0"); }},
-        {"{$AllUserNum}", [&] { return count("Select count(userid) from OV_User"); }},
+    // Sizes are kept in KB; shown in GB with three decimals.
+    double kb = 0;
+    ignore_errors([&] { kb = Variant(count("Select sum(SoftSize) from OV_SoftInfo Where isLock=0")).to_double(); });
+    return {
+        count("Select count(SoftID) from OV_SoftInfo Where isLock=0"),
+        count("Select count(SoftID) from OV_SoftInfo Where isLock=0 and " + soft_today),
+        count("Select sum(Hits) from OV_SoftInfo Where isLock=0"),
+        host::number_text(std::round(kb / 1024 / 1024 * 1000) / 1000),
+        count("Select count(ID) from OV_Article Where isLock=0"),
+        count("Select count(ID) from OV_Article Where isLock=0 and " + article_today),
+        count("Select sum(Hits) from OV_Article Where isLock=0"),
+        count("Select count(userid) from OV_User"),
     };
+}
+
+// The counters a dynamic page shows: read at most once a minute and kept
+// in the application cache. A generator always reads them afresh.
+std::vector<std::string> counters(const Variant& connection, DownLoad_Cls& kernel) {
+    if (Links(kernel).static_mode()) return read_counters(connection, kernel);
+    const std::string name = kernel.app_name(std::string("_") + kCounterCache);
+    const Variant cached = kernel.Application()(name);
+    if (cached.is_array() && cached.array().size() == kCounters + 1) {
+        const double age = (host::Date::now().serial - cached.array()[kCounters].to_date().serial) * 86400.0;
+        if (age >= 0 && age < kCounterSeconds) {
+            std::vector<std::string> values;
+            for (std::size_t i = 0; i < kCounters; ++i) values.push_back(cached.array()[i].text());
+            return values;
+        }
+    }
+    auto values = read_counters(connection, kernel);
+    std::vector<Variant> stored(values.begin(), values.end());
+    stored.emplace_back(host::Date::now());
+    kernel.Application().set(name, Variant(host::SafeArray::make(std::move(stored))));
+    return values;
+}
+
+}  // namespace
+
+std::string statistic_box(const Variant& connection, DownLoad_Cls& kernel, const std::string& row) {
+    bool used = false;
+    for (const char* name : kCounterNames) used = used || row.find(name) != std::string::npos;
+    if (!used) return row;
+    const auto values = counters(connection, kernel);
     std::string html = row;
-    for (const auto& [name, value] : counters)
-        if (html.find(name) != std::string::npos) html = host::replace_all(html, name, value());
+    for (std::size_t i = 0; i < kCounters; ++i)
+        if (html.find(kCounterNames[i]) != std::string::npos) html = host::replace_all(html, kCounterNames[i], values[i]);
     return html;
 }
 

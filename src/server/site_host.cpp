@@ -18,7 +18,10 @@ SiteHost::SiteHost(SiteLayout layout, const host::Registry& registry)
     : layout_(std::move(layout)),
       settings_(SiteSettings::load(layout_)),
       registry_(registry),
-      databases_(std::make_shared<host::DbPools>(layout_.root.string())) {
+      // A page holds a few connections at once (its own, the advertisement
+      // object's, ...): keep enough idle ones that no worker opens a new one.
+      databases_(std::make_shared<host::DbPools>(layout_.root.string(),
+                                                 static_cast<std::size_t>(std::max(settings_.threads, 1)) * 4)) {
     apply_settings(layout_, settings_, *application_);
     installation_key_ = installation_key_of_site(layout_);
     // A site without a database yet has nothing but static files.

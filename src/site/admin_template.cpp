@@ -99,8 +99,7 @@ private:
         }
         if (sets.empty()) return;
         t.run("update OV_Template set " + sets + " where id=" + std::to_string(id_), values);
-        kernel->DelCahe("Templateslist");
-        for (std::size_t i = kFirstText; i < columns.size(); ++i) kernel->DelCahe(columns[i] + std::to_string(id_));
+        kernel->ForgetTemplates({id_});
     }
 
     long id_ = 0;

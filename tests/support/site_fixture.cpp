@@ -17,7 +17,23 @@ void SiteTest::clear_cache() {
         host.host().application().remove(key + item);
 }
 
-void SiteTest::sql(const std::string& statement) { connect()->Execute(statement); }
+// A template changed behind the pages' back: its cached columns go too, as
+// the back-end pages drop them.
+void SiteTest::sql(const std::string& statement) {
+    const bool templates = host::lower(statement).find("ov_template") != std::string::npos;
+    if (templates) forget_templates();
+    connect()->Execute(statement);
+    if (templates) forget_templates();
+}
+
+void SiteTest::forget_templates() {
+    auto conn = connect();
+    const std::string key = cache_name() + "_";
+    const auto ids = conn->session().execute("select ID from OV_Template", {});
+    for (const auto& column : conn->session().columns("OV_Template"))
+        for (const auto& row : ids.rows) host.host().application().remove(key + column.name + row[0].text());
+    host.host().application().remove(key + "templateslist");
+}
 
 void SiteTest::set_settings(const std::map<int, std::string>& settings) {
     for (const auto& [i, v] : settings) settings_[i] = v;

@@ -24,6 +24,8 @@ protected:
     void sql(const std::string& statement);
     // Drops the cached configuration, so the next kernel reads the database.
     void clear_cache();
+    // Drops the cached template columns.
+    void forget_templates();
 
     // A kernel of a page, created like a page class creates it (configuration loaded).
     std::shared_ptr<orvane::DownLoad_Cls> kernel(const RequestBuilder& req, bool load_config = true);

@@ -226,7 +226,7 @@ void Admin_LoadSkin::export_or_delete() {
             if (id == default_id) return void(ErrMsg += "<BR><li>本模板是默认模版，不允许删除。");
         kernel->Execute("Delete From [OV_Template] Where ID in (" + kit::in_list(ids) + ")");
         check->Succeed_Msg("成功删除模板。");
-        forget_templates(ids);
+        kernel->ForgetTemplates(ids);
         Response().End();
     }
     if (type != kExportWord) {
@@ -307,7 +307,7 @@ void Admin_LoadSkin::save_name() {
     auto table = in_skin ? *skin_ : site_table();
     const Variant values[] = {Variant(name)};
     table.run("UPDATE OV_Template set TempName=?  where id=" + std::to_string(*id), values);
-    if (!in_skin) kernel->DelCahe("Templateslist");
+    if (!in_skin) kernel->ForgetTemplates({*id});
     check->Succeed_Msg("<li>数据更新成功！");
 }
 
@@ -340,11 +340,5 @@ void Admin_LoadSkin::drop_fields() {
     check->Succeed_Msg("<li>" + text(skins::name_list(dropped)) + "删除成功！" + kBackHome);
 }
 
-void Admin_LoadSkin::forget_templates(const std::vector<long>& ids) {
-    kernel->DelCahe("Templateslist");
-    const auto columns = site_table().columns();
-    for (std::size_t i = 2; i < columns.size(); ++i)
-        for (long id : ids) kernel->DelCahe(columns[i] + std::to_string(id));
-}
 
 }  // namespace orvane

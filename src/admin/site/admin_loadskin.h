@@ -41,8 +41,6 @@ private:
     // skin to site); false, with the error text, when the copy cannot go on.
     bool columns_ready(bool exporting);
     skins::TemplateTable site_table();
-    // Drops what the application cache holds of these templates.
-    void forget_templates(const std::vector<long>& ids);
     std::string request_text(const char* name);
 
     std::string skin_address_;

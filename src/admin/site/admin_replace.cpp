@@ -215,7 +215,7 @@ void Admin_Replace::refresh_cache(const std::string& table) {
         kernel->set_Name(Variant("Config"));
         kernel->ReloadConfig();
     } else if (host::iequals(table, "OV_Template")) {
-        kernel->DelCahe("Templateslist");
+        kernel->ForgetAllTemplates();
     }
 }
 
