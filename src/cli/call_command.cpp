@@ -7,6 +7,7 @@
 #include "host/memory_host.h"
 #include "cli/site_options.h"
 #include "cli/usage.h"
+#include "server/content_version.h"
 #include "server/site_settings.h"
 #include "site/site_registry.h"
 
@@ -119,6 +120,7 @@ int call_command(const std::vector<std::string>& args) {
             auto object = ctx->create_object(o.positional[0]);
             result = object->invoke(o.positional[1], host::Invoke::Get, call_args);
         });
+        server::touch_content_stamp(layout);  // a running server of the site drops the pages it kept
         std::cout << describe(result) << "\n";
         for (std::size_t i = 0; i < call_args.size(); ++i)
             if (!(call_args[i] == before[i])) std::cout << "argument " << i + 1 << ": " << describe(call_args[i]) << "\n";
@@ -129,6 +131,7 @@ int call_command(const std::vector<std::string>& args) {
         if (!sink->text.empty()) std::cout << "response:\n" << sink->text << "\n";
         return 0;
     } catch (const host::ComError& e) {
+        server::touch_content_stamp(layout);  // the call may have changed something before it failed
         std::cerr << "error " << e.number() << " (" << e.source() << "): " << e.description() << "\n";
         return 1;
     }

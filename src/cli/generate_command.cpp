@@ -26,6 +26,7 @@
 #include "kernel/download_cls.h"
 #include "publish/run_report.h"
 #include "server/site_settings.h"
+#include "server/content_version.h"
 #include "site/generate_steps.h"
 #include "site/site_registry.h"
 
@@ -300,6 +301,11 @@ int generate_command(const std::vector<std::string>& given) {
     }
     try {
         const auto layout = open_site(site);
+        // A server running this site learns that its pages may have changed.
+        struct TouchStamp {
+            const server::SiteLayout& layout;
+            ~TouchStamp() { server::touch_content_stamp(layout); }
+        } touch_stamp{layout};
         const auto settings = server::SiteSettings::load(layout);
         host::MemoryHost memory(layout.www(), site::full_registry());
         server::apply_settings(layout, settings, memory.application());

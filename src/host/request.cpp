@@ -45,6 +45,18 @@ ValueCollection ValueCollection::parse_urlencoded(std::string_view raw) {
 
 // ---- Request -------------------------------------------------------------
 
+CookieValues parse_cookie_header(std::string_view header) {
+    CookieValues cookies;
+    for (const auto& part : split(header, ";")) {
+        const std::string item = trim(part);
+        const auto eq = item.find('=');
+        if (item.empty() || eq == std::string::npos) continue;
+        const std::string name = gbk_decode(url_decode_bytes(item.substr(0, eq)));
+        if (!cookies.count(name)) cookies.emplace(name, item.substr(eq + 1));
+    }
+    return cookies;
+}
+
 namespace {
 std::string header_variable(std::string_view header) {
     std::string name = "HTTP_" + upper(header);
@@ -71,14 +83,7 @@ Request::Request(RawRequest raw, const RequestLimits& limits) : raw_(std::move(r
         (content_type.empty() && iequals(raw_.method, "POST")))
         form_ = ValueCollection::parse_urlencoded(raw_.body);
 
-    // Cookies: "a=b; c=d". Values stay raw here; decoded on lookup.
-    for (const auto& part : split(find_header(raw_, "Cookie"), ";")) {
-        const std::string item = trim(part);
-        const auto eq = item.find('=');
-        if (item.empty() || eq == std::string::npos) continue;
-        const std::string name = gbk_decode(url_decode_bytes(item.substr(0, eq)));
-        if (!cookies_.count(name)) cookies_.emplace(name, item.substr(eq + 1));
-    }
+    cookies_ = parse_cookie_header(find_header(raw_, "Cookie"));
 
     auto& sv = server_vars_;
     sv["SERVER_NAME"] = raw_.server_name;
@@ -102,17 +107,26 @@ Variant Request::operator()(std::string_view name) const {
     if (query_.contains(name)) return query_.item(name);
     if (form_.contains(name)) return form_.item(name);
     if (cookies_.count(name)) return Variant(Cookies(name));
+    note_cookie_read(name);
     auto it = server_vars_.find(name);
     if (it != server_vars_.end()) return Variant(it->second);
     return {};
 }
 
+void Request::note_cookie_read(std::string_view name) const {
+    for (const auto& seen : cookies_read_)
+        if (iequals(seen, name)) return;
+    cookies_read_.emplace_back(name);
+}
+
 std::string Request::Cookies(std::string_view name) const {
+    note_cookie_read(name);
     auto it = cookies_.find(name);
     return it == cookies_.end() ? std::string() : gbk_decode(url_decode_bytes(it->second));
 }
 
 std::string Request::Cookies(std::string_view name, std::string_view key) const {
+    note_cookie_read(name);
     auto it = cookies_.find(name);
     if (it == cookies_.end()) return {};
     // A cookie with keys holds "k1=v1&k2=v2".

@@ -55,6 +55,11 @@ private:
     std::vector<std::string> order_;
 };
 
+// Cookie name → value as sent (not yet decoded), from a Cookie header
+// ("a=b; c=d"); the first of two cookies of one name counts.
+using CookieValues = std::map<std::string, std::string, ILess>;
+CookieValues parse_cookie_header(std::string_view header);
+
 class Request {
 public:
     // Refuses (raises) a request beyond the limits.
@@ -78,12 +83,21 @@ public:
     const ValueCollection& query_values() const { return query_; }
     const ValueCollection& form_values() const { return form_; }
     const RawRequest& raw() const { return raw_; }
+    // The cookies the page looked up so far, by name, whether sent or not
+    // (the default lookup counts once it gets past the query and the form).
+    // A page that read the same cookies with the same values gives the same
+    // page, which is what a cache of pages keys on.
+    const std::vector<std::string>& cookies_read() const { return cookies_read_; }
+    const CookieValues& cookie_values() const { return cookies_; }
 
 private:
+    void note_cookie_read(std::string_view name) const;
+
     RawRequest raw_;
     ValueCollection query_;
     ValueCollection form_;
-    std::map<std::string, std::string, ILess> cookies_;  // decoded values
+    CookieValues cookies_;  // values as sent; decoded on lookup
+    mutable std::vector<std::string> cookies_read_;
     std::map<std::string, std::string, ILess> server_vars_;
     std::uint64_t body_size() const;
 

@@ -267,7 +267,16 @@ void Connection::dispatch(const http::request_header<>& req, bool keep_alive, st
     } catch (const std::exception&) {
         return send_reply(Reply::error(500));
     }
-    if (route.page) return run_page(*route.page, std::move(raw));
+    if (route.page) {
+        std::optional<Reply> kept;
+        try {
+            kept = env_.pages.cached(*route.page, raw);
+        } catch (const std::exception&) {
+            // the page runs and answers for itself
+        }
+        if (kept) return send_reply(std::move(*kept));
+        return run_page(*route.page, std::move(raw));
+    }
     send_reply(std::move(route.reply));
 }
 

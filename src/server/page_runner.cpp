@@ -5,6 +5,7 @@
 
 #include "host/com_error.h"
 #include "host/dispatch.h"
+#include "host/text.h"
 #include "server/http_date.h"
 #include "server/page_sink.h"
 #include "server/request_header.h"
@@ -27,10 +28,26 @@ void PageRunner::run(Job job, std::shared_ptr<ByteChannel> channel) {
         if (!site_.sessions().settle(lookup.session, lookup.known_id)) return std::nullopt;
         return SessionStore::cookie(*lookup.session);
     };
+    // The page's context, for the cache to see what the page read (not
+    // owned here: the context holds the sink that holds this).
+    auto page_context = std::make_shared<std::weak_ptr<host::Context>>();
+    if (auto plan = cached_.plan(job.page, job.request)) {
+        options.validate = [this, plan = std::move(*plan), page_context](const Headers& headers, const std::string& body)
+            -> std::optional<PageSink::Options::Validation> {
+            const auto context = page_context->lock();
+            if (!context) return std::nullopt;
+            return cached_.built(plan, context->request(), headers, body);
+        };
+    }
+    // Whatever a back-end page did, pages built before it are not served
+    // again: the version moves before the client hears the page is done.
+    if (host::iequals(job.page.folder, "admin"))
+        options.before_end = [version = &site_.content_version()] { version->advance(); };
     auto sink = std::make_shared<PageSink>(std::move(channel), std::move(options));
     const std::string path = job.request.path;
     try {
         auto context = site_.context(std::move(job.request), sink, lookup.session);
+        *page_context = context;
         host::run_page(*context, [&] {
             auto object = context->create_object(job.page.prog_id);
             // A class that has this page's operation still to come: the page is not there yet.

@@ -12,6 +12,11 @@ std::string hex_size(std::size_t n) {
     std::snprintf(buf, sizeof buf, "%zx", n);
     return buf;
 }
+bool has_cookie(const Headers& headers) {
+    for (const auto& [name, value] : headers)
+        if (host::iequals(name, "Set-Cookie")) return true;
+    return false;
+}
 }  // namespace
 
 PageSink::PageSink(std::shared_ptr<ByteChannel> channel, Options options)
@@ -68,6 +73,7 @@ void PageSink::send(host::Response& response, std::string_view utf8_chunk) {
 void PageSink::finish(host::Response& response, std::string_view utf8_chunk) {
     if (done_) return;
     done_ = true;
+    if (options_.before_end) options_.before_end();
     const std::string bytes = wire_bytes(response, utf8_chunk);
     body_bytes_ += bytes.size();
     if (streaming_) {
@@ -76,6 +82,13 @@ void PageSink::finish(host::Response& response, std::string_view utf8_chunk) {
     }
     status_ = static_cast<unsigned>(response.status);
     Headers h = page_headers(response);
+    // Only a body that is all here (a HEAD request's earlier pieces were not kept).
+    if (status_ == 200 && options_.validate && body_bytes_ == bytes.size() && !has_cookie(h)) {
+        if (const auto v = options_.validate(h, bytes)) {
+            if (v->not_modified) return not_modified(v->etag);
+            h.emplace_back("ETag", v->etag);
+        }
+    }
     h.emplace_back("Content-Length", std::to_string(body_bytes_));
     add_connection_headers(h, options_.http_version, options_.keep_alive);
     std::string out = format_head(options_.http_version, status_, h);
@@ -86,6 +99,7 @@ void PageSink::finish(host::Response& response, std::string_view utf8_chunk) {
 void PageSink::fail(unsigned status, std::string_view detail) {
     if (done_) return;
     done_ = true;
+    if (options_.before_end) options_.before_end();
     if (streaming_) {
         const std::string message = host::gbk_encode("<p>" + host::html_encode(detail) + "</p>");
         body_bytes_ += message.size();
@@ -100,6 +114,13 @@ void PageSink::fail(unsigned status, std::string_view detail) {
     std::string out = format_head(options_.http_version, status, h);
     if (!options_.head_only) out += *reply.content;
     channel_->end(std::move(out), status, options_.head_only ? 0 : reply.length, options_.keep_alive);
+}
+
+void PageSink::not_modified(const std::string& etag) {
+    status_ = 304;
+    Headers h{{"ETag", etag}, {"Cache-Control", "private"}};
+    add_connection_headers(h, options_.http_version, options_.keep_alive);
+    channel_->end(format_head(options_.http_version, status_, h), status_, 0, options_.keep_alive);
 }
 
 void PageSink::end_stream(std::string_view bytes) {

@@ -25,6 +25,17 @@ public:
         bool head_only = false;
         // Asked once, when the head goes out: the session cookie to send, if any.
         std::function<std::optional<host::ResponseCookie>()> session_cookie;
+        // Asked when a whole page is ready to go out in one piece with status
+        // 200 and no cookie: the page's headers and body (as sent). Gives the
+        // tag to send, and whether the client has that page already (then
+        // 304 goes out instead, without the body).
+        struct Validation {
+            std::string etag;
+            bool not_modified = false;
+        };
+        std::function<std::optional<Validation>(const Headers& headers, const std::string& body)> validate;
+        // Called once the page has ended, just before its end goes out.
+        std::function<void()> before_end;
     };
     PageSink(std::shared_ptr<ByteChannel> channel, Options options);
 
@@ -44,6 +55,7 @@ private:
     // One piece in the stream's framing (a chunk, or as it is for HTTP/1.0).
     std::string frame(std::string_view bytes) const;
     void end_stream(std::string_view bytes);
+    void not_modified(const std::string& etag);
 
     std::shared_ptr<ByteChannel> channel_;
     Options options_;

@@ -54,6 +54,14 @@ std::size_t SiteHost::upload_body_limit() const {
     return kb * 1024 >= double(ceiling) ? ceiling : static_cast<std::size_t>(kb * 1024);
 }
 
+PageCacheSettings SiteHost::page_cache_settings() const {
+    PageCacheSettings s;
+    s.enabled = settings_.page_cache != 0;
+    s.max_bytes = settings_.page_cache_mb << 20;
+    s.ttl = std::chrono::seconds(std::max(settings_.page_cache_ttl, 1));
+    return s;
+}
+
 host::RequestLimits SiteHost::limits() const {
     host::RequestLimits limits;
     limits.max_body = settings_.max_body_kb * 1024;

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "host/context.h"
+#include "server/content_version.h"
+#include "server/page_cache.h"
 #include "server/session_store.h"
 #include "server/site_settings.h"
 
@@ -26,6 +28,15 @@ public:
     host::DbPools& databases() { return *databases_; }
     const host::Registry& registry() const { return registry_; }
     SessionStore& sessions() { return sessions_; }
+    // What every change of the site moves forward, and the dynamic pages kept
+    // in memory (built from the host settings page_cache, page_cache_mb and
+    // page_cache_ttl).
+    ContentVersion& content_version() { return content_version_; }
+    PageCache& page_cache() { return *page_cache_; }
+    // Tests put a cache with a clock of their own (before serving).
+    void replace_page_cache(std::unique_ptr<PageCache> cache) { page_cache_ = std::move(cache); }
+    PageCacheSettings page_cache_settings() const;
+    const std::string& installation_key() const { return installation_key_; }
     host::RequestLimits limits() const;
     // The largest body the upload pages take: every file the upload settings
     // allow at once (largest image and file, times the most files, and room
@@ -50,6 +61,8 @@ private:
     std::string installation_key_;
     bool static_at_start_ = true;
     std::vector<std::string> settings_at_start_;
+    ContentVersion content_version_{content_stamp_path(layout_)};
+    std::unique_ptr<PageCache> page_cache_ = std::make_unique<PageCache>(page_cache_settings());
 };
 
 }  // namespace server

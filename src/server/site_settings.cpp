@@ -36,6 +36,9 @@ void set_value(SiteSettings& s, const std::string& name, const std::string& valu
     else if (name == "max_form_kb") s.max_form_kb = size(s.max_form_kb);
     else if (name == "max_sessions") s.max_sessions = size(s.max_sessions);
     else if (name == "remote_allow") s.remote_allow = value;
+    else if (name == "page_cache") s.page_cache = number(s.page_cache);
+    else if (name == "page_cache_mb") s.page_cache_mb = size(s.page_cache_mb);
+    else if (name == "page_cache_ttl") s.page_cache_ttl = number(s.page_cache_ttl);
 }
 }  // namespace
 
@@ -81,7 +84,12 @@ void SiteSettings::save(const SiteLayout& layout) const {
         << "# 0 = the login page asks for no check code\n"
         << "login_code = " << login_code << "\n"
         << "# Private addresses or prefixes (comma-separated) pages may fetch remote files from\n"
-        << "remote_allow = " << remote_allow << "\n";
+        << "remote_allow = " << remote_allow << "\n"
+        << "# Dynamic pages kept in memory (0 = off), the memory they may take in MB, and the\n"
+        << "# seconds a kept page is served at most (pages may show the time or today's marks)\n"
+        << "page_cache = " << page_cache << "\n"
+        << "page_cache_mb = " << page_cache_mb << "\n"
+        << "page_cache_ttl = " << page_cache_ttl << "\n";
     const auto tmp = layout.settings_file().string() + ".tmp";
     std::ofstream(tmp) << out.str();
     std::filesystem::rename(tmp, layout.settings_file());

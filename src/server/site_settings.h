@@ -34,6 +34,11 @@ struct SiteSettings {
     // Private addresses and prefixes (comma-separated) the site's pages may
     // fetch from; public addresses need no entry.
     std::string remote_allow;
+    // Dynamic pages kept in memory: on (1) or off (0), the memory they may
+    // take in MB, and the seconds a kept page serves at most.
+    int page_cache = 1;
+    std::size_t page_cache_mb = 64;
+    int page_cache_ttl = 60;
 
     static SiteSettings load(const SiteLayout& layout);  // defaults for a missing file or name
     void save(const SiteLayout& layout) const;

@@ -8,6 +8,7 @@
 #include "host/text.h"
 #include "server/byte_range.h"
 #include "server/content_types.h"
+#include "server/entity_tag.h"
 #include "server/http_date.h"
 #include "server/request_header.h"
 
@@ -26,19 +27,6 @@ std::string etag_of(const FileStamp& s) {
     std::snprintf(buf, sizeof buf, "\"%llx-%llx-%llx\"", static_cast<unsigned long long>(s.size),
                   static_cast<unsigned long long>(s.mtime_sec), static_cast<unsigned long long>(s.mtime_nsec));
     return buf;
-}
-
-std::string_view without_weak_prefix(std::string_view tag) {
-    return tag.substr(0, 2) == "W/" ? tag.substr(2) : tag;
-}
-
-// If-None-Match: "*" or a list of tags, compared weakly.
-bool none_match_hits(std::string_view header, const std::string& etag) {
-    for (const auto& item : host::split(header, ",")) {
-        const std::string tag = host::trim(item);
-        if (tag == "*" || without_weak_prefix(tag) == etag) return true;
-    }
-    return false;
 }
 
 bool not_modified(const host::RawRequest& request, const std::string& etag, std::time_t mtime) {

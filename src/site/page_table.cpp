@@ -8,27 +8,28 @@ namespace site {
 
 const std::vector<PageEntry>& page_table() {
     static const std::vector<PageEntry> table = {
-        // Public pages (dynamic mode) and the site's own pages.
-        {"", "index.asp", "OrvaneAsp.Create_SoftIndex", "IndexHtml", "", ""},
-        {"", "Software.asp", "OrvaneAsp.Create_SoftInfo", "GetSoftInfo", "", ""},
-        {"", "Sorting.asp", "OrvaneAsp.Create_Sorting", "SortingHtml", "", ""},
-        {"", "LateNew.asp", "OrvaneAsp.Create_NewCommend", "LateNewSoft", "", ""},
-        {"", "Commend.asp", "OrvaneAsp.Create_NewCommend", "CommendSoft", "", ""},
-        {"", "HotSoft.asp", "OrvaneAsp.Create_NewCommend", "HotSoftList", "", ""},
-        {"", "Article.asp", "OrvaneAsp.Create_Article", "GetArticle", "", ""},
-        {"", "NewArticle.asp", "OrvaneAsp.Create_Article", "NewArticle", "", ""},
-        {"", "HotArticle.asp", "OrvaneAsp.Create_Article", "HotArticleList", "", ""},
-        {"", "Listing.asp", "OrvaneAsp.Create_Listing", "ArticleList", "", ""},
-        {"", "Article_Index.asp", "OrvaneAsp.Create_ArticleIndex", "ArticleIndex", "", ""},
+        // Public pages (dynamic mode) and the site's own pages; the last
+        // column marks the pages that only read (see PageEntry::cacheable).
+        {"", "index.asp", "OrvaneAsp.Create_SoftIndex", "IndexHtml", "", "", true},
+        {"", "Software.asp", "OrvaneAsp.Create_SoftInfo", "GetSoftInfo", "", "", true},
+        {"", "Sorting.asp", "OrvaneAsp.Create_Sorting", "SortingHtml", "", "", true},
+        {"", "LateNew.asp", "OrvaneAsp.Create_NewCommend", "LateNewSoft", "", "", true},
+        {"", "Commend.asp", "OrvaneAsp.Create_NewCommend", "CommendSoft", "", "", true},
+        {"", "HotSoft.asp", "OrvaneAsp.Create_NewCommend", "HotSoftList", "", "", true},
+        {"", "Article.asp", "OrvaneAsp.Create_Article", "GetArticle", "", "", true},
+        {"", "NewArticle.asp", "OrvaneAsp.Create_Article", "NewArticle", "", "", true},
+        {"", "HotArticle.asp", "OrvaneAsp.Create_Article", "HotArticleList", "", "", true},
+        {"", "Listing.asp", "OrvaneAsp.Create_Listing", "ArticleList", "", "", true},
+        {"", "Article_Index.asp", "OrvaneAsp.Create_ArticleIndex", "ArticleIndex", "", "", true},
+        {"", "message.asp", "OrvaneSite.Message", "Run", "", "", true},
+        {"", "PreviewImg.asp", "OrvaneSite.PreviewImg", "Run", "", "", true},
         {"", "showerr.asp", "OrvaneSite.ShowErr", "Run", "", ""},
         {"", "cookies.asp", "OrvaneSite.Cookies", "Run", "", ""},
         {"", "Getcode.asp", "OrvaneSite.GetCode", "Run", "", ""},
         {"", "login.asp", "OrvaneSite.Login", "Run", "", ""},
         {"", "logout.asp", "OrvaneSite.Logout", "Run", "", ""},
         {"", "download.asp", "OrvaneSite.Download", "Run", "", ""},
-        {"", "PreviewImg.asp", "OrvaneSite.PreviewImg", "Run", "", ""},
         {"", "runads.asp", "OrvaneSite.RunAds", "Run", "", ""},
-        {"", "message.asp", "OrvaneSite.Message", "Run", "", ""},
         {"", "vote.asp", "OrvaneSite.Vote", "Run", "", ""},
 
         // Back end: frame set, menu and the site's own back-end pages.

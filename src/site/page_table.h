@@ -17,6 +17,10 @@ struct PageEntry {
     const char* entry;    // entry operation, e.g. "Init_Software"
     const char* group;    // back-end menu group ("" = not in the menu)
     const char* label;    // back-end menu label
+    // A public page that only reads: in dynamic mode the server may keep
+    // what it built and serve it again. Never a back-end page, nor one that
+    // counts, votes, signs in, sets cookies or redirects.
+    bool cacheable = false;
 };
 
 const std::vector<PageEntry>& page_table();

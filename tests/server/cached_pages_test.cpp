@@ -1,0 +1,216 @@
+// A dynamic site served in this process with its page cache: kept pages are
+// served until something changes them, each visitor gets the page built for
+// what they send, and pages are tagged for conditional requests.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "host/database.h"
+#include "host/text.h"
+#include "server/first_run.h"
+#include "server/http_server.h"
+#include "server/raw_client.h"
+#include "server/site_host.h"
+#include "support/db_fixture.h"
+
+using testing_server::fetch;
+using testing_server::HttpReply;
+using testing_server::RawClient;
+using testing_server::request;
+
+namespace {
+
+constexpr const char* kPassword = "cache-secret";
+constexpr const char* kPage = "/Software.asp?id=7";
+
+class CachedSite : public testing_support::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped()) return;
+        layout.root = host.www().parent_path();
+        std::ostringstream log;
+        server::ensure_site(layout, {connection_string, kPassword, {}}, log);
+    }
+    void TearDown() override {
+        if (server_) server_->stop();
+        if (thread_.joinable()) thread_.join();
+        server_.reset();
+        site_.reset();
+        DbTest::TearDown();
+    }
+
+    // Starts serving in dynamic mode, with `settings` added to site.conf.
+    void start(const std::string& settings = {}) {
+        std::ofstream(layout.settings_file(), std::ios::app) << "login_code = 0\n" << settings;
+        auto db = database();
+        auto set = host::split(db->execute("select System_set from OV_Config", {}).rows.at(0).at(0).text(), "|||");
+        set.at(5) = "1";
+        std::string joined;
+        for (std::size_t i = 0; i < set.size(); ++i) joined += (i ? "|||" : "") + set[i];
+        db->execute("update OV_Config set System_set = '" + joined + "'", {});
+        db->execute("insert into OV_SoftInfo (softid, SoftName, sortid, rootid, SortName, SoftType, SoftTime, isTop, "
+                    "isLock, content, username) values (7, 'First name', 1, 1, 'x', 'x', '2026-01-01 10:00:00', 0, 0, "
+                    "'', 'ed')", {});
+        site_ = std::make_unique<server::SiteHost>(layout);
+        server_ = std::make_unique<server::HttpServer>(*site_, "127.0.0.1:0");
+        thread_ = std::thread([this] { server_->run(); });
+        port = server_->port();
+    }
+    std::shared_ptr<host::DbSession> database() { return host::open_session(connection_string, layout.root.string()); }
+    void rename_record(const std::string& name) {
+        database()->execute("update OV_SoftInfo set SoftName = '" + name + "' where softid = 7", {});
+    }
+    static bool shows(const HttpReply& r, const std::string& utf8) {
+        return r.body.find(host::gbk_encode(utf8)) != std::string::npos;
+    }
+    HttpReply post(const std::string& target, const std::string& body) {
+        RawClient client(port);
+        client.send(request("POST", target,
+                            "Cookie: " + admin + "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                            "Content-Length: " + std::to_string(body.size()) + "\r\n") + body);
+        return client.read_reply();
+    }
+    void log_in() {
+        const HttpReply r = post("/admin/login.asp?action=login", std::string("username=admin&password=") + kPassword);
+        ASSERT_EQ(r.status, 302);
+        for (const auto& c : r.all("Set-Cookie"))
+            if (c.rfind("ORVANESID=", 0) == 0) admin = c.substr(0, c.find(';'));
+    }
+    // The page as kept: built once, then the database changed behind the
+    // server's back, so only a page built again shows the new name. (The
+    // site's first page caches the configuration the cache checks first.)
+    void keep_page() {
+        fetch(port, "/showerr.asp");
+        ASSERT_TRUE(shows(fetch(port, kPage), "First name"));
+        rename_record("Second name");
+        ASSERT_TRUE(shows(fetch(port, kPage), "First name"));
+    }
+
+    server::SiteLayout layout;
+    unsigned short port = 0;
+    std::string admin;
+    std::unique_ptr<server::SiteHost> site_;
+    std::unique_ptr<server::HttpServer> server_;
+    std::thread thread_;
+};
+
+TEST_P(CachedSite, AnyBackEndRequestReplacesKeptPages) {
+    start();
+    log_in();
+    const struct {
+        const char* what;
+        std::string method, target, body;
+    } changes[] = {
+        {"setting saved", "POST", "/admin/admin_setting.asp?action=save", "set0=" + host::url_encode("新名字")},
+        {"record list", "GET", "/admin/admin_software.asp", ""},
+        {"ad list", "GET", "/admin/admin_adcolumn.asp", ""},
+        {"skin page", "GET", "/admin/admin_loadskin.asp", ""},
+        {"generator", "GET", "/admin/Create_Index.asp", ""},
+    };
+    for (const auto& c : changes) {
+        rename_record("First name");
+        site_->content_version().advance();
+        keep_page();
+        const HttpReply r = c.method == "POST" ? post(c.target, c.body)
+                                               : fetch(port, c.target, "Cookie: " + admin + "\r\n");
+        EXPECT_EQ(r.status, 200) << c.what;
+        EXPECT_TRUE(shows(fetch(port, kPage), "Second name")) << c.what;
+    }
+    EXPECT_TRUE(shows(fetch(port, kPage), "新名字"));
+}
+
+TEST_P(CachedSite, AGeneratorRunOfAnotherProcessReplacesKeptPages) {
+    start();
+    keep_page();
+    server::touch_content_stamp(layout);
+    site_->content_version().check_stamp();  // what the server does within a second
+    EXPECT_TRUE(shows(fetch(port, kPage), "Second name"));
+}
+
+TEST_P(CachedSite, AKeptPageExpiresAfterTheTimeLimit) {
+    start("page_cache_ttl = 30\n");
+    auto now = std::make_shared<std::atomic<std::int64_t>>(5000);
+    site_->replace_page_cache(
+        std::make_unique<server::PageCache>(site_->page_cache_settings(), [now] { return now->load(); }));
+    keep_page();
+    *now += 29;
+    EXPECT_TRUE(shows(fetch(port, kPage), "First name"));
+    *now += 1;
+    EXPECT_TRUE(shows(fetch(port, kPage), "Second name"));
+}
+
+TEST_P(CachedSite, ASkinCookieVisitorAndAPlainVisitorGetTheirOwnPages) {
+    start();
+    fetch(port, kPage);
+    keep_page();
+    EXPECT_TRUE(shows(fetch(port, kPage, "Cookie: skin=skinid=1\r\n"), "Second name"));
+    rename_record("Third name");
+    EXPECT_TRUE(shows(fetch(port, kPage, "Cookie: skin=skinid=1\r\n"), "Second name"));
+    EXPECT_TRUE(shows(fetch(port, kPage, "Cookie: unrelated=1\r\n"), "First name"));
+}
+
+TEST_P(CachedSite, BackEndAndCountingPagesAreNeverKept) {
+    start();
+    log_in();
+    for (const char* target : {"/admin/admin_main.asp", "/admin/admin_software.asp", "/download.asp?id=7",
+                               "/vote.asp", "/showerr.asp?action=stop", "/cookies.asp?skinid=1"}) {
+        fetch(port, target, "Cookie: " + admin + "\r\n");
+        fetch(port, target, "Cookie: " + admin + "\r\n");
+    }
+    EXPECT_EQ(site_->page_cache().entries(), 0u);
+}
+
+TEST_P(CachedSite, ABlockedAddressIsRefusedEvenWhenThePageIsKept) {
+    start();
+    log_in();
+    database()->execute("update OV_Config set LockipList = '10.9.8.*'", {});
+    post("/admin/admin_setting.asp?action=save", "set0=x");  // the configuration is read again
+    // A visitor who was let in carries the signed cookie that says so...
+    const HttpReply first = fetch(port, kPage);
+    ASSERT_EQ(first.status, 200);
+    std::string kill;
+    for (const auto& c : first.all("Set-Cookie"))
+        if (c.rfind("Kill", 0) == 0) kill = c.substr(0, c.find(';'));
+    ASSERT_FALSE(kill.empty());
+    fetch(port, kPage, "Cookie: " + kill + "\r\n");
+    ASSERT_EQ(site_->page_cache().entries(), 1u);
+    // ...and a blocked visitor behind the trusted proxy sending the same cookie gets no kept page.
+    const HttpReply blocked = fetch(port, kPage, "Cookie: " + kill + "\r\nX-Forwarded-For: 10.9.8.7\r\n");
+    EXPECT_EQ(blocked.status, 302);
+    EXPECT_EQ(blocked.header("Location"), "/showerr.asp?action=iplock");
+}
+
+TEST_P(CachedSite, AMatchingTagGetsNotModified) {
+    start();
+    fetch(port, kPage);
+    const HttpReply built = fetch(port, kPage);
+    const HttpReply kept = fetch(port, kPage);
+    ASSERT_FALSE(kept.header("ETag").empty());
+    EXPECT_EQ(kept.header("ETag"), built.header("ETag"));
+    const HttpReply again = fetch(port, kPage, "If-None-Match: " + kept.header("ETag") + "\r\n");
+    EXPECT_EQ(again.status, 304);
+    EXPECT_EQ(again.body, "");
+    EXPECT_EQ(fetch(port, kPage, "If-None-Match: \"other\"\r\n").status, 200);
+    site_->content_version().advance();
+    EXPECT_EQ(fetch(port, kPage, "If-None-Match: " + kept.header("ETag") + "\r\n").status, 200);
+}
+
+TEST_P(CachedSite, WithTheCacheOffEveryRequestIsBuiltAndStillTagged) {
+    start("page_cache = 0\n");
+    const HttpReply first = fetch(port, kPage);
+    EXPECT_TRUE(shows(first, "First name"));
+    rename_record("Second name");
+    const HttpReply second = fetch(port, kPage);
+    EXPECT_TRUE(shows(second, "Second name"));
+    EXPECT_EQ(site_->page_cache().entries(), 0u);
+    ASSERT_FALSE(second.header("ETag").empty());
+    EXPECT_EQ(fetch(port, kPage, "If-None-Match: " + second.header("ETag") + "\r\n").status, 304);
+}
+
+ORVANE_ON_BOTH_ENGINES(CachedSite);
+
+}  // namespace
