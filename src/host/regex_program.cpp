@@ -69,7 +69,6 @@ RegexProgram::RegexProgram(std::string_view pattern, Flags flags) {
                        "Syntax error in regular expression: " + pcre2_message(error) + " at offset " +
                            std::to_string(offset));
 
-    pcre2_jit_compile(code_.get(), PCRE2_JIT_COMPLETE);  // the interpreter serves when it fails
 
     std::uint32_t captures = 0;
     pcre2_pattern_info(code_.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
@@ -96,6 +95,12 @@ bool RegexProgram::find(std::string_view subject, std::size_t start, pcre2_match
 
 void RegexProgram::scan(std::string_view subject, bool all,
                         const std::function<bool(const MatchSpans&)>& on_match) const {
+    // Machine code pays for its compilation only on long subjects; short
+    // ones (titles, descriptions) are matched by the interpreter.
+    if (!jit_tried_ && subject.size() >= kJitFrom) {
+        jit_tried_ = true;
+        pcre2_jit_compile(code_.get(), PCRE2_JIT_COMPLETE);  // the interpreter serves when it fails
+    }
     std::unique_ptr<pcre2_match_data, MatchDataFree> data(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
     const MatchSpans spans(pcre2_get_ovector_pointer(data.get()), groups_ + 1);
     std::size_t start = 0;

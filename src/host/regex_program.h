@@ -59,9 +59,12 @@ private:
     // One search from byte `start` into `data`; false when there is no match.
     bool find(std::string_view subject, std::size_t start, pcre2_match_data* data) const;
 
+    static constexpr std::size_t kJitFrom = 16u << 10;  // subject bytes
+
     std::unique_ptr<pcre2_code, CodeFree> code_;
     std::unique_ptr<pcre2_match_context, ContextFree> limits_;
     std::size_t groups_ = 0;
+    mutable bool jit_tried_ = false;  // a program belongs to one page's object
 };
 
 }  // namespace host

@@ -84,6 +84,7 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
         c->Execute("drop index OV_Article_title_trgm");
     }
     c->Execute("drop table OV_VoteLog");  // and before the poll's vote log
+    c->Execute("drop index IX_OV_SoftInfo_rootid_list_Hits");  // and the list indexes
     c->Execute("delete from OV_SchemaVersion where version > 1");
     auto session = host::open_session(connection_string, host.www().parent_path().string());
     EXPECT_TRUE(host::install_schema(*session));
