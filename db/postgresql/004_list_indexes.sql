@@ -18,4 +18,10 @@ CREATE INDEX IF NOT EXISTS IX_OV_Article_classid_list_InfoTime ON OV_Article (cl
 CREATE INDEX IF NOT EXISTS IX_OV_Article_classid_list_Hits ON OV_Article (classid, isLock, isTop, Hits, ID);
 CREATE INDEX IF NOT EXISTS IX_OV_Article_classid_list_title ON OV_Article (classid, isLock, isTop, title, ID);
 
+-- The site-wide lists: most downloaded or read first, and the recommended ones.
+CREATE INDEX IF NOT EXISTS IX_OV_SoftInfo_list_Hits ON OV_SoftInfo (Hits, SoftTime, softid);
+CREATE INDEX IF NOT EXISTS IX_OV_Article_list_Hits ON OV_Article (Hits, InfoTime, ID);
+CREATE INDEX IF NOT EXISTS IX_OV_SoftInfo_isCommend_list ON OV_SoftInfo (isCommend, isLock, isTop, SoftTime, softid);
+CREATE INDEX IF NOT EXISTS IX_OV_Article_isCommend_list ON OV_Article (isCommend, isLock, isTop, InfoTime, ID);
+
 INSERT INTO OV_SchemaVersion (version) VALUES (4);
