@@ -22,7 +22,9 @@ std::string Connection::translate(std::string_view statement) {
     return pools_->translator(session().engine()).translate(statement);
 }
 
-DbResult Connection::run(std::string_view statement) { return session().execute(translate(statement), {}); }
+DbResult Connection::run(std::string_view statement, std::span<const Variant> params) {
+    return session().execute(translate(statement), params);
+}
 
 std::shared_ptr<Recordset> Connection::Execute(std::string_view statement, long* affected) {
     DbResult result = run(statement);

@@ -39,7 +39,7 @@ public:
     // For recordsets and the kernel.
     DbSession& session();
     std::string translate(std::string_view statement);
-    DbResult run(std::string_view statement);
+    DbResult run(std::string_view statement, std::span<const Variant> params = {});
 
 private:
     std::shared_ptr<DbPools> pools_;

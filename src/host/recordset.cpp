@@ -16,7 +16,13 @@ namespace {
 
 void Recordset::Open(std::string_view source, const std::shared_ptr<Connection>& connection, long cursor, long lock) {
     if (!connection) err::raise(err::ObjectRequired, "Recordset.Open needs an open connection");
-    DbResult result = connection->run(source);
+    Open(source, {}, connection, cursor, lock);
+}
+
+void Recordset::Open(std::string_view source, std::span<const Variant> params,
+                     const std::shared_ptr<Connection>& connection, long cursor, long lock) {
+    if (!connection) err::raise(err::ObjectRequired, "Recordset.Open needs an open connection");
+    DbResult result = connection->run(source, params);
     cursor_ = cursor;
     lock_ = lock;
     if (result.has_rows) assign(std::move(result), connection, std::string(source));

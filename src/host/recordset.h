@@ -29,6 +29,10 @@ public:
     // Runs `source` on the connection. `connection` is a Connection object.
     void Open(std::string_view source, const std::shared_ptr<Connection>& connection, long cursor = ForwardOnly,
               long lock = ReadOnly);
+    // The same with values bound to "?" marks: one statement text for every
+    // value, so the engine prepares it once.
+    void Open(std::string_view source, std::span<const Variant> params, const std::shared_ptr<Connection>& connection,
+              long cursor = ForwardOnly, long lock = ReadOnly);
     // Takes rows a connection already ran (Connection.Execute).
     void assign(DbResult result, std::shared_ptr<Connection> connection, std::string source);
     void Close();

@@ -9,11 +9,12 @@ namespace orvane::publish {
 using host::ignore_errors;
 using host::Variant;
 
-std::shared_ptr<host::Recordset> open_keyset(const Variant& connection, DownLoad_Cls& kernel, const std::string& sql) {
+std::shared_ptr<host::Recordset> open_keyset(const Variant& connection, DownLoad_Cls& kernel, const std::string& sql,
+                                             std::span<const Variant> params) {
     auto conn = connection.as<host::Connection>();
     if (!conn) host::err::raise(host::err::ObjectRequired, "no database connection");
     auto rs = std::make_shared<host::Recordset>();
-    rs->Open(sql, conn, host::Recordset::Keyset, host::Recordset::ReadOnly);
+    rs->Open(sql, params, conn, host::Recordset::Keyset, host::Recordset::ReadOnly);
     kernel.SqlQueryNum = Variant(kernel.SqlQueryNum.to_double() + 1);
     return rs;
 }

@@ -3,6 +3,7 @@
 // connection (keyset, read-only, so its row count is known) and field
 // readers that give empty values for a field that cannot be read.
 #include <memory>
+#include <span>
 #include <string>
 
 #include "host/recordset.h"
@@ -12,9 +13,10 @@
 namespace orvane::publish {
 
 // Runs `sql` on `connection` (an ADODB.Connection) and counts it like the
-// kernel's statements.
+// kernel's statements. Values in `params` are bound to the "?" marks: pages
+// that run a statement for every record pass the record's id that way.
 std::shared_ptr<host::Recordset> open_keyset(const host::Variant& connection, DownLoad_Cls& kernel,
-                                             const std::string& sql);
+                                             const std::string& sql, std::span<const host::Variant> params = {});
 
 std::string text_field(const host::Recordset& rs, const char* name);
 host::Variant raw_field(const host::Recordset& rs, const char* name);

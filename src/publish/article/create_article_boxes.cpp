@@ -88,10 +88,11 @@ std::string Create_Article::NextArticleLink(long id) { return neighbour_link(id,
 std::string Create_Article::neighbour_link(long id, bool below) {
     std::string link;
     ignore_errors([&] {
+        const Variant key[] = {Variant(id)};
         auto rs = publish::open_keyset(Conn, *kernel,
                                        "select top 1 id,classid,title from OV_Article where isLock=0 and id " +
-                                           std::string(below ? "<" : ">") + " " + std::to_string(id) +
-                                           " order by id " + (below ? "desc" : "asc"));
+                                           std::string(below ? "<" : ">") + " ? order by id " + (below ? "desc" : "asc"),
+                                       key);
         if (rs->eof()) return;
         link = "<a href='" + publish::Links(*kernel).article(long_field(*rs, "classid"), long_field(*rs, "id")) + "'>" +
                escape::text(kTitle, text_field(*rs, "title")) + "</a>";
@@ -105,10 +106,11 @@ std::string Create_Article::ArticleEssayList(long id) {
     const long length = positive_count(publish::slot([&] { return kernel->TempSet(9); }), kEssayLength);
     std::string html;
     ignore_errors([&] {
+        const Variant key[] = {Variant(id)};
         auto rs = publish::open_keyset(Conn, *kernel,
                                        "select top " + std::to_string(count) +
-                                           " * from OV_ArticleEssay where ArticleID=" + std::to_string(id) +
-                                           " order by ID desc");
+                                           " * from OV_ArticleEssay where ArticleID=? order by ID desc",
+                                       key);
         for (; !rs->eof(); rs->MoveNext())
             html += "用户名：" + escape::text(kind_of("OV_ArticleEssay", "username"), text_field(*rs, "username")) +
                     " 　参与时间：" + text_field(*rs, "postime") + "<BR>" + "　 · " +

@@ -71,7 +71,8 @@ Variant Create_Article::CreateArticle(const Variant& ArticleID) {
 
     std::shared_ptr<host::Recordset> rs;
     ignore_errors([&] {
-        rs = publish::open_keyset(Conn, *kernel, "select * from OV_Article where isLock=0 and id = " + std::to_string(*id));
+        const Variant key[] = {Variant(*id)};
+        rs = publish::open_keyset(Conn, *kernel, "select * from OV_Article where isLock=0 and id = ?", key);
     });
     if (!rs || !rs->is_open() || rs->eof()) {
         if (rs && rs->is_open()) outcome_ = Outcome::Hidden;

@@ -45,8 +45,8 @@ std::string Create_SoftInfo::setting(std::int16_t i) const {
 bool Create_SoftInfo::static_mode() const { return publish::static_mode(*kernel); }
 
 // Opened keyset and read-only, so the record count is known.
-std::shared_ptr<host::Recordset> Create_SoftInfo::query(const std::string& sql) {
-    return publish::open_keyset(Conn, *kernel, sql);
+std::shared_ptr<host::Recordset> Create_SoftInfo::query(const std::string& sql, std::span<const Variant> params) {
+    return publish::open_keyset(Conn, *kernel, sql, params);
 }
 
 // ---- the generator page ----------------------------------------------------

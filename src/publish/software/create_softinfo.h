@@ -59,7 +59,8 @@ private:
     std::string setting(std::int16_t i) const;
     bool static_mode() const;
     // Runs one statement on the page's connection, counted like the kernel's.
-    std::shared_ptr<host::Recordset> query(const std::string& sql);
+    // A statement for one record takes the record's values bound to "?".
+    std::shared_ptr<host::Recordset> query(const std::string& sql, std::span<const host::Variant> params = {});
 
     // Generator.
     void CreateMenu();

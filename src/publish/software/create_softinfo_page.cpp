@@ -84,7 +84,8 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
     if (!id) return {};  // empty or a fraction: there is no such record
 
     std::shared_ptr<host::Recordset> rs;
-    ignore_errors([&] { rs = query("select * from [OV_SoftInfo] where isLock = 0 and softid = " + std::to_string(*id)); });
+    const Variant key[] = {Variant(*id)};
+    ignore_errors([&] { rs = query("select * from [OV_SoftInfo] where isLock = 0 and softid = ?", key); });
     if (!rs || !rs->is_open() || rs->eof()) {
         if (rs && rs->is_open()) outcome_ = Outcome::Hidden;
         if (!in_batch_) Response().Write("<p align=center>还没有找到任何软件！</p>");
@@ -218,12 +219,12 @@ std::string Create_SoftInfo::SortPathLinks(const publish::CategoryRow& category)
 }
 
 std::string Create_SoftInfo::GetDownLoadUrl(long softid) {
-    const std::string id = std::to_string(softid);
+    const Variant key[] = {Variant(softid)};
     auto line = [&](const std::string& address_id, const std::string& server_id, const std::string& text) {
         return "&nbsp;&nbsp;<img src='" + kernel->SetupDir + "images/download.gif' border=0> <a href='" +
                kernel->SetupDir + "download.asp?id=" + address_id + "&downid=" + server_id + "'>" + text + "</a><BR>";
     };
-    auto rs = query("select  * from  OV_SoftSite where SoftID=" + id);
+    auto rs = query("select  * from  OV_SoftSite where SoftID=?", key);
     if (rs->eof()) return "还没有添加下载地址!";
     std::string html;
     for (; !rs->eof(); rs->MoveNext()) {
@@ -235,8 +236,8 @@ std::string Create_SoftInfo::GetDownLoadUrl(long softid) {
             continue;
         }
         ignore_errors([&] {
-            auto servers = query("select  * from OV_ServerSite where depth = 1 And rootid = " + std::to_string(group) +
-                                 " order by orders");
+            const Variant root[] = {Variant(group)};
+            auto servers = query("select  * from OV_ServerSite where depth = 1 And rootid = ? order by orders", root);
             if (servers->eof()) html += "还没有添加下载服务器!";
             for (; !servers->eof(); servers->MoveNext())
                 html += line(address_id, text_field(*servers, "serverid"),
@@ -250,7 +251,8 @@ std::string Create_SoftInfo::GetDownLoadUrl(long softid) {
 std::string Create_SoftInfo::GetSoftUrl(long softid) {
     std::string url = "#";
     ignore_errors([&] {
-        auto rs = query("select  top 1 * from  OV_SoftSite where SoftID=" + std::to_string(softid) + " order by id Desc");
+        const Variant key[] = {Variant(softid)};
+        auto rs = query("select  top 1 * from  OV_SoftSite where SoftID=? order by id Desc", key);
         if (rs->eof()) return;
         // A direct address that may not be linked is left out.
         url = long_field(*rs, "serverid") == 0 ? escape::url(host::trim(text_field(*rs, "DownSite"))) : "";
@@ -263,8 +265,8 @@ std::string Create_SoftInfo::SoftEssayList(long softid) {
     const long count = Variant(kernel->TempSet(5)).to_int16();
     const long length = Variant(kernel->TempSet(6)).to_long();
     if (count <= 0) return {};
-    auto rs = query("select top " + std::to_string(count) + " * from OV_SoftEssay where softid=" +
-                    std::to_string(softid) + " order by ID desc");
+    const Variant key[] = {Variant(softid)};
+    auto rs = query("select top " + std::to_string(count) + " * from OV_SoftEssay where softid=? order by ID desc", key);
     std::string html;
     for (; !rs->eof(); rs->MoveNext())
         html += "用户名：" + escape::text(kind_of("OV_SoftEssay", "username"), text_field(*rs, "username")) +
