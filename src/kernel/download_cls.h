@@ -167,6 +167,7 @@ private:
     std::string installation_secret();
     std::string kill_signature(const std::string& verdict, const std::string& expires);
     std::string kill_cookie_verdict();
+    std::string cached_menu(bool articles);
     std::string build_menu(bool articles);
     std::string build_jump_list(bool articles);
     std::string fill_site_placeholders(std::string text, bool with_width) const;

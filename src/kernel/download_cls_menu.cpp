@@ -79,8 +79,18 @@ std::string DownLoad_Cls::build_menu(bool articles) {
     return host::replace_all(menu, "{$IndexPage}", index_page);
 }
 
-void DownLoad_Cls::SortingMenuToCache() { Values = Variant(build_menu(false)); }
-void DownLoad_Cls::ClassMenuToCache() { Values = Variant(build_menu(true)); }
+// The menus of a skin are kept in the application cache as "SortingMenu" /
+// "ClassMenu" & the skin's id; tree, template and settings changes drop them.
+void DownLoad_Cls::SortingMenuToCache() { Values = Variant(cached_menu(false)); }
+void DownLoad_Cls::ClassMenuToCache() { Values = Variant(cached_menu(true)); }
+
+std::string DownLoad_Cls::cached_menu(bool articles) {
+    set_Name(Variant(std::string(articles ? "ClassMenu" : "SortingMenu") + std::to_string(skinid.to_long())));
+    if (!ObjIsEmpty()) return Value().text();
+    std::string menu = build_menu(articles);
+    set_Value(Variant(menu));
+    return menu;
+}
 
 std::string DownLoad_Cls::build_jump_list(bool articles) {
     const Tree& t = articles ? kArticles : kSoftware;

@@ -114,6 +114,10 @@ void DownLoad_Cls::ForgetTemplates(const std::vector<long>& ids) {
     auto rs = Execute("select * from [OV_Template] where 1 = 0");
     for (std::size_t i = 1; i < rs->field_count(); ++i)
         for (long id : ids) DelCahe(rs->field_name(i) + std::to_string(id));
+    for (long id : ids) {  // the menus are built from the skin's slots
+        DelCahe("SortingMenu" + std::to_string(id));
+        DelCahe("ClassMenu" + std::to_string(id));
+    }
 }
 
 void DownLoad_Cls::ForgetAllTemplates() {

@@ -200,6 +200,7 @@ private:
         kernel->Execute(statement);
         kernel->set_Name(host::Variant("Config"));
         kernel->ReloadConfig();
+        kernel->ForgetAllTemplates();  // the menus hold the folder and the page mode
     }
 
     void form() {

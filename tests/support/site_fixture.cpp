@@ -15,6 +15,7 @@ void SiteTest::clear_cache() {
     const std::string key = cache_name();
     for (const char* item : {"_config", "_date", "_templateslist", "_sortingjumplist", "_classjumplist"})
         host.host().application().remove(key + item);
+    forget_templates();
 }
 
 // A template changed behind the pages' back: its cached columns go too, as
@@ -32,6 +33,8 @@ void SiteTest::forget_templates() {
     const auto ids = conn->session().execute("select ID from OV_Template", {});
     for (const auto& column : conn->session().columns("OV_Template"))
         for (const auto& row : ids.rows) host.host().application().remove(key + column.name + row[0].text());
+    for (const auto& row : ids.rows)
+        for (const char* menu : {"SortingMenu", "ClassMenu"}) host.host().application().remove(key + menu + row[0].text());
     host.host().application().remove(key + "templateslist");
 }
 

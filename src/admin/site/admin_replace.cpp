@@ -214,6 +214,7 @@ void Admin_Replace::refresh_cache(const std::string& table) {
     if (host::iequals(table, "OV_Config")) {
         kernel->set_Name(Variant("Config"));
         kernel->ReloadConfig();
+        kernel->ForgetAllTemplates();
     } else if (host::iequals(table, "OV_Template")) {
         kernel->ForgetAllTemplates();
     }
