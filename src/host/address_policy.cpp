@@ -7,13 +7,14 @@
 #include <charconv>
 #include <cstring>
 
+#include "host/ip_address.h"
 #include "host/text.h"
 
 namespace host {
 
 namespace {
 
-using Bytes = std::array<unsigned char, 16>;
+using Bytes = IpBytes;
 
 // ::ffff:0:0/96, the IPv4-mapped block every IPv4 address is kept in.
 constexpr unsigned char kMappedHead[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
@@ -27,22 +28,9 @@ Bytes mapped(const unsigned char v4[4]) {
     return b;
 }
 
-std::optional<Bytes> parse_address(std::string_view text) {
-    const std::string s(trim(text));
-    unsigned char buf[16];
-    if (inet_pton(AF_INET, s.c_str(), buf) == 1) return mapped(buf);
-    Bytes b{};
-    if (inet_pton(AF_INET6, s.c_str(), b.data()) == 1) return b;
-    return std::nullopt;
-}
+std::optional<Bytes> parse_address(std::string_view text) { return ip_bytes(trim(text)); }
 
-bool within(const Bytes& address, const Bytes& prefix, int bits) {
-    const int whole = bits / 8, rest = bits % 8;
-    if (!std::equal(address.begin(), address.begin() + whole, prefix.begin())) return false;
-    if (rest == 0) return true;
-    const unsigned char mask = static_cast<unsigned char>(0xff << (8 - rest));
-    return (address[whole] & mask) == (prefix[whole] & mask);
-}
+bool within(const Bytes& address, const Bytes& prefix, int bits) { return same_prefix(address, prefix, bits); }
 
 struct Range {
     const char* prefix;  // as written

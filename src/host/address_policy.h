@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/ip_address.h"
+
 namespace host {
 
 class AddressPolicy {
@@ -28,8 +30,7 @@ public:
     bool permits(std::string_view address) const;
 
 private:
-    // An address as 16 bytes; IPv4 as its IPv4-mapped IPv6 form.
-    using Bytes = std::array<unsigned char, 16>;
+    using Bytes = IpBytes;
     struct Prefix {
         Bytes bytes{};
         int bits = 0;  // of the 128

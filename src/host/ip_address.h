@@ -1,10 +1,20 @@
 #pragma once
-// Whether a text is an IP address as written (dotted IPv4 or IPv6), and
-// nothing else: no port, no brackets, no spaces.
+// Internet addresses as written: whether a text is one (dotted IPv4 or IPv6,
+// nothing else: no port, no brackets, no spaces), its 16 bytes, and prefix
+// matching on them.
+#include <array>
+#include <optional>
 #include <string_view>
 
 namespace host {
 
 bool is_ip_address(std::string_view text);
+
+// An address as 16 bytes; IPv4 in its IPv4-mapped IPv6 form (::ffff:a.b.c.d).
+using IpBytes = std::array<unsigned char, 16>;
+std::optional<IpBytes> ip_bytes(std::string_view text);
+
+// Whether the first `bits` bits (0 to 128) of `a` and `b` agree.
+bool same_prefix(const IpBytes& a, const IpBytes& b, int bits);
 
 }  // namespace host

@@ -1,23 +1,21 @@
 #include "kernel/blocked_address.h"
 
-#include <arpa/inet.h>
-
 #include <array>
 #include <optional>
 
+#include "host/ip_address.h"
 #include "host/text.h"
 
 namespace orvane::blocked {
 
 namespace {
 
-using Bytes = std::array<unsigned char, 16>;
+using Bytes = host::IpBytes;
 
+// IPv6 only: dotted addresses are matched by the dotted patterns.
 std::optional<Bytes> ipv6(std::string_view text) {
-    if (text.empty() || text.size() > 45) return std::nullopt;
-    Bytes bytes{};
-    if (inet_pton(AF_INET6, std::string(text).c_str(), bytes.data()) != 1) return std::nullopt;
-    return bytes;
+    if (text.find(':') == std::string_view::npos) return std::nullopt;
+    return host::ip_bytes(text);
 }
 
 std::optional<int> small_number(std::string_view text, int max) {
@@ -52,11 +50,7 @@ std::optional<Prefix> ipv6_entry(std::string_view entry) {
 }
 
 bool prefix_matches(const Prefix& prefix, const Bytes& address) {
-    for (int bit = 0; bit < prefix.bits; ++bit) {
-        const unsigned char mask = static_cast<unsigned char>(0x80u >> (bit % 8));
-        if ((prefix.bytes[bit / 8] & mask) != (address[bit / 8] & mask)) return false;
-    }
-    return true;
+    return host::same_prefix(prefix.bytes, address, prefix.bits);
 }
 
 // An IPv4 address the host wrote in its IPv6 form ("::ffff:10.0.0.1") is
