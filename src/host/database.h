@@ -50,6 +50,26 @@ public:
     virtual std::string quote_name(std::string_view name) const = 0;
 };
 
+// Every statement of a change, or none of them: begins on a session, rolls
+// back when it ends without commit().
+class SessionTransaction {
+public:
+    explicit SessionTransaction(DbSession& session) : session_(session) { session_.begin(); }
+    ~SessionTransaction() {
+        if (open_) try { session_.rollback(); } catch (...) {}
+    }
+    SessionTransaction(const SessionTransaction&) = delete;
+    SessionTransaction& operator=(const SessionTransaction&) = delete;
+    void commit() {
+        session_.commit();
+        open_ = false;
+    }
+
+private:
+    DbSession& session_;
+    bool open_ = true;
+};
+
 // Opens a session for a connection string: "sqlite:PATH" (relative paths
 // from `base_dir`) or "postgresql://..." / "postgres://...".
 std::unique_ptr<DbSession> open_session(std::string_view connection_string, const std::string& base_dir);

@@ -62,27 +62,17 @@ std::int64_t tree_lock_key(std::string_view table) {
 // when they begin; on PostgreSQL a lock per tree, held until the end.
 class Transaction {
 public:
-    Transaction(host::Connection& connection, std::string_view tree) : connection_(connection) {
-        connection_.BeginTrans();
-        auto& session = connection_.session();
+    Transaction(host::Connection& connection, std::string_view tree) : transaction_(connection.session()) {
+        auto& session = connection.session();
         if (session.engine() == host::DbEngine::Postgres) {
             session.execute("select pg_advisory_xact_lock(" + std::to_string(kTreeLockClass) + ", " +
                             std::to_string(tree_lock_key(tree)) + ")");
         }
     }
-    ~Transaction() {
-        if (open_) host::ignore_errors([&] { connection_.RollbackTrans(); });
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void commit() {
-        connection_.CommitTrans();
-        open_ = false;
-    }
+    void commit() { transaction_.commit(); }
 
 private:
-    host::Connection& connection_;
-    bool open_ = true;
+    host::SessionTransaction transaction_;
 };
 
 }  // namespace

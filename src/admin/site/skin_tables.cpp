@@ -34,25 +34,6 @@ bool has_column(const std::vector<std::string>& columns, std::string_view name) 
     return std::any_of(columns.begin(), columns.end(), [&](const std::string& c) { return host::iequals(c, name); });
 }
 
-// Every statement of a copy, or none of them.
-class Transaction {
-public:
-    explicit Transaction(host::DbSession& db) : db_(db) { db_.begin(); }
-    ~Transaction() {
-        if (open_) host::ignore_errors([&] { db_.rollback(); });
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void commit() {
-        db_.commit();
-        open_ = false;
-    }
-
-private:
-    host::DbSession& db_;
-    bool open_ = true;
-};
-
 }  // namespace
 
 bool TemplateTable::exists() {
@@ -127,7 +108,7 @@ long copy_templates(TemplateTable& from, TemplateTable& to, const std::vector<lo
         marks += marks.empty() ? "?" : ",?";
     }
     const std::string insert = "insert into [OV_Template] (" + names + ") values (" + marks + ")";
-    Transaction transaction(to.db());
+    host::SessionTransaction transaction(to.db());
     if (to.db().engine() == host::DbEngine::Postgres)  // rows stored with explicit ids leave the counter behind
         to.db().execute("select setval(pg_get_serial_sequence('ov_template', 'id'), "
                         "coalesce((select max(id) from ov_template), 0) + 1, false)");
