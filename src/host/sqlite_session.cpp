@@ -1,7 +1,9 @@
 // SQLite engine: the embedded database of an installation.
 #include <sqlite3.h>
 
+#include <list>
 #include <map>
+#include <unordered_map>
 
 #include "host/com_error.h"
 #include "host/database.h"
@@ -35,6 +37,7 @@ public:
 
     ~SqliteSession() override {
         // Keeps the planner's statistics current, as SQLite advises at close.
+        recent_.clear();
         statements_.clear();
         if (db_) sqlite3_exec(db_.get(), "pragma optimize", nullptr, nullptr, nullptr);
     }
@@ -139,21 +142,31 @@ private:
         void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
     };
 
-    // Prepared statements are kept by text and reused.
+    // Prepared statements are kept by text and reused; past the limit the
+    // one used longest ago goes, so statements written once (a literal key)
+    // do not push out the ones every page runs.
     sqlite3_stmt* prepare(std::string_view sql) {
         auto it = statements_.find(std::string(sql));
         if (it != statements_.end()) {
-            sqlite3_reset(it->second.get());
-            sqlite3_clear_bindings(it->second.get());
-            return it->second.get();
+            recent_.splice(recent_.begin(), recent_, it->second.place);
+            sqlite3_reset(it->second.statement.get());
+            sqlite3_clear_bindings(it->second.statement.get());
+            return it->second.statement.get();
         }
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
             throw ComError(kDbError, "SQLite", std::string(sqlite3_errmsg(db_.get())) + " in: " + std::string(sql));
         if (!raw) throw ComError(kDbError, "SQLite", "empty statement");
-        if (statements_.size() >= 512) statements_.clear();
-        return statements_.emplace(std::string(sql), Statement(raw)).first->second.get();
+        Statement statement(raw);
+        if (statements_.size() >= kKeptStatements) {
+            statements_.erase(statements_.find(*recent_.back()));
+            recent_.pop_back();
+        }
+        auto [kept, added] = statements_.emplace(std::string(sql), Kept{std::move(statement), {}});
+        recent_.push_front(&kept->first);
+        kept->second.place = recent_.begin();
+        return kept->second.statement.get();
     }
 
     void bind_all(sqlite3_stmt* stmt, std::span<const Variant> params) {
@@ -212,7 +225,13 @@ private:
     }
 
     std::unique_ptr<sqlite3, DbDeleter> db_;
-    std::map<std::string, Statement> statements_;
+    struct Kept {
+        Statement statement;
+        std::list<const std::string*>::iterator place;  // in recent_
+    };
+    static constexpr std::size_t kKeptStatements = 256;
+    std::unordered_map<std::string, Kept> statements_;
+    std::list<const std::string*> recent_;  // the kept statements' texts, most recently used first
     bool in_transaction_ = false;
 };
 

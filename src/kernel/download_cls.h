@@ -10,6 +10,7 @@
 //   download_cls_text.cpp      text cleaning and validation
 //   download_cls_files.cpp     check codes, component tests, file writing
 //   download_cls_admin.cpp     back-end page frame and action log
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +105,13 @@ public:
     // column, and the list of templates), after they changed.
     void ForgetTemplates(const std::vector<long>& ids);
     void ForgetAllTemplates();
+    // The advertisement markup of one placement of one column, kept in the
+    // application cache; `build` makes it when it is not kept. ForgetAds
+    // drops every kept placement (after an ad or the settings changed).
+    static constexpr int kAdColumnCount = 8;
+    std::string cached_ad(int column, int placement, const std::function<std::string()>& build);
+    void ForgetAds();
+    static std::vector<std::string> ad_cache_names();  // below CacheName & "_"
     std::string mainhtml(std::int16_t i) const;
     std::string mainset(std::int16_t i) const;
     std::string mainpic(std::int16_t i) const;
@@ -168,6 +176,8 @@ private:
     std::string kill_signature(const std::string& verdict, const std::string& expires);
     std::string kill_cookie_verdict();
     std::string cached_menu(bool articles);
+    std::string cached_text(const std::string& name, const std::function<std::string()>& build);
+    Variant cached_slots(const std::string& column, const std::function<Variant(const std::string&)>& make);
     std::string build_menu(bool articles);
     std::string build_jump_list(bool articles);
     std::string fill_site_placeholders(std::string text, bool with_width) const;

@@ -85,11 +85,41 @@ void DownLoad_Cls::SortingMenuToCache() { Values = Variant(cached_menu(false)); 
 void DownLoad_Cls::ClassMenuToCache() { Values = Variant(cached_menu(true)); }
 
 std::string DownLoad_Cls::cached_menu(bool articles) {
-    set_Name(Variant(std::string(articles ? "ClassMenu" : "SortingMenu") + std::to_string(skinid.to_long())));
+    return cached_text(std::string(articles ? "ClassMenu" : "SortingMenu") + std::to_string(skinid.to_long()),
+                       [&] { return build_menu(articles); });
+}
+
+std::string DownLoad_Cls::cached_text(const std::string& name, const std::function<std::string()>& build) {
+    set_Name(Variant(name));
     if (!ObjIsEmpty()) return Value().text();
-    std::string menu = build_menu(articles);
-    set_Value(Variant(menu));
-    return menu;
+    std::string text = build();
+    set_Name(Variant(name));  // `build` may have used the cache itself
+    set_Value(Variant(text));
+    return text;
+}
+
+// Advertisements: "Ads" & column & "_" & placement.
+namespace {
+std::string ad_cache_name(int column, int placement) {
+    return "Ads" + std::to_string(column) + "_" + std::to_string(placement);
+}
+constexpr int kAdPlacements = 7;
+}  // namespace
+
+std::string DownLoad_Cls::cached_ad(int column, int placement, const std::function<std::string()>& build) {
+    return cached_text(ad_cache_name(column, placement), build);
+}
+
+std::vector<std::string> DownLoad_Cls::ad_cache_names() {
+    std::vector<std::string> names;
+    for (int column = 0; column < kAdColumnCount; ++column)
+        for (int placement = 0; placement < kAdPlacements; ++placement)
+            names.push_back(ad_cache_name(column, placement));
+    return names;
+}
+
+void DownLoad_Cls::ForgetAds() {
+    for (const auto& name : ad_cache_names()) DelCahe(name);
 }
 
 std::string DownLoad_Cls::build_jump_list(bool articles) {

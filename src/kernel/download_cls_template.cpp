@@ -16,6 +16,20 @@ Variant slot_array(std::string_view part) {
     return Variant(host::SafeArray::make(std::move(items)));
 }
 
+// The "@@@" parts of a template as slot arrays (Empty for a missing part).
+Variant slot_parts(const std::vector<std::string>& parts) {
+    std::vector<Variant> items;
+    for (std::size_t i = 0; i < 3; ++i) items.push_back(i < parts.size() ? slot_array(parts[i]) : Variant());
+    return Variant(host::SafeArray::make(std::move(items)));
+}
+
+// A page template must have all three parts.
+Variant page_slot_parts(const std::string& text) {
+    const auto parts = host::split(text, "@@@");
+    if (parts.size() < 3) host::err::raise(host::err::SubscriptOutOfRange, "page template without three parts");
+    return slot_parts(parts);
+}
+
 // A slot that is not there raises the subscript error to the caller.
 std::string slot(const Variant& array, std::int16_t i) {
     if (!array.is_array()) host::err::raise(host::err::SubscriptOutOfRange);
@@ -65,23 +79,44 @@ void DownLoad_Cls::LoadTemplates(const std::string& Temp_Fields) {
     ignore_errors([&] { TemplatesToCache("TempName"); TempName = Values.text(); });
     ignore_errors([&] { TemplatesToCache("TempDir"); TempDir = Values.text(); });
     ignore_errors([&] {
-        TemplatesToCache("Style_CSS");
-        std::string css = host::replace_all(Values.text(), "{$SetupDir}", SetupDir);
-        Style_CSS = Variant(host::replace_all(css, "{$PicUrl}", TempDir));
+        Style_CSS = cached_slots("Style_CSS", [&](const std::string& text) {
+            const std::string css = host::replace_all(text, "{$SetupDir}", SetupDir);
+            return Variant(host::replace_all(css, "{$PicUrl}", TempDir));
+        });
     });
     ignore_errors([&] {
-        TemplatesToCache("Main_Style");
-        const auto parts = host::split(fill_site_placeholders(Values.text(), false), "@@@");
-        main_html = slot_array(parts[0]);
-        if (parts.size() > 1) main_set = slot_array(parts[1]);
-        if (parts.size() > 2) main_pic = slot_array(parts[2]);
+        const Variant parts = cached_slots("Main_Style", [&](const std::string& text) {
+            return slot_parts(host::split(fill_site_placeholders(text, false), "@@@"));
+        });
+        const auto& p = parts.array();
+        main_html = p[0];
+        if (!p[1].is_empty()) main_set = p[1];
+        if (!p[2].is_empty()) main_pic = p[2];
     });
     ignore_errors([&] { SortingMenuToCache(); SortingMenu = Values; });
     ignore_errors([&] { ClassMenuToCache(); ClassMenu = Values; });
     if (!Temp_Fields.empty()) ignore_errors([&] {
-            TemplatesToCache("temp_" + Temp_Fields);
-            set_ByValue(Values.text());
+            const Variant parts = cached_slots("temp_" + Temp_Fields, [&](const std::string& text) {
+                return slot_parts(host::split(fill_site_placeholders(text, true), "@@@"));
+            });
+            const auto& p = parts.array();
+            temp_html = p[0];
+            temp_set = p[1];
+            temp_pic = p[2];
         });
+}
+
+// A template column as the pages use it (its placeholders filled, split into
+// slots), kept in the application cache next to the column itself.
+Variant DownLoad_Cls::cached_slots(const std::string& column, const std::function<Variant(const std::string&)>& make) {
+    const std::string name = "Slots_" + column + std::to_string(skinid.to_long());
+    set_Name(Variant(name));
+    if (!ObjIsEmpty()) return Value();
+    TemplatesToCache(column);
+    Variant made = make(Values.text());
+    set_Name(Variant(name));
+    set_Value(made);
+    return made;
 }
 
 void DownLoad_Cls::TemplatesToCache(const std::string& Temp_Fields) {
@@ -113,7 +148,10 @@ void DownLoad_Cls::ForgetTemplates(const std::vector<long>& ids) {
     DelCahe("Templateslist");
     auto rs = Execute("select * from [OV_Template] where 1 = 0");
     for (std::size_t i = 1; i < rs->field_count(); ++i)
-        for (long id : ids) DelCahe(rs->field_name(i) + std::to_string(id));
+        for (long id : ids) {
+            DelCahe(rs->field_name(i) + std::to_string(id));
+            DelCahe("Slots_" + rs->field_name(i) + std::to_string(id));
+        }
     for (long id : ids) {  // the menus are built from the skin's slots
         DelCahe("SortingMenu" + std::to_string(id));
         DelCahe("ClassMenu" + std::to_string(id));
@@ -128,11 +166,10 @@ void DownLoad_Cls::ForgetAllTemplates() {
 }
 
 void DownLoad_Cls::set_ByValue(const std::string& text) {
-    const auto parts = host::split(fill_site_placeholders(text, true), "@@@");
-    temp_html = slot_array(parts[0]);
-    if (parts.size() < 3) host::err::raise(host::err::SubscriptOutOfRange, "page template without three parts");
-    temp_set = slot_array(parts[1]);
-    temp_pic = slot_array(parts[2]);
+    const Variant parts = page_slot_parts(fill_site_placeholders(text, true));
+    temp_html = parts.array()[0];
+    temp_set = parts.array()[1];
+    temp_pic = parts.array()[2];
 }
 
 void DownLoad_Cls::ReloadTemplateslist() {

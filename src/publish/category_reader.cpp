@@ -36,7 +36,7 @@ std::string category_path(const host::Variant& connection, DownLoad_Cls& kernel,
             auto rs = open_keyset(connection, kernel,
                                   std::string("select ") + section.category_id + "," + section.category_name +
                                       " from [" + section.categories + "] where " + section.category_id + " in(" +
-                                      ancestors + ")");
+                                      ancestors + ") order by depth");
             for (; !rs->eof(); rs->MoveNext())
                 path += link(long_field(*rs, section.category_id), text_field(*rs, section.category_name)) + "→";
         });

@@ -1,5 +1,6 @@
 #include "publish/page_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -56,6 +57,109 @@ std::string skin_pictures(const DownLoad_Cls& kernel) {
     return own_address ? dir : kernel.SetupDir + dir;
 }
 
+namespace {
+
+// A name the one-pass filling can find by its "{$" ... "}" shape.
+bool token_shaped(std::string_view name) {
+    return name.starts_with("{$") && name.ends_with("}") && name.find('}') == name.size() - 1;
+}
+
+// The "{$...}" placeholders a text holds, so a list of names costs one pass
+// over the page instead of one search per name.
+class PresentPlaceholders {
+public:
+    explicit PresentPlaceholders(std::string_view page) { add_from(page); }
+    // Notes the placeholders of a text that went into the page: every "{$"
+    // starts a candidate up to the next "}", so "{${$Name}" notes both
+    // "{${$Name}" and "{$Name}".
+    void add_from(std::string_view text) {
+        for (auto open = text.find("{$"); open != std::string_view::npos; open = text.find("{$", open + 2)) {
+            const auto close = text.find('}', open + 2);
+            if (close == std::string_view::npos) break;
+            const std::string_view name = text.substr(open, close - open + 1);
+            const auto at = std::lower_bound(names_.begin(), names_.end(), name);
+            if (at == names_.end() || *at != name) names_.emplace(at, name);
+        }
+    }
+    bool holds(std::string_view name) const { return std::binary_search(names_.begin(), names_.end(), name); }
+    // A name whose every occurrence was replaced.
+    void remove(std::string_view name) {
+        const auto at = std::lower_bound(names_.begin(), names_.end(), name);
+        if (at != names_.end() && *at == name) names_.erase(at);
+    }
+
+private:
+    std::vector<std::string> names_;  // sorted
+};
+
+// The names by text, with their place in the list (a name listed twice has
+// two places; the first still to come is the one that applies).
+class NameIndex {
+public:
+    explicit NameIndex(std::span<const std::string_view> names) {
+        for (std::size_t i = 0; i < names.size(); ++i) entries_.emplace_back(names[i], i);
+        std::sort(entries_.begin(), entries_.end());
+    }
+    // The first place >= `from` of `name`, or npos.
+    std::size_t find(std::string_view name, std::size_t from) const {
+        const auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair{name, from});
+        return it != entries_.end() && it->first == name ? it->second : std::string_view::npos;
+    }
+
+private:
+    std::vector<std::pair<std::string_view, std::size_t>> entries_;
+};
+
+// Copies `text` to `out`, each placeholder of a place >= `from` replaced by
+// its value, whose own placeholders of later places are filled in turn.
+void emit(std::string& out, std::string_view text, std::size_t from, const NameIndex& index,
+          const std::vector<std::optional<std::string>>& values) {
+    std::size_t done = 0;
+    for (auto open = text.find("{$"); open != std::string_view::npos; open = text.find("{$", open + 2)) {
+        const auto close = text.find('}', open + 2);
+        if (close == std::string_view::npos) break;
+        const std::string_view name = text.substr(open, close - open + 1);
+        std::size_t place = index.find(name, from);
+        while (place != std::string_view::npos && !values[place]) place = index.find(name, place + 1);
+        if (place == std::string_view::npos) continue;
+        out.append(text.substr(done, open - done));
+        const std::string& value = *values[place];
+        if (value.find("{$") == std::string::npos)
+            out.append(value);
+        else
+            emit(out, value, place + 1, index, values);
+        done = close + 1;
+        open = close - 1;  // the next search starts after the placeholder
+    }
+    out.append(text.substr(done));
+}
+
+}  // namespace
+
+std::string fill_names_in_order(std::string_view page, std::span<const std::string_view> names,
+                                const std::function<std::string(std::size_t)>& value) {
+    if (!std::all_of(names.begin(), names.end(), token_shaped)) {
+        // Names of another shape: one replacement after the other.
+        std::string text(page);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (text.find(names[i]) != std::string::npos) text = host::replace_all(text, names[i], value(i));
+        return text;
+    }
+    // The values, in order, of the names the page holds when their turn comes.
+    PresentPlaceholders present(page);
+    std::vector<std::optional<std::string>> values(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!present.holds(names[i])) continue;
+        values[i] = value(i);
+        present.remove(names[i]);
+        present.add_from(*values[i]);
+    }
+    std::string out;
+    out.reserve(page.size() + page.size() / 2);
+    emit(out, page, 0, NameIndex(names), values);
+    return out;
+}
+
 std::string fill_frame(std::string page, const DownLoad_Cls& kernel) {
     const bool is_static = static_mode(kernel);
     const std::pair<const char*, std::function<std::string()>> values[] = {
@@ -86,14 +190,23 @@ std::string Links::list(const Section& section, long category) const {
 
 // ---- advertisements --------------------------------------------------------
 
-AdColumn::AdColumn(host::Server& server, int column) : column_(column) {
-    // Without the advertisement class the ads are simply left empty.
-    ignore_errors([&] { object_ = Variant(server.CreateObject("OrvaneAsp.Admin_Adcolumn")); });
-}
+AdColumn::AdColumn(DownLoad_Cls& kernel, host::Server& server, int column)
+    : kernel_(kernel), server_(server), column_(column) {}
 
 std::string AdColumn::markup(int n) {
-    if (n < 0 || n > 6 || !object_.is_object()) return {};
-    if (cache_[n]) return *cache_[n];
+    if (n < 0 || n > 6) return {};
+    std::string html;
+    ignore_errors([&] { html = kernel_.cached_ad(column_, n, [&] { return build(n); }); });
+    return html;
+}
+
+std::string AdColumn::build(int n) {
+    // Without the advertisement class the ads are simply left empty.
+    if (!object_) {
+        object_.emplace();
+        ignore_errors([&] { *object_ = Variant(server_.CreateObject("OrvaneAsp.Admin_Adcolumn")); });
+    }
+    if (!object_->is_object()) return {};
     // Placeholder number -> member and the kind it shows.
     struct Placement {
         const char* member;
@@ -103,21 +216,17 @@ std::string AdColumn::markup(int n) {
                                                 {"AdsColumn", 3},    {"ScriptFloatAds", 0}, {"ScriptFixedAds", 0},
                                                 {"AdsColumn", 7}};
     const Placement& p = placements[n];
-    std::string html;
-    ignore_errors([&] {
-        std::vector<Variant> args{Variant(column_)};
-        if (p.kind) args.emplace_back(p.kind);
-        html = object_.object()->call(p.member, std::move(args)).text();
-    });
-    return *(cache_[n] = html);
+    std::vector<Variant> args{Variant(column_)};
+    if (p.kind) args.emplace_back(p.kind);
+    return object_->object()->call(p.member, std::move(args)).text();
 }
 
 std::string AdColumn::fill(std::string page) {
-    for (int n : {0, 1, 2, 3, 6, 4, 5}) {
-        const std::string name = "{$Adcolumn(" + std::to_string(n) + ")}";
-        if (page.find(name) != std::string::npos) page = host::replace_all(page, name, markup(n));
-    }
-    return page;
+    static constexpr int order[] = {0, 1, 2, 3, 6, 4, 5};
+    static constexpr std::string_view names[] = {"{$Adcolumn(0)}", "{$Adcolumn(1)}", "{$Adcolumn(2)}",
+                                                 "{$Adcolumn(3)}", "{$Adcolumn(6)}", "{$Adcolumn(4)}",
+                                                 "{$Adcolumn(5)}"};
+    return fill_names_in_order(page, names, [&](std::size_t i) { return markup(order[i]); });
 }
 
 // ---- category scopes -------------------------------------------------------

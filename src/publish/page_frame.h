@@ -5,7 +5,9 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/com_error.h"
@@ -48,17 +50,24 @@ std::string skin_pictures(const DownLoad_Cls& kernel);
 // "{$Style_CSS}", "{$TopMeun}" (static or dynamic), "{$FootMeun}".
 std::string fill_frame(std::string page, const DownLoad_Cls& kernel);
 
-// Replaces, in the order of `table`, every placeholder `name` the page holds
-// by `value(args...)`; a value that fails counts as empty.
+// Replaces the placeholders `names` in their order, as if one after the other
+// over the whole page: `value(i)` is asked (in order) only for a name the page
+// holds by then, and a value may itself hold placeholders of later names,
+// which are filled too. The page is rebuilt once, not once per name.
+std::string fill_names_in_order(std::string_view page, std::span<const std::string_view> names,
+                                const std::function<std::string(std::size_t)>& value);
+
+// fill_names_in_order over a table of {name, value(args...)}; a value that
+// fails counts as empty.
 template <class Table, class... Args>
 std::string fill_in_order(std::string page, const Table& table, Args&... args) {
-    for (const auto& p : table) {
-        if (page.find(p.name) == std::string::npos) continue;
+    std::vector<std::string_view> names;
+    for (const auto& p : table) names.emplace_back(p.name);
+    return fill_names_in_order(page, names, [&](std::size_t i) {
         std::string value;
-        host::ignore_errors([&] { value = p.value(args...); });
-        page = host::replace_all(page, p.name, value);
-    }
-    return page;
+        host::ignore_errors([&] { value = std::data(table)[i].value(args...); });
+        return value;
+    });
 }
 
 // Link targets of the public pages, static files or dynamic pages.
@@ -81,19 +90,23 @@ private:
 };
 
 // The advertisements of one column. Their markup depends only on the
-// column, so each placement is built once per object and reused.
+// column and the ads, so each placement is kept in the application cache and
+// the advertisement object is made only when a placement is not kept.
 class AdColumn {
 public:
-    AdColumn(host::Server& server, int column);
+    AdColumn(DownLoad_Cls& kernel, host::Server& server, int column);
     // The markup of "{$Adcolumn(n)}", n from 0 to 6.
     std::string markup(int n);
     // Replaces the seven advertisement placeholders (0, 1, 2, 3, 6, 4, 5).
     std::string fill(std::string page);
 
 private:
-    host::Variant object_;  // OrvaneAsp.Admin_Adcolumn, Empty when it cannot be created
+    std::string build(int n);
+
+    DownLoad_Cls& kernel_;
+    host::Server& server_;
     int column_;
-    std::array<std::optional<std::string>, 7> cache_;
+    std::optional<host::Variant> object_;  // OrvaneAsp.Admin_Adcolumn once made; Empty when it cannot be
 };
 
 // How many pages `count` rows fill at `per_page` (a positive number) a page.

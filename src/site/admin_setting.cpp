@@ -201,6 +201,7 @@ private:
         kernel->set_Name(host::Variant("Config"));
         kernel->ReloadConfig();
         kernel->ForgetAllTemplates();  // the menus hold the folder and the page mode
+        kernel->ForgetAds();           // so do the ads' links
     }
 
     void form() {

@@ -55,6 +55,17 @@ TEST_P(ListingDynamic, CategoryPageShowsItsScopeAndLinks) {
     EXPECT_TRUE(has(value_of(page, "BestArticle"), "还没有推荐文章!"));
 }
 
+TEST_P(ListingDynamic, ThePathRunsFromTheRootWhateverTheAncestorsIds) {
+    // Moved categories: the deeper ancestor has the smaller id.
+    add_class(300, "顶层", 300, 0, 0, "", 1);
+    add_class(31, "中层", 300, 300, 1, "300", 1);
+    add_class(30, "底层", 300, 31, 2, "300,31", 0);
+    add_article(1, "深处文章", 30, 300);
+    EXPECT_EQ(value_of(listing_page("classid=30"), "NowStats"),
+              "<A HREF='/Article_Index.Asp'>首页</A>→<a href='?classid=300'>顶层</a>→<a href='?classid=31'>中层</a>→"
+              "<a href='?classid=30'>底层</a>");
+}
+
 TEST_P(ListingDynamic, PagesAreClampedAndOrdersNormalised) {
     add_many(1, 45, 12, 100);
     sql("update OV_Article set Hits = ID");

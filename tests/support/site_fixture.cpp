@@ -16,15 +16,18 @@ void SiteTest::clear_cache() {
     for (const char* item : {"_config", "_date", "_templateslist", "_sortingjumplist", "_classjumplist"})
         host.host().application().remove(key + item);
     forget_templates();
+    forget_ads();
 }
 
 // A template changed behind the pages' back: its cached columns go too, as
 // the back-end pages drop them.
 void SiteTest::sql(const std::string& statement) {
     const bool templates = host::lower(statement).find("ov_template") != std::string::npos;
+    const bool ads = host::lower(statement).find("ov_adcolumn") != std::string::npos;
     if (templates) forget_templates();
     connect()->Execute(statement);
     if (templates) forget_templates();
+    if (ads) forget_ads();
 }
 
 void SiteTest::forget_templates() {
@@ -32,10 +35,16 @@ void SiteTest::forget_templates() {
     const std::string key = cache_name() + "_";
     const auto ids = conn->session().execute("select ID from OV_Template", {});
     for (const auto& column : conn->session().columns("OV_Template"))
-        for (const auto& row : ids.rows) host.host().application().remove(key + column.name + row[0].text());
+        for (const auto& row : ids.rows)
+            for (const char* kind : {"", "Slots_"})
+                host.host().application().remove(key + kind + column.name + row[0].text());
     for (const auto& row : ids.rows)
         for (const char* menu : {"SortingMenu", "ClassMenu"}) host.host().application().remove(key + menu + row[0].text());
     host.host().application().remove(key + "templateslist");
+}
+
+void SiteTest::forget_ads() {
+    for (const auto& name : orvane::DownLoad_Cls::ad_cache_names()) host.host().application().remove(cache_name() + "_" + name);
 }
 
 void SiteTest::set_settings(const std::map<int, std::string>& settings) {

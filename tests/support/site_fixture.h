@@ -26,6 +26,7 @@ protected:
     void clear_cache();
     // Drops the cached template columns.
     void forget_templates();
+    void forget_ads();
 
     // A kernel of a page, created like a page class creates it (configuration loaded).
     std::shared_ptr<orvane::DownLoad_Cls> kernel(const RequestBuilder& req, bool load_config = true);

@@ -47,6 +47,7 @@ constexpr Column kColumns[] = {
     {"文章内容", "文章内容页广告", "文章内容广告管理"},   {"其它页面", "其它页面广告", "其它页面广告管理"},
 };
 constexpr long kColumnCount = static_cast<long>(std::size(kColumns));
+static_assert(kColumnCount == DownLoad_Cls::kAdColumnCount);
 constexpr long kKindCount = static_cast<long>(std::size(kKindLabels));
 
 // Numeric columns of the ad form: a value that is not a whole number in
@@ -294,6 +295,8 @@ void Admin_Adcolumn::Init_Adcolumn() {
         it->run(*this);
     else
         ad_list();
+    // Pages keep the ads' markup; whatever a posted form changed shows at once.
+    if (posted) kernel->ForgetAds();
 
     if (Founderr) check->Error_Msg(ErrMsg);
     kernel->admin_footer();

@@ -67,7 +67,7 @@ void Create_ArticleIndex::ArticleIndex() {
 // ---- the page ------------------------------------------------------------------
 
 std::string Create_ArticleIndex::HomePageHtml() {
-    publish::AdColumn ads(Server(), kAdColumn);
+    publish::AdColumn ads(*kernel, Server(), kAdColumn);
     std::string caption = main_set(44);
     if (caption.empty()) caption = "文章首页";
     // The article section's menu; the rest of the frame as on every page.

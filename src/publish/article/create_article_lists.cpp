@@ -51,7 +51,7 @@ std::string Create_Article::list_framed(std::string page, const std::string& cap
     page = host::replace_all(page, "{$Title}", caption);
     // A type menu item that is not the selected one keeps no marker.
     page = host::replace_all(page, "{$Selected}", "");
-    if (!list_ads_) list_ads_.emplace(Server(), kListAdColumn);
+    if (!list_ads_) list_ads_.emplace(*kernel, Server(), kListAdColumn);
     return list_ads_->fill(std::move(page));
 }
 

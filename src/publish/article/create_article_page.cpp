@@ -104,7 +104,7 @@ Variant Create_Article::CreateArticle(const Variant& ArticleID) {
     rec.breadcrumb = "<A HREF='" + kernel->SetupDir + home + "'>" + publish::slot([&] { return kernel->TempSet(7); }) +
                      "</A>→" + ClassPathLinks(*category) + "→" + rec.title_html;
 
-    if (!ads_) ads_.emplace(Server(), kAdColumn);
+    if (!ads_) ads_.emplace(*kernel, Server(), kAdColumn);
     const std::string page =
         fill_placeholders(publish::assemble_skeleton(*kernel, kLastBodySlot, kFootSlot), rec);
     if (publish::static_mode(*kernel)) {

@@ -30,7 +30,7 @@ Create_Listing::Create_Listing(std::shared_ptr<host::Context> context)
     started_ = seconds_since_midnight();
     ignore_errors([&] { kernel->LoadTemplates("listing"); });
     per_page_ = positive_count(temp_set(0), kDefaultPerPage);
-    ads_.emplace(Server(), kAdColumn);
+    ads_.emplace(*kernel, Server(), kAdColumn);
 }
 
 const host::Members<Create_Listing>& Create_Listing::members() {

@@ -23,7 +23,7 @@ Create_NewCommend::Create_NewCommend(std::shared_ptr<host::Context> context)
     if (!bound()) return;
     // Only the main template: these lists have no page template of their own.
     ignore_errors([&] { kernel->LoadTemplates(""); });
-    ads_.emplace(Server(), kAdColumn);
+    ads_.emplace(*kernel, Server(), kAdColumn);
 }
 
 const host::Members<Create_NewCommend>& Create_NewCommend::members() {

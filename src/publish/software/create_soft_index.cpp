@@ -70,7 +70,7 @@ void Create_SoftIndex::IndexHtml() {
 
 std::string Create_SoftIndex::HomePageHtml() {
     ignore_errors([&] { kernel->LoadTemplates("index"); });
-    publish::AdColumn ads(Server(), kAdColumn);
+    publish::AdColumn ads(*kernel, Server(), kAdColumn);
     std::string page = publish::fill_frame(publish::assemble_skeleton(*kernel, 4), *kernel);
     using Self = Create_SoftIndex;
     // In the order they are replaced; each block is built only when the

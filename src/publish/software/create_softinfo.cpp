@@ -18,7 +18,7 @@ Create_SoftInfo::Create_SoftInfo(std::shared_ptr<host::Context> context)
     : PageClass(std::move(context), Resources::Database) {
     if (!bound()) return;
     ignore_errors([&] { kernel->LoadTemplates("softinfo"); });
-    ads_.emplace(Server(), kAdColumn);
+    ads_.emplace(*kernel, Server(), kAdColumn);
 }
 
 const host::Members<Create_SoftInfo>& Create_SoftInfo::members() {

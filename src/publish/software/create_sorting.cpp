@@ -36,7 +36,7 @@ Create_Sorting::Create_Sorting(std::shared_ptr<host::Context> context)
     started_ = seconds_since_midnight();
     ignore_errors([&] { kernel->LoadTemplates("Sorting"); });
     per_page_ = positive_count(publish::slot([&] { return kernel->TempSet(0); }), kDefaultPerPage);
-    ads_.emplace(Server(), kAdColumn);
+    ads_.emplace(*kernel, Server(), kAdColumn);
 }
 
 const host::Members<Create_Sorting>& Create_Sorting::members() {
