@@ -123,6 +123,20 @@ TEST_P(CachedSite, AnyBackEndRequestReplacesKeptPages) {
     EXPECT_TRUE(shows(fetch(port, kPage), "新名字"));
 }
 
+TEST_P(CachedSite, AnAdSavedInTheBackEndShowsOnTheNextPage) {
+    start();
+    log_in();
+    ASSERT_FALSE(shows(fetch(port, kPage), "ads.example"));  // the ads' markup is kept from here on
+    std::string form = "ColumnID=0&AdsType=1&LinkType=0&Width=468&Height=60&LinkUrl=" +
+                       host::url_encode("http://ads.example/") + "&image1=" + host::url_encode("/images/x.gif") +
+                       "&HomeName=" + host::url_encode("新横幅") + "&Remark=x";
+    for (const char* margin : {"sidemargin", "topmargin", "sidemargin1", "topmargin1", "sidemargin2", "topmargin2"})
+        form += std::string("&") + margin + "=0";
+    ASSERT_EQ(post("/admin/admin_adcolumn.asp?action=save", form).status, 200);
+    ASSERT_EQ(database()->execute("select count(*) from OV_AdColumn", {}).rows.at(0).at(0).to_long(), 1);
+    EXPECT_TRUE(shows(fetch(port, kPage), "<A HREF='http://ads.example/'"));
+}
+
 TEST_P(CachedSite, AGeneratorRunOfAnotherProcessReplacesKeptPages) {
     start();
     keep_page();
