@@ -122,6 +122,8 @@ measure() {  # url
          END {printf "%.0f %.1f %d %d\n", r, p, n, s}'
 }
 
+# Each node keeps its own page cache: both are warmed (through nginx) before either run.
+measure "http://127.0.0.1:$NGINX_PORT" >/dev/null
 ONE=$(measure "http://127.0.0.1:$NODE1")
 TWO=$(measure "http://127.0.0.1:$NGINX_PORT")
 

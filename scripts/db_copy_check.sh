@@ -26,10 +26,11 @@ trap 'rm -rf "$WORK"' EXIT
 psql -q "$ORVANE_TEST_PG" -c "create database orvane_copy_check" >/dev/null
 DB=${ORVANE_TEST_PG/\/\/\/postgres/\/\/\/orvane_copy_check}
 
-timed() {  # label command...
+exec 3>&2
+timed() {  # command...: runs it and says how long it took
   local start=$SECONDS
   "$@"
-  echo "orvane $2 $3: $((SECONDS - start)) s" >&2
+  echo "orvane $2 $3: $((SECONDS - start)) s" >&3
 }
 
 echo "demo site: $SOFTWARE software records, $ARTICLES articles (SQLite)"
