@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/call_command.h"
+#include "cli/db_command.h"
 #include "cli/demo_command.h"
 #include "cli/generate_command.h"
 #include "cli/passwd_command.h"
@@ -22,7 +23,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"serve", orvane::cli::serve_command},   {"generate", orvane::cli::generate_command},
     {"demo", orvane::cli::demo_command},     {"passwd", orvane::cli::passwd_command},
-    {"call", orvane::cli::call_command},
+    {"call", orvane::cli::call_command},     {"db", orvane::cli::db_command},
 };
 
 bool asks_for_help(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }

@@ -28,17 +28,44 @@ bool take_site_options(std::vector<std::string>& args, SiteOptions& options) {
     return true;
 }
 
+bool switch_site_database(const server::SiteLayout& layout, const std::string& connection) {
+    auto settings = server::SiteSettings::load(layout);
+    if (settings.connection == connection) return false;
+    settings.connection = connection;
+    settings.sql_flavour = host::engine_of(connection) == host::DbEngine::Postgres ? 1 : 0;
+    settings.save(layout);
+    return true;
+}
+
+std::string shown_connection(std::string_view connection) {
+    std::string shown(connection);
+    // postgresql://user:PASSWORD@host/...
+    const auto scheme = shown.find("://");
+    if (scheme != std::string::npos) {
+        const auto start = scheme + 3;
+        const auto at = shown.find('@', start);
+        const auto end_of_authority = shown.find_first_of("/?", start);
+        if (at != std::string::npos && (end_of_authority == std::string::npos || at < end_of_authority)) {
+            const auto colon = shown.find(':', start);
+            if (colon != std::string::npos && colon < at) shown.replace(colon + 1, at - colon - 1, "***");
+        }
+    }
+    // ...?password=PASSWORD&...
+    for (auto at = shown.find("password="); at != std::string::npos; at = shown.find("password=", at + 1)) {
+        if (at == 0 || (shown[at - 1] != '?' && shown[at - 1] != '&')) continue;
+        const auto value = at + 9;
+        const auto end = shown.find('&', value);
+        shown.replace(value, (end == std::string::npos ? shown.size() : end) - value, "***");
+    }
+    return shown;
+}
+
 server::SiteLayout open_site(const SiteOptions& options) {
     server::SiteLayout layout{std::filesystem::absolute(options.site)};
     if (!options.db.empty() && std::filesystem::exists(layout.settings_file())) {
         // An existing site moves to the database named: the next start finds it there.
-        auto settings = server::SiteSettings::load(layout);
-        if (settings.connection != options.db) {
-            settings.connection = options.db;
-            settings.sql_flavour = host::engine_of(options.db) == host::DbEngine::Postgres ? 1 : 0;
-            settings.save(layout);
-            std::cerr << "site database is now " << options.db << "\n";
-        }
+        if (switch_site_database(layout, options.db))
+            std::cerr << "site database is now " << shown_connection(options.db) << "\n";
     }
     server::FirstRunOptions first;
     first.connection = options.db;

@@ -2,6 +2,7 @@
 // Options every site command takes, and the site they name (created on
 // first use as `orvane serve` creates it).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/first_run.h"
@@ -20,5 +21,12 @@ bool take_site_options(std::vector<std::string>& args, SiteOptions& options);
 
 // Creates the site when it is missing and prints what a newcomer needs to know.
 server::SiteLayout open_site(const SiteOptions& options);
+
+// Points an existing site's settings at another database (and the statement
+// flavour that goes with its engine); false when it used that one already.
+bool switch_site_database(const server::SiteLayout& layout, const std::string& connection);
+
+// A connection string as it may be shown: any password replaced by "***".
+std::string shown_connection(std::string_view connection);
 
 }  // namespace orvane::cli

@@ -39,6 +39,14 @@ constexpr CommandUsage kCommands[] = {
      "usage: orvane passwd NAME [--password P] [--create] [--site DIR]\n"
      "  sets the password of administrator NAME (asked twice when --password is not given; 8 characters or more);\n"
      "  --create adds NAME as a super administrator when there is none of that name\n"},
+    {"db",
+     "usage: orvane db migrate [--site DIR] [--db CONNECTION]\n"
+     "  brings the site's database (or the one named) to the newest schema; prints the version before and after\n"
+     "usage: orvane db copy [--from CONNECTION] --to CONNECTION [--site DIR] [--replace]\n"
+     "  copies every table of a site's database to another one (sqlite:PATH to postgresql://... typically)\n"
+     "  in one transaction on the target, after bringing it to the newest schema; the row counts are compared\n"
+     "  before it commits. A target that holds records is refused; --replace empties its tables first.\n"
+     "  --site DIR: the source defaults to the site's database, and after the copy the site uses the target\n"},
     {"call",
      "usage: orvane call PROGID MEMBER [ARG...] [options]\n"
      "  calls a member of a library object in an in-memory request and prints the result\n"

@@ -103,6 +103,8 @@ std::size_t installed_version(DbSession& session, const std::vector<std::string>
 }
 }  // namespace
 
+std::size_t schema_version(DbSession& session) { return installed_version(session, session.tables()); }
+
 bool install_schema(DbSession& session) {
     // Inside one transaction, so two processes opening a database at once
     // cannot both install or upgrade it.

@@ -61,6 +61,9 @@ private:
 
 // The schema scripts for an engine, in order (built in from db/).
 const std::vector<std::string>& schema_scripts(DbEngine engine);
+// The newest schema version a database holds: 0 for an empty database and
+// for one with tables but no version table (not a site database).
+std::size_t schema_version(DbSession& session);
 // Creates the schema in an empty database, or brings an older one up to
 // date; returns true when it ran any script.
 bool install_schema(DbSession& session);
