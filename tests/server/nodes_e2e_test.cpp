@@ -144,6 +144,26 @@ TEST_F(TwoNodes, OneSiteOnTwoNodes) {
                     "成功"));
     EXPECT_TRUE(within(kOneSecond, [&] { return get(*b, "/").body.find("NodeSort") != std::string::npos; }));
 
+    // Tree edits on both nodes at once go one after the other: every
+    // subcategory lands, each row keeps a place of its own in the tree.
+    std::vector<std::thread> editors;
+    for (int n = 0; n < 2; ++n)
+        editors.emplace_back([&, n] {
+            for (int i = 0; i < 5; ++i)
+                post(n ? *b : *a, "/admin/admin_sorting.asp?action=savenew",
+                     "sortname=Sub" + std::to_string(n * 5 + i) + "&class=900&readme=x&skinid=0&newsortid=" +
+                         std::to_string(901 + n * 5 + i),
+                     cookie);
+        });
+    for (auto& t : editors) t.join();
+    auto site_db = host::open_postgres(uri_);
+    const auto tree = site_db->execute(
+        "select (select count(*) from OV_SoftSort where ParentID = 900), (select child from OV_SoftSort where sortid = "
+        "900), (select count(*) - count(distinct (rootid, orders)) from OV_SoftSort)");
+    EXPECT_EQ(tree.rows.at(0).at(0).to_long(), 10);
+    EXPECT_EQ(tree.rows.at(0).at(1).to_long(), 10);
+    EXPECT_EQ(tree.rows.at(0).at(2).to_long(), 0);
+
     // Back to static pages.
     post(*a, "/admin/admin_setting.asp?action=save", "set5=0", cookie);
     ASSERT_TRUE(within(kOneSecond, [&] { return get(*b, "/").body.find("<!-- written copy -->") != std::string::npos; }));
