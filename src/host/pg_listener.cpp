@@ -33,8 +33,9 @@ bool ok(PGconn* conn, const std::string& sql) {
 }
 
 Conn connect_and_listen(const std::string& uri, const std::string& channel) {
-    const char* keys[] = {"dbname", "application_name", nullptr};
-    const char* values[] = {uri.c_str(), "orvane-listener", nullptr};
+    // A connection string's own values come after ours and win.
+    const char* keys[] = {"connect_timeout", "dbname", "application_name", nullptr};
+    const char* values[] = {"5", uri.c_str(), "orvane-listener", nullptr};
     Conn conn(PQconnectdbParams(keys, values, 1));
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK) return nullptr;
     if (!ok(conn.get(), "LISTEN \"" + channel + "\"")) return nullptr;
