@@ -7,7 +7,7 @@
 #include "host/memory_host.h"
 #include "cli/site_options.h"
 #include "cli/usage.h"
-#include "server/content_version.h"
+#include "server/cache_notice.h"
 #include "server/site_settings.h"
 #include "site/site_registry.h"
 
@@ -101,7 +101,8 @@ int call_command(const std::vector<std::string>& args) {
         return 1;
     }
     host::MemoryHost host(layout.www(), site::full_registry());
-    server::apply_settings(layout, server::SiteSettings::load(layout), host.application());
+    const auto settings = server::SiteSettings::load(layout);
+    server::apply_settings(layout, settings, host.application());
     for (auto& [n, v] : o.app) host.application().set(n, host::Variant(v));
     auto session = std::make_shared<host::Session>();
     for (auto& [n, v] : o.session) session->set(n, host::Variant(v));
@@ -120,7 +121,8 @@ int call_command(const std::vector<std::string>& args) {
             auto object = ctx->create_object(o.positional[0]);
             result = object->invoke(o.positional[1], host::Invoke::Get, call_args);
         });
-        server::touch_content_stamp(layout);  // a running server of the site drops the pages it kept
+        // A running server of the site (every node) drops the pages and cache items it kept.
+        server::announce_site_change(layout, settings.connection, true);
         std::cout << describe(result) << "\n";
         for (std::size_t i = 0; i < call_args.size(); ++i)
             if (!(call_args[i] == before[i])) std::cout << "argument " << i + 1 << ": " << describe(call_args[i]) << "\n";
@@ -131,7 +133,7 @@ int call_command(const std::vector<std::string>& args) {
         if (!sink->text.empty()) std::cout << "response:\n" << sink->text << "\n";
         return 0;
     } catch (const host::ComError& e) {
-        server::touch_content_stamp(layout);  // the call may have changed something before it failed
+        server::announce_site_change(layout, settings.connection, true);  // it may have changed something first
         std::cerr << "error " << e.number() << " (" << e.source() << "): " << e.description() << "\n";
         return 1;
     }

@@ -26,7 +26,7 @@
 #include "kernel/download_cls.h"
 #include "publish/run_report.h"
 #include "server/site_settings.h"
-#include "server/content_version.h"
+#include "server/cache_notice.h"
 #include "site/generate_steps.h"
 #include "site/site_registry.h"
 
@@ -301,12 +301,13 @@ int generate_command(const std::vector<std::string>& given) {
     }
     try {
         const auto layout = open_site(site);
-        // A server running this site learns that its pages may have changed.
-        struct TouchStamp {
-            const server::SiteLayout& layout;
-            ~TouchStamp() { server::touch_content_stamp(layout); }
-        } touch_stamp{layout};
         const auto settings = server::SiteSettings::load(layout);
+        // A server running this site (every node) learns that its pages may have changed.
+        struct Announce {
+            const server::SiteLayout& layout;
+            const std::string& connection;
+            ~Announce() { server::announce_site_change(layout, connection, false); }
+        } announce{layout, settings.connection};
         host::MemoryHost memory(layout.www(), site::full_registry());
         server::apply_settings(layout, settings, memory.application());
         // The run acts as a super administrator of the site.
@@ -324,6 +325,13 @@ int generate_command(const std::vector<std::string>& given) {
             if (steps.empty()) std::cout << "nothing has changed since the pages were last written\n";
         }
 
+        // Two runs of one generator never write the same pages at once,
+        // whichever process or web node started the other.
+        const auto locks = site::hold_runs({memory.databases(), settings.connection, memory.application()}, steps);
+        if (!locks) {
+            std::cerr << "error: another run of the same generator is in progress on this site; try again later\n";
+            return 1;
+        }
         bool complete = true;
         for (std::size_t from = 0; from < steps.size();) {
             std::vector<const Step*> phase;

@@ -36,13 +36,25 @@ void ApplicationStore::clear() {
     values_.clear();
 }
 
+void ApplicationStore::remove_prefixed(std::string_view prefix) {
+    std::lock_guard writer(writer_);
+    std::unique_lock lock(data_mutex_);
+    std::erase_if(values_, [&](const auto& item) {
+        return item.first.size() >= prefix.size() && iequals(std::string_view(item.first).substr(0, prefix.size()), prefix);
+    });
+}
+
 Application::~Application() { release_locks(); }
 
 void Application::release_locks() {
     while (locks_ > 0) UnLock();
 }
 
-void Application::set(std::string_view name, Variant value) { store_->set(name, std::move(value)); }
+void Application::set(std::string_view name, Variant value) {
+    store_->set(name, std::move(value));
+    std::lock_guard lock(changed_mutex_);
+    changed_.emplace(name);
+}
 
 void Application::Lock() {
     store_->writer_lock().lock();
@@ -55,6 +67,15 @@ void Application::UnLock() {
     store_->writer_lock().unlock();
 }
 
-void Application::Remove(std::string_view name) { store_->remove(name); }
+void Application::Remove(std::string_view name) {
+    store_->remove(name);
+    std::lock_guard lock(changed_mutex_);
+    changed_.emplace(name);
+}
+
+std::set<std::string, ILess> Application::changed_names() const {
+    std::lock_guard lock(changed_mutex_);
+    return changed_;
+}
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <typeindex>
@@ -21,6 +22,8 @@ public:
     void remove(std::string_view name);
     std::size_t count() const;
     void clear();
+    // Removes every name that starts with `prefix` (compared without regard to case).
+    void remove_prefixed(std::string_view prefix);
 
     // The writers' lock (recursive, so Lock and a write can nest).
     std::recursive_mutex& writer_lock() { return writer_; }
@@ -63,10 +66,15 @@ public:
     const std::shared_ptr<ApplicationStore>& shared_store() const { return store_; }
     // Releases Lock calls the page left open (at the end of the request).
     void release_locks();
+    // The names this request stored or removed (for a host that tells other
+    // processes of the site what changed).
+    std::set<std::string, ILess> changed_names() const;
 
 private:
     std::shared_ptr<ApplicationStore> store_;
     int locks_ = 0;
+    mutable std::mutex changed_mutex_;
+    std::set<std::string, ILess> changed_;
 };
 
 }  // namespace host

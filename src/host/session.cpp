@@ -49,6 +49,11 @@ bool Session::empty() const {
     return values_.empty();
 }
 
+std::map<std::string, Variant, ILess> Session::values() const {
+    std::lock_guard lock(mutex_);
+    return values_;
+}
+
 void Session::renew_id(bool signed_in) {
     std::string fresh = random_hex(id_bytes);
     std::lock_guard lock(mutex_);

@@ -14,6 +14,8 @@ namespace host {
 class Session {
 public:
     explicit Session(std::string id = {}) : id_(std::move(id)) {}
+    // A session a host kept elsewhere, brought back under its id.
+    Session(std::string id, bool signed_in) : id_(std::move(id)), signed_in_(signed_in) {}
 
     Variant operator()(std::string_view name) const;
     // Storing an empty value removes the name.
@@ -25,6 +27,8 @@ public:
 
     // Whether the session holds nothing (a host keeps only sessions that hold something).
     bool empty() const;
+    // A copy of the values (for a host that keeps sessions elsewhere).
+    std::map<std::string, Variant, ILess> values() const;
     // A new random id for the same values, at login and at logout, so an id
     // known before either is worth nothing afterwards. `signed_in` tells the
     // host whether someone signed in owns the session now: the host keeps

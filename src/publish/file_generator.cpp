@@ -3,6 +3,7 @@
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
 #include "publish/page_frame.h"
+#include "publish/run_lock.h"
 
 namespace orvane::publish {
 
@@ -20,6 +21,7 @@ void run_file_generator(host::Context& context, DownLoad_Cls& kernel, Check& che
         refuse_dynamic_mode(check, report);
         return;
     }
+    const auto lock = hold_run(context, report);
     kernel.admin_header();
     kernel.CheckFso();
     kernel.remove_stale_temp_files(run.folder);

@@ -7,6 +7,7 @@
 #include "publish/generator_page.h"
 #include "publish/page_frame.h"
 #include "publish/record_reader.h"
+#include "publish/run_lock.h"
 
 namespace orvane::publish {
 
@@ -105,6 +106,7 @@ std::set<long> ListRunner::flagged_records() {
 void ListRunner::run(RunReport& report, float started, const ListCategory& list) {
     c_.kernel.CheckFso();
     const auto [start_id, end_id] = posted_id_range(report, c_.request, c_.response);
+    const auto lock = hold_run(*c_.kernel.context(), report);
     write_progress_head(c_.response, std::string("<b><font color=\"#FF0000\">  ") + section_.list_run.progress +
                                          ", 此操作可能要持续几分钟，请稍候......</font></b><BR>\r\n");
     const std::string order_value = c_.request("order").text();

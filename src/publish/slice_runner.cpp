@@ -8,6 +8,7 @@
 #include "kernel/request_number.h"
 #include "publish/generator_page.h"
 #include "publish/record_reader.h"
+#include "publish/run_lock.h"
 
 namespace orvane::publish {
 
@@ -201,6 +202,7 @@ long SliceRunner::selection_size(const Selection& sel, host::Recordset* rs) {
 void SliceRunner::run(const RenderRecord& render) {
     c_.kernel.CheckFso();
     posted_id_range(report_, c_.request, c_.response);
+    auto lock = hold_run(*c_.kernel.context(), report_);
 
     write_progress_head(c_.response, std::string("<b><font color=\"RED\">") + section_.record_run.progress +
                                          "</font></b><BR>\r\n");
@@ -253,22 +255,29 @@ void SliceRunner::run(const RenderRecord& render) {
     }
     cleared.flush();
     if (rs) ignore_errors([&] { rs->Close(); });
-    finish(sel, more, run, kSliceSize * (run.p - 1) + done);
+    finish(sel, more, run, kSliceSize * (run.p - 1) + done, lock ? &*lock : nullptr);
 }
 
 // Either the next request of the run or the start page with the result.
-void SliceRunner::finish(const Selection& sel, bool more, const RunState& run, long items) {
+void SliceRunner::finish(const Selection& sel, bool more, const RunState& run, long items, RunLock* lock) {
     auto enc = [&](const std::string& v) { return c_.server.URLEncode(v); };
     const std::string counts = "&num=" + std::to_string(run.written) + "&D=" + host::number_text(run.D) +
                                "&bad=" + std::to_string(run.failed);
     if (!more) {
+        if (lock) lock->end_run();
         report_.end(items, "?type=ok" + counts + "&p=" + std::to_string(run.p + 1));
         return;
+    }
+    // The run holds its kind until its next request comes, which names the run.
+    std::string run_token;
+    if (lock) {
+        lock->keep_for_next_request();
+        run_token = "&run=" + lock->holder();
     }
     std::string url = "?action=Create&type=" + enc(sel.type) + "&seid=" + enc(sel.seid) + "&StartID=" +
                       enc(sel.StartID) + "&EndID=" + enc(sel.EndID) + "&update=" + enc(sel.update) + "&newnum=" +
                       enc(sel.newnum) + "&datYear=" + enc(sel.datYear) + "&datMonth=" + enc(sel.datMonth) +
-                      "&datDay=" + enc(sel.datDay) + counts + "&total=" + std::to_string(run.N) + "&p=" +
+                      "&datDay=" + enc(sel.datDay) + counts + "&total=" + std::to_string(run.N) + run_token + "&p=" +
                       std::to_string(run.p + 1);
     if (sel.by_last_id && run.last_id) url += "&lastid=" + std::to_string(run.last_id);
     report_.next_request(url);

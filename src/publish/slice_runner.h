@@ -19,6 +19,8 @@
 
 namespace orvane::publish {
 
+class RunLock;
+
 // What rendering one record's page did.
 enum class PageOutcome {
     Written,     // the page was produced (static mode: its file written)
@@ -62,7 +64,7 @@ private:
     Selection select_records();
     std::shared_ptr<host::Recordset> open_slice(const Selection& sel, long p);
     long selection_size(const Selection& sel, host::Recordset* rs);
-    void finish(const Selection& sel, bool more, const RunState& run, long items);
+    void finish(const Selection& sel, bool more, const RunState& run, long items, RunLock* lock);
     std::shared_ptr<host::Recordset> query(const std::string& sql);
     // The columns a slice reads: id, title and version.
     std::string columns() const;

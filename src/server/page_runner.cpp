@@ -40,9 +40,15 @@ void PageRunner::run(Job job, std::shared_ptr<ByteChannel> channel) {
         };
     }
     // Whatever a back-end page did, pages built before it are not served
-    // again: the version moves before the client hears the page is done.
+    // again, here or on the site's other nodes (which also drop the cache
+    // items the page changed): before the client hears the page is done.
     if (host::iequals(job.page.folder, "admin"))
-        options.before_end = [version = &site_.content_version()] { version->advance(); };
+        options.before_end = [this, page_context] {
+            std::set<std::string, host::ILess> changed;
+            if (const auto context = page_context->lock()) changed = context->application().changed_names();
+            site_.content_version().advance();
+            site_.coherence().changed(changed);
+        };
     auto sink = std::make_shared<PageSink>(std::move(channel), std::move(options));
     const std::string path = job.request.path;
     try {

@@ -20,29 +20,43 @@
 
 namespace server {
 
-class SessionStore {
+// What the server asks of a session store, wherever it keeps the sessions.
+class Sessions {
 public:
-    static constexpr std::string_view cookie_name = "ORVANESID";
-    using Clock = std::chrono::steady_clock;
-
-    explicit SessionStore(Clock::duration idle = std::chrono::minutes(20), std::size_t max_anonymous = 10000);
+    virtual ~Sessions() = default;
 
     struct Lookup {
         std::shared_ptr<host::Session> session;
         std::string known_id;  // the id it is kept under; "" for a new session, not kept yet
     };
     // The live session with this id, or a new one (kept only by settle).
-    Lookup acquire(std::string_view id);
+    virtual Lookup acquire(std::string_view id) = 0;
     // When the response head goes out: keeps a session that holds something
     // under its current id (forgetting `known_id` when the page renewed the
     // id), and drops an empty or abandoned one. True when the visitor must be
     // sent the session's cookie.
-    bool settle(const std::shared_ptr<host::Session>& session, std::string_view known_id);
-    // At the end of a request: an abandoned session is dropped.
-    void release(const host::Session& session);
+    virtual bool settle(const std::shared_ptr<host::Session>& session, std::string_view known_id) = 0;
+    // At the end of a request: an abandoned session is dropped (a kept one
+    // is stored as the page left it).
+    virtual void release(const host::Session& session) = 0;
     // Drops the sessions idle for longer than the time-out.
-    void purge();
-    std::size_t size() const;
+    virtual void purge() = 0;
+    virtual std::size_t size() const = 0;
+};
+
+// The sessions in the server's memory (a site with one web node).
+class SessionStore : public Sessions {
+public:
+    static constexpr std::string_view cookie_name = "ORVANESID";
+    using Clock = std::chrono::steady_clock;
+
+    explicit SessionStore(Clock::duration idle = std::chrono::minutes(20), std::size_t max_anonymous = 10000);
+
+    Lookup acquire(std::string_view id) override;
+    bool settle(const std::shared_ptr<host::Session>& session, std::string_view known_id) override;
+    void release(const host::Session& session) override;
+    void purge() override;
+    std::size_t size() const override;
 
     // The cookie that names a session: HttpOnly, SameSite=Strict, path "/".
     static host::ResponseCookie cookie(const host::Session& session);

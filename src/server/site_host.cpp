@@ -7,6 +7,7 @@
 #include "host/text.h"
 #include "host/variant.h"
 #include "kernel/download_cls.h"
+#include "server/shared_session_store.h"
 #include "server/site_config_row.h"
 #include "site/site_registry.h"
 
@@ -24,6 +25,7 @@ SiteHost::SiteHost(SiteLayout layout, const host::Registry& registry)
                                                  static_cast<std::size_t>(std::max(settings_.threads, 1)) * 4)) {
     apply_settings(layout_, settings_, *application_);
     installation_key_ = installation_key_of_site(layout_);
+    sessions_ = make_sessions();
     // A site without a database yet has nothing but static files.
     host::ignore_errors([&] {
         auto db = host::open_session(settings_.connection, layout_.root.string());
@@ -31,11 +33,30 @@ SiteHost::SiteHost(SiteLayout layout, const host::Registry& registry)
         if (settings_at_start_.size() > kPageModeSetting)
             static_at_start_ = is_static_page_mode(settings_at_start_[kPageModeSetting]);
     });
+    // Another node may have changed the page mode: until a page caches the
+    // configuration again, the mode is the one stored now.
+    coherence_ = std::make_unique<CacheCoherence>(CacheCoherence::Parts{
+        databases_, settings_.connection, application_.get(), installation_key_, &content_version_, [this] {
+            auto db = databases_->acquire(settings_.connection);
+            const auto stored = stored_settings(*db);
+            if (stored.size() > kPageModeSetting) static_at_start_ = is_static_page_mode(stored[kPageModeSetting]);
+        }});
+}
+
+std::unique_ptr<Sessions> SiteHost::make_sessions() const {
+    constexpr auto idle = std::chrono::minutes(20);
+    bool shared = false;
+    host::ignore_errors([&] { shared = host::engine_of(settings_.connection) == host::DbEngine::Postgres; });
+    if (!shared) return std::make_unique<SessionStore>(idle, settings_.max_sessions);
+    SharedSessionStore::Options options;
+    options.idle = idle;
+    options.max_anonymous = settings_.max_sessions;
+    return std::make_unique<SharedSessionStore>(databases_, settings_.connection, options);
 }
 
 bool SiteHost::static_pages() const {
     const auto cached = orvane::cached_setting(*application_, installation_key_, kPageModeSetting);
-    return cached ? is_static_page_mode(*cached) : static_at_start_;
+    return cached ? is_static_page_mode(*cached) : static_at_start_.load();
 }
 
 std::size_t SiteHost::upload_body_limit() const {

@@ -3,9 +3,11 @@
 // every request shares, the database pools, the registry objects are created
 // from and the visitors' sessions. The web server and the tests build request
 // contexts through it, so both run pages the same way.
+#include <atomic>
 #include <memory>
 
 #include "host/context.h"
+#include "server/cache_coherence.h"
 #include "server/content_version.h"
 #include "server/page_cache.h"
 #include "server/session_store.h"
@@ -27,12 +29,16 @@ public:
     host::ApplicationStore& application() { return *application_; }
     host::DbPools& databases() { return *databases_; }
     const host::Registry& registry() const { return registry_; }
-    SessionStore& sessions() { return sessions_; }
+    // In the database with PostgreSQL (every web node sees them), else in memory.
+    Sessions& sessions() { return *sessions_; }
     // What every change of the site moves forward, and the dynamic pages kept
     // in memory (built from the host settings page_cache, page_cache_mb and
     // page_cache_ttl).
     ContentVersion& content_version() { return content_version_; }
     PageCache& page_cache() { return *page_cache_; }
+    // Tells the site's other web nodes what a request changed, and hears
+    // what they changed (PostgreSQL sites).
+    CacheCoherence& coherence() { return *coherence_; }
     // Tests put a cache with a clock of their own (before serving).
     void replace_page_cache(std::unique_ptr<PageCache> cache) { page_cache_ = std::move(cache); }
     PageCacheSettings page_cache_settings() const;
@@ -52,17 +58,20 @@ public:
                                            std::shared_ptr<host::Session> session);
 
 private:
+    std::unique_ptr<Sessions> make_sessions() const;
+
     SiteLayout layout_;
     SiteSettings settings_;
     const host::Registry& registry_;
     std::shared_ptr<host::ApplicationStore> application_ = std::make_shared<host::ApplicationStore>();
     std::shared_ptr<host::DbPools> databases_;
-    SessionStore sessions_{std::chrono::minutes(20), settings_.max_sessions};
+    std::unique_ptr<Sessions> sessions_;
     std::string installation_key_;
-    bool static_at_start_ = true;
+    std::atomic<bool> static_at_start_ = true;  // the stored page mode, when no page has cached it
     std::vector<std::string> settings_at_start_;
     ContentVersion content_version_{content_stamp_path(layout_)};
     std::unique_ptr<PageCache> page_cache_ = std::make_unique<PageCache>(page_cache_settings());
+    std::unique_ptr<CacheCoherence> coherence_;
 };
 
 }  // namespace server

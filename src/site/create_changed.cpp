@@ -77,6 +77,11 @@ private:
     }
 
     void run(const std::vector<Step>& steps) {
+        const auto locks = hold_runs(orvane::publish::run_lock_place(*context()), steps);
+        if (!locks) {
+            row(std::string("<font color=red>") + orvane::publish::kRunInProgress + "</font>");
+            return;
+        }
         bool complete = true;
         for (const auto& step : steps) {
             StepLines lines;

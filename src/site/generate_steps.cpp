@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 
+#include "host/crypto.h"
 #include "host/text.h"
 
 namespace site {
@@ -249,6 +251,23 @@ private:
 
 }  // namespace
 
+std::optional<std::vector<orvane::publish::RunLock>> hold_runs(const orvane::publish::RunLockPlace& place,
+                                                               const std::vector<Step>& steps) {
+    std::set<std::string> kinds;
+    for (const auto& s : steps) {
+        const std::string path = s.generator->path;
+        kinds.insert(host::lower(path.substr(path.rfind('/') + 1)));
+    }
+    const std::string holder = host::random_hex(12);
+    std::vector<orvane::publish::RunLock> locks;
+    for (const auto& kind : kinds) {
+        auto lock = orvane::publish::RunLock::take(place, kind, holder);
+        if (!lock) return std::nullopt;
+        locks.push_back(std::move(*lock));
+    }
+    return locks;
+}
+
 bool run_step(const Step& step, const ContextFor& context_for, orvane::publish::RunReport& items, std::string& refusal) {
     const Generator& g = *step.generator;
     auto report = std::make_shared<StepRequests>(items);
@@ -264,6 +283,7 @@ bool run_step(const Step& step, const ContextFor& context_for, orvane::publish::
         }
         auto ctx = context_for(std::move(raw));
         ctx->lend<orvane::publish::RunReport>(report);
+        ctx->lend(std::make_shared<orvane::publish::RunLockHeld>());
         report->next.clear();
         host::run_page(*ctx, [&] { ctx->create_object(g.prog_id)->call(g.entry); });
         // A continuation is the same page with its own query.

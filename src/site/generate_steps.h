@@ -5,10 +5,12 @@
 // step run in-process from its first request to the generator's end.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/context.h"
+#include "publish/run_lock.h"
 #include "publish/run_report.h"
 
 namespace site {
@@ -65,7 +67,13 @@ Step id_range_step(const Step& step, long first, long last);
 // each range is [first, last] of ids that occur.
 std::vector<std::pair<long, long>> id_ranges(const std::vector<long>& ids, std::size_t parts);
 
-// Runs `step` in-process: its first request and every continuation of the
+// Takes the run lock of every generator of `steps` for the caller (held
+// while the returned locks live), with a token of `holder`'s; nothing when
+// another run holds one of them.
+std::optional<std::vector<orvane::publish::RunLock>> hold_runs(const orvane::publish::RunLockPlace& place,
+                                                               const std::vector<Step>& steps);
+
+// Runs `step` in-process (the caller holds its generator's run lock): its first request and every continuation of the
 // same page up to the generator's end, each request in a context from
 // `context_for` with `items` lent as the generator's report (only where
 // the run goes next and how it ends are kept back). Returns whether the

@@ -21,10 +21,10 @@ int run_orvane(const std::string& arguments) {
     return std::system((std::string(orvane_bin()) + " " + arguments + " >/dev/null 2>&1").c_str());
 }
 
-ServeProcess::ServeProcess(const std::filesystem::path& site) {
+ServeProcess::ServeProcess(const std::filesystem::path& site, const std::string& db) {
     const char* bin = orvane_bin();
     // Create the site first, without the login check code, so the test can log in.
-    if (run_orvane("passwd admin --password e2e-secret --site " + site.string()) != 0)
+    if (run_orvane("passwd admin --password e2e-secret --site " + site.string() + (db.empty() ? "" : " --db '" + db + "'")) != 0)
         throw std::runtime_error("cannot create the site");
     std::ofstream(site / "data/site.conf", std::ios::app) << "login_code = 0\n";
 
@@ -53,6 +53,8 @@ ServeProcess::ServeProcess(const std::filesystem::path& site) {
     }
     output_ = f;
 }
+
+void ServeProcess::kill_now() { kill(pid_, SIGKILL); }
 
 ServeProcess::~ServeProcess() {
     kill(pid_, SIGTERM);

@@ -10,16 +10,19 @@
 namespace testing_server {
 
 // Runs `orvane serve` on a site (created first when it does not exist) with
-// the administrator "admin" / "e2e-secret" and no login check code.
+// the administrator "admin" / "e2e-secret" and no login check code; on the
+// database `db` when one is named (else the site's own SQLite file).
 class ServeProcess {
 public:
-    explicit ServeProcess(const std::filesystem::path& site);
+    explicit ServeProcess(const std::filesystem::path& site, const std::string& db = {});
     ~ServeProcess();
     ServeProcess(const ServeProcess&) = delete;
     ServeProcess& operator=(const ServeProcess&) = delete;
     unsigned short port() const { return port_; }
     // The path of the back-end address it printed.
     const std::string& back_end() const { return back_end_; }
+    // Ends the process at once (SIGKILL), as a crash would.
+    void kill_now();
 
 private:
     pid_t pid_ = -1;

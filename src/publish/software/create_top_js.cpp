@@ -9,6 +9,7 @@
 #include "kernel/escape.h"
 #include "publish/generator_page.h"
 #include "publish/record_reader.h"
+#include "publish/run_lock.h"
 #include "publish/software/create_sorting.h"
 
 namespace orvane {
@@ -106,6 +107,7 @@ void Create_Sorting::run_top(const TopRun& run) {
                                }});
     publish::RunReport& report = publish::report_for(*context(), page);
     top_report_ = &report;
+    const auto lock = publish::hold_run(*context(), report);
     publish::write_progress_head(Response(), run.heading);
     prepare_script_folders();
     for (int kind = 0; kind < 4; ++kind) (this->*run.hot)(kind, kHotFiles[kind]);
