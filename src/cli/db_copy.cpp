@@ -94,17 +94,24 @@ const host::DbColumnInfo* find_column(const std::vector<host::DbColumnInfo>& col
     return nullptr;
 }
 
-std::vector<std::string> data_tables(DbSession& db) {
+}  // namespace
+
+std::vector<std::string> copied_tables(DbSession& db) {
+    static constexpr std::string_view kNotCopied[] = {kVersionTable, "OV_Session", "OV_GeneratorLease"};
     auto names = db.tables();
-    std::erase_if(names, [](const std::string& n) { return host::iequals(n, kVersionTable); });
+    std::erase_if(names, [](const std::string& n) {
+        return std::any_of(std::begin(kNotCopied), std::end(kNotCopied), [&](std::string_view t) { return host::iequals(n, t); });
+    });
     return names;
 }
+
+namespace {
 
 // The tables to copy, as the target's schema has them, matched by name in
 // the source (names differ only in case between the engines).
 std::vector<Table> plan_tables(DbSession& source, DbSession& target) {
-    const auto source_names = data_tables(source);
-    const auto target_names = data_tables(target);
+    const auto source_names = copied_tables(source);
+    const auto target_names = copied_tables(target);
     for (const auto& name : source_names)
         if (std::none_of(target_names.begin(), target_names.end(), [&](auto& t) { return host::iequals(t, name); }))
             throw CopyError("the source's table " + name + " is not in the target's schema; nothing was copied");

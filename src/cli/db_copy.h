@@ -26,6 +26,11 @@ struct CopyOptions {
     std::function<void(const TableCopied&)> progress;  // told as each table is done
 };
 
+// The tables a copy moves: the site's data, not the schema version (each
+// database keeps its own) nor what running nodes keep (sessions, generator
+// runs in hand).
+std::vector<std::string> copied_tables(host::DbSession& db);
+
 // `source` must hold the newest schema; `target` is brought to it first. The
 // source is read in one snapshot; the target's identity sequences move past
 // the copied keys. Raises CopyError (or the engine's ComError) with nothing

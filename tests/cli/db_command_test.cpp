@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/db_copy.h"
 #include "host/database.h"
 #include "host/db_pool.h"
 #include "host/text.h"
@@ -91,8 +92,7 @@ std::size_t newest(host::DbEngine engine) { return host::schema_scripts(engine).
 using Contents = std::map<std::string, std::vector<std::string>>;
 Contents contents(host::DbSession& db) {
     Contents all;
-    for (const auto& table : db.tables()) {
-        if (host::iequals(table, "OV_SchemaVersion")) continue;
+    for (const auto& table : orvane::cli::copied_tables(db)) {
         std::string columns;
         for (const auto& c : db.columns(table)) columns += (columns.empty() ? "" : ", ") + db.quote_name(c.name);
         auto& rows = all[host::lower(table)];
