@@ -77,12 +77,7 @@ lists() {  # kind
   esac
 }
 
-cat > "$WORK/paths.lua" <<'LUA'
-local paths = {}
-for line in io.lines(os.getenv("PATHS")) do paths[#paths + 1] = line end
-math.randomseed(os.time() + tonumber(tostring({}):sub(8), 16))
-request = function() return wrk.format(nil, paths[math.random(#paths)]) end
-LUA
+cp bench/random_paths.lua "$WORK/paths.lua"
 
 # wrk over a path file: "requests/s p99" (p99 in ms).
 measure() {  # path-file

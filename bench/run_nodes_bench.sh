@@ -64,12 +64,7 @@ $O call OrvaneSite.AdminSetting Run --as-admin --path /admin/admin_setting.asp -
   for _ in $(seq 50); do echo "$css"; done
 } | sed 's#^#/#' >"$WORK/paths"
 
-cat > "$WORK/paths.lua" <<'LUA'
-local paths = {}
-for line in io.lines(os.getenv("PATHS")) do paths[#paths + 1] = line end
-math.randomseed(os.time() + tonumber(tostring({}):sub(8), 16))
-request = function() return wrk.format(nil, paths[math.random(#paths)]) end
-LUA
+cp bench/random_paths.lua "$WORK/paths.lua"
 
 for port in $NODE1 $NODE2; do
   $O serve --site "$site" --listen "127.0.0.1:$port" >"$WORK/node-$port.log" 2>&1 &
