@@ -48,6 +48,11 @@ public:
     virtual bool healthy() const = 0;
     // Quotes a table or column name for this engine.
     virtual std::string quote_name(std::string_view name) const = 0;
+    // True when a "like" pattern bound as a parameter is planned as well as
+    // one written into the statement. An engine that may keep one plan for
+    // every value of a statement says false: that plan cannot know the
+    // pattern, so it would not choose the trigram index.
+    virtual bool plans_bound_patterns() const { return true; }
 };
 
 // Every statement of a change, or none of them: begins on a session, rolls

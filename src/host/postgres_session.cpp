@@ -145,6 +145,9 @@ public:
     std::string quote_name(std::string_view name) const override {
         return "\"" + replace_all(lower(name), "\"", "\"\"") + "\"";
     }
+    // Statements seen twice are prepared, and a prepared one may get a
+    // generic plan.
+    bool plans_bound_patterns() const override { return false; }
 
 private:
     struct ConnDeleter {

@@ -1,5 +1,6 @@
 #include "publish/related_box.h"
 
+#include "host/connection.h"
 #include "host/recordset.h"
 #include "host/text.h"
 #include "publish/page_frame.h"
@@ -11,27 +12,40 @@ std::string related_box(const host::Variant& connection, DownLoad_Cls& kernel, c
                         const RelatedQuery& query) {
     if (query.count <= 0) return {};
     const std::string cleaned = host::left_chars(kernel.ChkKeyWord(host::Variant(query.title)), 4);
-    const std::string key = kernel.checkStr(host::Variant(cleaned));
-    // The key stays in the statement's text: with a bound pattern a cached
-    // plan could not use the trigram index. The trigram table needs three
-    // characters and no wildcard (shorter keys are rare and read the record
-    // table).
+    // The trigram table needs three characters and no wildcard (shorter keys
+    // are rare and read the record table).
     const bool indexed = host::char_count(cleaned) >= 3 && cleaned.find_first_of("%_") == std::string::npos;
+    // The key and the record left out are bound where the engine plans a
+    // bound pattern well (one statement for every page); otherwise the key is
+    // written into the statement, so the engine plans it with the trigram index.
+    const auto conn = connection.as<host::Connection>();
+    const bool bind = conn && conn->session().plans_bound_patterns();
+    std::vector<host::Variant> params;
+    std::string pattern;
+    if (bind) {
+        pattern = "?";
+        params.emplace_back("%" + cleaned + "%");
+    } else {
+        pattern = "'%" + kernel.checkStr(host::Variant(cleaned)) + "%'";
+    }
     const std::string id = section.record_id, title = section.record_title, time = section.record_time;
     const std::string version = section.record_version;
     const std::string source =
         indexed ? std::string(section.title_trigrams) + " t cross join " + section.records + " r where t." + title +
-                      " like '%" + key + "%' And r." + id + " = t.rowid"
-                : std::string(section.records) + " r where r." + title + " like '%" + key + "%'";
+                      " like " + pattern + " And r." + id + " = t.rowid"
+                : std::string(section.records) + " r where r." + title + " like " + pattern;
     std::string sql = "select top " + std::to_string(query.count) + " r." + id + ",r." + section.record_category +
                       ",r." + title + (version.empty() ? "" : ",r." + version) + ",r.Hits,r." + time + " from " +
                       source;
-    if (query.leave_out) sql += " And r." + id + " <> " + std::to_string(query.leave_out);
+    if (query.leave_out) {
+        sql += " And r." + id + " <> " + (bind ? std::string("?") : std::to_string(query.leave_out));
+        if (bind) params.emplace_back(query.leave_out);
+    }
     sql += " And r.isLock = 0 order by " + (indexed ? std::string("t.rowid") : "r." + id) + " desc";
 
     const Links links(kernel);
     const RelatedRow& look = section.related;
-    auto rs = open_keyset(connection, kernel, sql);
+    auto rs = open_keyset(connection, kernel, sql, params);
     std::string html;
     for (; !rs->eof(); rs->MoveNext()) {
         const std::string name = text_field(*rs, title.c_str()) + (version.empty() ? "" : text_field(*rs, version.c_str()));
