@@ -2,6 +2,8 @@
 // The object context of one request: the five intrinsic objects, and the
 // registry objects are created from. Objects bound to a request keep the
 // context alive.
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <typeindex>
@@ -73,6 +75,17 @@ private:
     const Registry* registry_ = nullptr;
     std::shared_ptr<DbPools> databases_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+};
+
+// Lent to a public page by a host that keeps the site's content version
+// (see Context::lend): the version when the request began. What a page
+// derives from the site's content alone may be kept and used again by
+// requests that carry the same version; what also shows the day or the
+// visitors' counts, for no longer than `short_life`. Back-end pages, which
+// change the content in the request, get none.
+struct ContentSnapshot {
+    std::uint64_t version = 0;
+    std::chrono::seconds short_life{60};
 };
 
 // Runs a page body: PageEnd (Response.End / Redirect) ends it normally, and

@@ -1,11 +1,11 @@
 #include "publish/category_box.h"
 
-#include <map>
 #include <vector>
 
 #include "host/recordset.h"
 #include "host/text.h"
 #include "kernel/escape.h"
+#include "publish/category_scope.h"
 #include "publish/record_reader.h"
 
 namespace orvane::publish {
@@ -19,21 +19,6 @@ struct BoxRow {
     long id, rootid, depth;
     std::string name, readme;
 };
-
-// Live record counts by `column` (the category or the root) for the ids.
-std::map<long, long> record_counts(const Variant& connection, DownLoad_Cls& kernel, const Section& section,
-                                   const char* column, const std::string& ids) {
-    std::map<long, long> counts;
-    if (ids.empty()) return counts;
-    ignore_errors([&] {
-        auto rs = open_keyset(connection, kernel,
-                              std::string("select ") + column + ",count(" + section.record_id + ") from " +
-                                  section.records + " where isLock=0 and " + column + " in (" + ids + ") group by " +
-                                  column);
-        for (; !rs->eof(); rs->MoveNext()) counts[rs->field(Variant(0)).to_long()] = rs->field(Variant(1)).to_long();
-    });
-    return counts;
-}
 
 }  // namespace
 
@@ -55,11 +40,8 @@ std::string category_box(const Variant& connection, DownLoad_Cls& kernel, const 
                             text_field(*rs, section.category_name), text_field(*rs, "Readme")});
     });
 
-    std::string category_ids, root_ids;
-    for (const auto& r : rows) {
-        std::string& ids = r.depth == 0 ? root_ids : category_ids;
-        ids += (ids.empty() ? "" : ",") + std::to_string(r.depth == 0 ? r.rootid : r.id);
-    }
+    std::vector<long> category_ids, root_ids;
+    for (const auto& r : rows) (r.depth == 0 ? root_ids : category_ids).push_back(r.depth == 0 ? r.rootid : r.id);
     auto by_category = record_counts(connection, kernel, section, section.record_category, category_ids);
     auto by_root = record_counts(connection, kernel, section, "rootid", root_ids);
 

@@ -54,6 +54,9 @@ void PageRunner::run(Job job, std::shared_ptr<ByteChannel> channel) {
     try {
         auto context = site_.context(std::move(job.request), sink, lookup.session);
         *page_context = context;
+        if (!host::iequals(job.page.folder, "admin"))
+            context->lend(std::make_shared<host::ContentSnapshot>(
+                host::ContentSnapshot{site_.content_version().current(), site_.page_cache_settings().ttl}));
         host::run_page(*context, [&] {
             auto object = context->create_object(job.page.prog_id);
             // A class that has this page's operation still to come: the page is not there yet.

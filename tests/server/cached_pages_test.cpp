@@ -225,6 +225,33 @@ TEST_P(CachedSite, WithTheCacheOffEveryRequestIsBuiltAndStillTagged) {
     EXPECT_EQ(fetch(port, kPage, "If-None-Match: " + second.header("ETag") + "\r\n").status, 304);
 }
 
+// With the page cache off the list pages still keep the section's record
+// counts while the content stays as it was; a back-end request or another
+// process's change has them counted again.
+TEST_P(CachedSite, ListCountsAreKeptUntilTheContentChanges) {
+    start("page_cache = 0\n");
+    log_in();
+    const std::string list = "/Sorting.asp?sortid=1";
+    auto count_shown = [&](long n) {
+        return fetch(port, list).body.find("<strong>" + std::to_string(n) + "</strong></font>") != std::string::npos;
+    };
+    auto add_record = [&](int id) {
+        database()->execute("insert into OV_SoftInfo (softid, SoftName, sortid, rootid, SortName, SoftType, SoftTime, "
+                            "isTop, isLock, content, username) values (" + std::to_string(id) +
+                                ", 'More', 1, 1, 'x', 'x', '2026-01-02 10:00:00', 0, 0, '', 'ed')",
+                            {});
+    };
+    ASSERT_TRUE(count_shown(1));
+    add_record(8);
+    ASSERT_TRUE(count_shown(1));  // counted once for this content version
+    EXPECT_EQ(fetch(port, "/admin/admin_main.asp", "Cookie: " + admin + "\r\n").status, 200);
+    EXPECT_TRUE(count_shown(2));
+    add_record(9);
+    server::touch_content_stamp(layout);
+    site_->content_version().check_stamp();
+    EXPECT_TRUE(count_shown(3));
+}
+
 ORVANE_ON_BOTH_ENGINES(CachedSite);
 
 }  // namespace

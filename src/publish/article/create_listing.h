@@ -62,6 +62,7 @@ private:
     std::string temp_set(std::int16_t i) const;
     const ListSlots& list_slots();
     const RunBoxes& run_boxes();
+    RunBoxes make_run_boxes();
 
     // Generator: writes every page of one category in each of the orders.
     publish::ListOutcome CreateClassListing(long classid, std::span<const Order> orders, publish::RunReport& report,
@@ -71,7 +72,6 @@ private:
     void CreateListFolder(long classid);
 
     // Pieces of a listing page (create_listing_page.cpp).
-    std::string scope_condition(const Category* category);
     std::string frame(const Category* category, bool dynamic_page);
     std::string list_row(const host::Recordset& rs, const publish::Links& links, long sequence);
     std::string ListPathLinks(const Category& category);
@@ -80,7 +80,7 @@ private:
 
     std::optional<publish::AdColumn> ads_;  // built once per object
     std::optional<ListSlots> list_slots_;
-    std::optional<RunBoxes> run_boxes_;
+    std::shared_ptr<const RunBoxes> run_boxes_;
     long per_page_ = kDefaultPerPage;
     float started_ = 0;         // timer value at creation
     std::string page_classid_;  // the dynamic page's checked classid ("" for none)

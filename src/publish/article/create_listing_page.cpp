@@ -10,6 +10,8 @@
 #include "publish/article/article_boxes.h"
 #include "publish/article/create_listing.h"
 #include "publish/category_box.h"
+#include "publish/category_scope.h"
+#include "publish/content_cache.h"
 #include "publish/list_navigation.h"
 #include "publish/listing_writer.h"
 #include "publish/record_reader.h"
@@ -42,14 +44,22 @@ const Create_Listing::ListSlots& Create_Listing::list_slots() {
     return *list_slots_;
 }
 
-// Built at the first page of the object's run and kept for every page after.
+// Built at the first page of the object's run and kept for every page after
+// (and, on the public page, for the requests after while the content stays
+// as it was: they show hits and today marks, so only briefly).
 const Create_Listing::RunBoxes& Create_Listing::run_boxes() {
-    if (run_boxes_) return *run_boxes_;
+    if (!run_boxes_)
+        run_boxes_ = publish::kept<RunBoxes>(*kernel, "ListingBoxes_" + kernel->skinid.text(),
+                                             [&] { return make_run_boxes(); }, publish::Keep::Briefly);
+    return *run_boxes_;
+}
+
+Create_Listing::RunBoxes Create_Listing::make_run_boxes() {
     auto count = [&](std::int16_t i) { return positive_count(temp_set(i), kDefaultBoxRows); };
     auto length = [&](std::int16_t i) { return positive_count(temp_set(i), kDefaultTitleLength); };
     const std::string width = temp_set(18), height = temp_set(19);
     const std::string no_picture = publish::no_picture(*kernel, " width='" + width + "' height='" + height + "'");
-    run_boxes_ = RunBoxes{
+    return RunBoxes{
         publish::article_title_box(Conn, *kernel,
                                    {count(4), length(5), temp_set(6), "{$BestTopic}",
                                     " id,classid,Title, ClassName,InfoTime,Hits,isTop from OV_Article where isLock = 0 "
@@ -63,16 +73,6 @@ const Create_Listing::RunBoxes& Create_Listing::run_boxes() {
         publish::article_picture(Conn, *kernel, "InfoTime", width, height, no_picture),
         publish::article_picture(Conn, *kernel, "Hits", width, height, no_picture),
     };
-    return *run_boxes_;
-}
-
-// The articles a listing shows: a root category lists its whole tree by
-// rootid, any other its own articles and its descendants'; the recycle bin
-// never.
-std::string Create_Listing::scope_condition(const Category* category) {
-    if (!category) return "where isLock=0";
-    if (category->depth == 0) return "where isLock=0 and rootid = " + std::to_string(category->rootid);
-    return "where isLock=0 and classid in (" + publish::scope_ids(*kernel, "OV_Class", "classid", category->id) + ")";
 }
 
 // The page around the list; "{$ArticleList}" and the advertisements are left
@@ -146,13 +146,8 @@ std::string Create_Listing::ClassBox(const Category* category) {
 // One page of the dynamic listing, read directly at its position.
 std::string Create_Listing::ArticleListHtml(const Category* category, const Order& order, long page) {
     const ListSlots& slots = list_slots();
-    const std::string condition = scope_condition(category);
-    long count = 0;
-    ignore_errors([&] {
-        count = publish::open_keyset(Conn, *kernel, "Select count(id) from [OV_Article] " + condition)
-                    ->field(Variant(0))
-                    .to_long();
-    });
+    const auto scope = publish::counted_scope(Conn, *kernel, publish::kArticles, category);
+    const long count = scope.count;
     const long n = publish::page_count(count, per_page_);
     const long p = std::clamp(page, 1L, std::max(n, 1L));
     std::string list;
@@ -163,7 +158,7 @@ std::string Create_Listing::ArticleListHtml(const Category* category, const Orde
         const publish::Links links(*kernel);
         ignore_errors([&] {
             auto rs = publish::open_keyset(Conn, *kernel,
-                                           std::string("select ") + kListColumns + " from OV_Article " + condition +
+                                           std::string("select ") + kListColumns + " from OV_Article " + scope.condition +
                                                " order by isTop Desc, " + order.column + " Desc, ID Desc limit " +
                                                std::to_string(per_page_) + " offset " +
                                                std::to_string((p - 1) * per_page_));
@@ -200,7 +195,7 @@ bool Create_Listing::write_order_pages(const Category& category, const std::stri
     ignore_errors([&] {
         rs = publish::open_keyset(Conn, *kernel,
                                   std::string("select ") + kListColumns + " from OV_Article " +
-                                      scope_condition(&category) + " order by isTop Desc, " + order.column +
+                                      publish::scope_condition(*kernel, publish::kArticles, &category) + " order by isTop Desc, " + order.column +
                                       " Desc, ID Desc");
     });
     if (!rs || !rs->is_open()) return false;

@@ -71,7 +71,6 @@ private:
     void CreateSortFolder(long sortid);
 
     // Pieces of a list page (create_sorting_list.cpp).
-    std::string scope_condition(const Category* category);
     std::string frame(const Category* category, const std::string& sortname, const std::string& breadcrumb);
     std::string list_row(const host::Recordset& rs, const publish::Links& links);
     std::string SortPathLinks(const Category& category);

@@ -8,6 +8,7 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "publish/category_box.h"
+#include "publish/category_scope.h"
 #include "publish/list_navigation.h"
 #include "publish/listing_writer.h"
 #include "publish/record_reader.h"
@@ -44,15 +45,6 @@ const Create_Sorting::RowSlots& Create_Sorting::row_slots() {
                               whole_number(temp(7)).value_or(0), main(41), main(42)};
     }
     return *row_slots_;
-}
-
-// The records a list shows: a root category lists its whole tree by rootid,
-// any other its own records and its descendants'; the recycle bin never.
-std::string Create_Sorting::scope_condition(const Category* category) {
-    if (!category) return "where isLock=0";
-    if (category->depth == 0) return "where isLock=0 and rootid=" + std::to_string(category->rootid);
-    return "where isLock=0 and sortid in (" + publish::scope_ids(*kernel, "OV_SoftSort", "sortid", category->id) +
-           ")";
 }
 
 // The page around the list; "{$SortingList}" and the advertisements are
@@ -136,9 +128,8 @@ std::string Create_Sorting::SortBox(const Category* category) {
 std::string Create_Sorting::SoftListHtml(const Category* category, const std::string& sortname, const Order& order,
                                          long page) {
     const RowSlots& slots = row_slots();
-    const std::string condition = scope_condition(category);
-    long count = 0;
-    ignore_errors([&] { count = query("Select count(softid) from [OV_SoftInfo] " + condition)->field(Variant(0)).to_long(); });
+    const auto scope = publish::counted_scope(Conn, *kernel, publish::kSoftware, category);
+    const long count = scope.count;
     const long n = publish::page_count(count, per_page_);
     const long p = std::clamp(page, 1L, std::max(n, 1L));
     std::string list = host::replace_all(slots.head_dynamic, "{$SortID}", site_sortid_);
@@ -148,7 +139,7 @@ std::string Create_Sorting::SoftListHtml(const Category* category, const std::st
         // The page's ids first (a narrow sort), then their rows.
         std::vector<long> ids;
         ignore_errors([&] {
-            auto rs = query("select softid from OV_SoftInfo " + condition + " order by isTop Desc, " + order.column +
+            auto rs = query("select softid from OV_SoftInfo " + scope.condition + " order by isTop Desc, " + order.column +
                             " Desc, softid Desc limit " + std::to_string(per_page_) + " offset " +
                             std::to_string((p - 1) * per_page_));
             for (; !rs->eof(); rs->MoveNext()) ids.push_back(rs->field(Variant(0)).to_long());
@@ -200,7 +191,7 @@ bool Create_Sorting::write_order_pages(const Category& category, const std::stri
     const publish::SplitText page(frame_page, "{$SortingList}");
     std::shared_ptr<host::Recordset> rs;
     ignore_errors([&] {
-        rs = query(std::string("select ") + kListColumns + " from OV_SoftInfo " + scope_condition(&category) +
+        rs = query(std::string("select ") + kListColumns + " from OV_SoftInfo " + publish::scope_condition(*kernel, publish::kSoftware, &category) +
                    " order by isTop Desc, " + order.column + " Desc, softid Desc");
     });
     if (!rs || !rs->is_open()) return false;

@@ -1,0 +1,111 @@
+#include "publish/category_scope.h"
+
+#include "host/recordset.h"
+#include "host/text.h"
+#include "kernel/request_number.h"
+#include "publish/content_cache.h"
+#include "publish/page_frame.h"
+#include "publish/record_reader.h"
+
+namespace orvane::publish {
+
+using host::ignore_errors;
+using host::Variant;
+
+namespace {
+
+// The whole section's counts by its category column and by root.
+struct SectionCounts {
+    RecordCounts by_category, by_root;
+    long total = 0;
+};
+
+// Counts by `column`, of the ids in `ids` ("" for every value).
+RecordCounts count_by(const Variant& connection, DownLoad_Cls& kernel, const Section& section,
+                      const std::string& column, const std::string& ids) {
+    RecordCounts counts;
+    ignore_errors([&] {
+        auto rs = open_keyset(connection, kernel,
+                              "select " + column + ",count(" + section.record_id + ") from " + section.records +
+                                  " where isLock=0" + (ids.empty() ? "" : " and " + column + " in (" + ids + ")") +
+                                  " group by " + column);
+        for (; !rs->eof(); rs->MoveNext()) counts[rs->field(Variant(0)).to_long()] += rs->field(Variant(1)).to_long();
+    });
+    return counts;
+}
+
+std::shared_ptr<const SectionCounts> section_counts(const Variant& connection, DownLoad_Cls& kernel,
+                                                    const Section& section) {
+    return kept<SectionCounts>(kernel, std::string("RecordCounts_") + section.records, [&] {
+        SectionCounts counts{count_by(connection, kernel, section, section.record_category, ""),
+                             count_by(connection, kernel, section, "rootid", "")};
+        for (const auto& [id, n] : counts.by_category) counts.total += n;
+        return counts;
+    });
+}
+
+long value_of(const RecordCounts& counts, long id) {
+    const auto it = counts.find(id);
+    return it == counts.end() ? 0 : it->second;
+}
+
+std::string joined(const std::vector<long>& ids) {
+    std::string list;
+    for (long id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+    return list;
+}
+
+// The descendants' ids and the category's own.
+std::vector<long> tree_ids(DownLoad_Cls& kernel, const Section& section, long id) {
+    std::vector<long> ids;
+    for (const auto& part : host::split(scope_ids(kernel, section.categories, section.category_id, id), ","))
+        if (const auto value = whole_number(part)) ids.push_back(*value);
+    return ids;
+}
+
+std::string condition_of(const Section& section, const std::vector<long>& ids) {
+    return std::string("where isLock=0 and ") + section.record_category + " in (" + joined(ids) + ")";
+}
+
+}  // namespace
+
+RecordCounts record_counts(const Variant& connection, DownLoad_Cls& kernel, const Section& section,
+                           const std::string& column, const std::vector<long>& ids) {
+    if (ids.empty()) return {};
+    if (!keeps_content(kernel)) return count_by(connection, kernel, section, column, joined(ids));
+    const auto all = section_counts(connection, kernel, section);
+    const RecordCounts& from = column == "rootid" ? all->by_root : all->by_category;
+    RecordCounts counts;
+    for (long id : ids) counts[id] = value_of(from, id);
+    return counts;
+}
+
+std::string scope_condition(DownLoad_Cls& kernel, const Section& section, const CategoryRow* category) {
+    if (!category) return "where isLock=0";
+    if (category->depth == 0) return "where isLock=0 and rootid=" + std::to_string(category->rootid);
+    return condition_of(section, tree_ids(kernel, section, category->id));
+}
+
+CountedScope counted_scope(const Variant& connection, DownLoad_Cls& kernel, const Section& section,
+                           const CategoryRow* category) {
+    CountedScope scope;
+    std::vector<long> ids;
+    if (category && category->depth > 0) ids = tree_ids(kernel, section, category->id);
+    scope.condition = ids.empty() ? scope_condition(kernel, section, category) : condition_of(section, ids);
+    if (keeps_content(kernel)) {
+        const auto all = section_counts(connection, kernel, section);
+        if (!category) scope.count = all->total;
+        else if (category->depth == 0) scope.count = value_of(all->by_root, category->rootid);
+        else for (long id : ids) scope.count += value_of(all->by_category, id);
+        return scope;
+    }
+    ignore_errors([&] {
+        scope.count = open_keyset(connection, kernel, "select count(" + std::string(section.record_id) + ") from " +
+                                                          section.records + " " + scope.condition)
+                          ->field(Variant(0))
+                          .to_long();
+    });
+    return scope;
+}
+
+}  // namespace orvane::publish

@@ -1,0 +1,64 @@
+#pragma once
+// What public pages derive from the site's content and share between
+// requests (record counts, boxes that are the same on every page): an item
+// is kept with the content version it was built at and used again only by
+// requests of that version, and no longer than its maximum age (for items
+// that also show visitors' counts or the day). A request without a content
+// version (the back end, which changes the content in the request; the
+// command line) builds afresh every time.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "kernel/download_cls.h"
+
+namespace orvane::publish {
+
+class ContentCache {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration kForever = Clock::duration::max();
+
+    // The item `name` kept at `version`, no older than `max_age`; null for none.
+    std::shared_ptr<const void> find(const std::string& name, std::uint64_t version, Clock::duration max_age) const;
+    void keep(const std::string& name, std::uint64_t version, std::shared_ptr<const void> value);
+
+private:
+    struct Item {
+        std::uint64_t version;
+        Clock::time_point made;
+        std::shared_ptr<const void> value;
+    };
+    mutable std::mutex mutex_;
+    std::map<std::string, Item> items_;  // one per name: a newer version replaces the older
+};
+
+// Whether this request keeps what it derives (it has a content version).
+inline bool keeps_content(DownLoad_Cls& kernel) { return kernel.context()->service<host::ContentSnapshot>(); }
+
+// How long an item may be kept: while the content stays as it was, or also
+// no longer than the host's short life (an item that shows the day or the
+// visitors' counts).
+enum class Keep { WhileContentLasts, Briefly };
+
+// The item `name` of type T for this request: kept, or made by `build` (and
+// kept when the request has a content version). Names are the callers' own;
+// one name always holds one type.
+template <class T, class Build>
+std::shared_ptr<const T> kept(DownLoad_Cls& kernel, const std::string& name, Build&& build,
+                              Keep keep = Keep::WhileContentLasts) {
+    const auto* snapshot = kernel.context()->service<host::ContentSnapshot>();
+    if (!snapshot) return std::make_shared<const T>(build());
+    const auto max_age = keep == Keep::Briefly ? ContentCache::Clock::duration(snapshot->short_life)
+                                               : ContentCache::kForever;
+    auto& cache = kernel.Application().store().shared<ContentCache>();
+    if (auto found = cache.find(name, snapshot->version, max_age)) return std::static_pointer_cast<const T>(found);
+    auto made = std::make_shared<const T>(build());
+    cache.keep(name, snapshot->version, made);
+    return made;
+}
+
+}  // namespace orvane::publish
