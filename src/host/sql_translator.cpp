@@ -1,6 +1,7 @@
 #include "host/sql_translator.h"
 
 #include <array>
+#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -338,22 +339,39 @@ private:
             if (rewrite_select_top(i, end, out) || rewrite_delete_star(i, end, out) || rewrite_call(i, end, out) ||
                 rewrite_day_match(i, end, out) || rewrite_identity(i, end, out))
                 continue;
-            out += token_sql(tokens_[i]);
+            out += token_sql(i);
             ++i;
         }
         --depth_;
         return out;
     }
 
-    std::string token_sql(const Token& t) const {
+    std::string token_sql(std::size_t i) const {
+        const Token& t = tokens_[i];
         if (t.kind == Kind::Bracket) return bracket_name(t.text);
         if (t.kind != Kind::Word) return std::string(t.text);
         if (iequals(t.text, "true")) return "1";
         if (iequals(t.text, "false")) return "0";
-        // Access and SQL Server compare text without regard to case.
-        if (dialect_ == SqlDialect::Postgres && iequals(t.text, "like"))
+        // Access and SQL Server compare text without regard to case. A
+        // written pattern without letters that have case (Chinese text, say)
+        // keeps LIKE, which PostgreSQL matches several times faster.
+        if (dialect_ == SqlDialect::Postgres && iequals(t.text, "like") && !caseless_pattern_after(i))
             return (t.text[0] == 'L' ? "I" : "i") + std::string(t.text);
         return std::string(t.text);
+    }
+
+    // Whether the token after `i` (past spaces) is a string literal whose
+    // characters are all without case: ASCII other than letters, and the
+    // scripts from CJK radicals to Hangul (U+2E80 to U+D7FF).
+    bool caseless_pattern_after(std::size_t i) const {
+        std::size_t k = i + 1;
+        while (k < tokens_.size() && tokens_[k].kind == Kind::Space) ++k;
+        if (k >= tokens_.size() || tokens_[k].kind != Kind::String) return false;
+        for (char32_t c : code_points(tokens_[k].text)) {
+            const bool ascii_caseless = c < 0x80 && !std::isalpha(static_cast<int>(c));
+            if (!ascii_caseless && !(c >= 0x2E80 && c <= 0xD7FF)) return false;
+        }
+        return true;
     }
 
     // SQLite reads [name] itself (and reports an unknown one, where a "name"

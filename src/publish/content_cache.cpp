@@ -1,5 +1,8 @@
 #include "publish/content_cache.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace orvane::publish {
 
 std::shared_ptr<const void> ContentCache::find(const std::string& name, std::uint64_t version,
@@ -13,10 +16,28 @@ std::shared_ptr<const void> ContentCache::find(const std::string& name, std::uin
 
 void ContentCache::keep(const std::string& name, std::uint64_t version, std::shared_ptr<const void> value) {
     std::lock_guard lock(mutex_);
+    if (items_.size() >= most_items_ && !items_.contains(name)) make_room(version);
     Item& item = items_[name];
     // A request that began before a change must not put back what the change replaced.
     if (item.value && item.version > version) return;
     item = {version, Clock::now(), std::move(value)};
+}
+
+std::size_t ContentCache::size() const {
+    std::lock_guard lock(mutex_);
+    return items_.size();
+}
+
+void ContentCache::make_room(std::uint64_t version) {
+    std::erase_if(items_, [&](const auto& entry) { return entry.second.version < version; });
+    if (items_.size() < most_items_) return;
+    std::vector<Clock::time_point> made;
+    made.reserve(items_.size());
+    for (const auto& [name, item] : items_) made.push_back(item.made);
+    const auto middle = made.begin() + static_cast<std::ptrdiff_t>(made.size() / 2);
+    std::nth_element(made.begin(), middle, made.end());
+    const Clock::time_point cut = *middle;
+    std::erase_if(items_, [&](const auto& entry) { return entry.second.made <= cut; });
 }
 
 }  // namespace orvane::publish

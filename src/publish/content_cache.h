@@ -8,6 +8,7 @@
 // command line) builds afresh every time.
 #include <chrono>
 #include <cstdint>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,10 +22,15 @@ class ContentCache {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr Clock::duration kForever = Clock::duration::max();
+    // Items kept at most (the related-records rows are one item per title key).
+    static constexpr std::size_t kMostItems = 20000;
+
+    explicit ContentCache(std::size_t most_items = kMostItems) : most_items_(most_items) {}
 
     // The item `name` kept at `version`, no older than `max_age`; null for none.
     std::shared_ptr<const void> find(const std::string& name, std::uint64_t version, Clock::duration max_age) const;
     void keep(const std::string& name, std::uint64_t version, std::shared_ptr<const void> value);
+    std::size_t size() const;
 
 private:
     struct Item {
@@ -32,6 +38,11 @@ private:
         Clock::time_point made;
         std::shared_ptr<const void> value;
     };
+    // Makes room for one more item: drops those of older versions, then the
+    // older half by age.
+    void make_room(std::uint64_t version);
+
+    const std::size_t most_items_;
     mutable std::mutex mutex_;
     std::map<std::string, Item> items_;  // one per name: a newer version replaces the older
 };

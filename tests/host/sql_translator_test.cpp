@@ -58,6 +58,13 @@ TEST(SqlTranslator, NamesTopAndStatementShapes) {
         {"select * from OV_Message where title like '%abc%' or content LIKE '%d%'",
          "select * from OV_Message where title like '%abc%' or content LIKE '%d%'",
          "select * from OV_Message where title ilike '%abc%' or content ILIKE '%d%'"},
+        // A written pattern without cased letters needs no case folding; a
+        // bound one may have them.
+        {"where t.title like '%万能驱动%' and a like '%1-2_%' and b like ?",
+         "where t.title like '%万能驱动%' and a like '%1-2_%' and b like ?",
+         "where t.title like '%万能驱动%' and a like '%1-2_%' and b ilike ?"},
+        {"where t like '%驱动Pro%' or t like '%ＡＢ%' or t LIKE  'é'", "where t like '%驱动Pro%' or t like '%ＡＢ%' or t LIKE  'é'",
+         "where t ilike '%驱动Pro%' or t ilike '%ＡＢ%' or t ILIKE  'é'"},
     });
 }
 
@@ -122,9 +129,9 @@ TEST(SqlTranslator, AccessDaySelection) {
         {"where a.InfoTime not like '%2026-12-31%'", "where date(a.InfoTime) <> '2026-12-31'",
          "where a.InfoTime::date <> date '2026-12-31'"},
         // Other patterns stay text matches.
-        {"where title like '%2026-1-5 %'", "where title like '%2026-1-5 %'", "where title ilike '%2026-1-5 %'"},
-        {"where title like '%2026-13-5%'", "where title like '%2026-13-5%'", "where title ilike '%2026-13-5%'"},
-        {"where title like '2026-1-5%'", "where title like '2026-1-5%'", "where title ilike '2026-1-5%'"},
+        {"where title like '%2026-1-5 %'", "where title like '%2026-1-5 %'", "where title like '%2026-1-5 %'"},
+        {"where title like '%2026-13-5%'", "where title like '%2026-13-5%'", "where title like '%2026-13-5%'"},
+        {"where title like '2026-1-5%'", "where title like '2026-1-5%'", "where title like '2026-1-5%'"},
     });
 }
 

@@ -24,4 +24,16 @@ TEST(ContentCache, AnItemServesOnlyTheVersionItWasBuiltAt) {
     EXPECT_EQ(cache.find("counts", 3, std::chrono::seconds(60)), second);
 }
 
+TEST(ContentCache, TheNumberOfItemsIsBounded) {
+    ContentCache cache(4);
+    const auto value = std::make_shared<const int>(0);
+    cache.keep("old", 1, value);
+    for (int i = 0; i < 10; ++i) {
+        cache.keep("item" + std::to_string(i), 2, value);
+        EXPECT_LE(cache.size(), 4u);
+        EXPECT_EQ(cache.find("item" + std::to_string(i), 2, ContentCache::kForever), value);
+    }
+    EXPECT_EQ(cache.find("old", 1, ContentCache::kForever), nullptr);
+}
+
 }  // namespace
