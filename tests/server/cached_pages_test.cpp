@@ -226,9 +226,9 @@ TEST_P(CachedSite, WithTheCacheOffEveryRequestIsBuiltAndStillTagged) {
 }
 
 // With the page cache off the list pages still keep the section's record
-// counts while the content stays as it was; a back-end request or another
-// process's change has them counted again.
-TEST_P(CachedSite, ListCountsAreKeptUntilTheContentChanges) {
+// counts and category tree while the content stays as it was; a back-end
+// request or another process's change has them read again.
+TEST_P(CachedSite, ListCountsAndCategoriesAreKeptUntilTheContentChanges) {
     start("page_cache = 0\n");
     log_in();
     const std::string list = "/Sorting.asp?sortid=1";
@@ -241,11 +241,18 @@ TEST_P(CachedSite, ListCountsAreKeptUntilTheContentChanges) {
                                 ", 'More', 1, 1, 'x', 'x', '2026-01-02 10:00:00', 0, 0, '', 'ed')",
                             {});
     };
+    auto path_shown = [&](const std::string& root) {
+        return shows(fetch(port, "/Sorting.asp?sortid=2"), root + "</a>→<a href='?sortid=2'>系统优化</a>");
+    };
     ASSERT_TRUE(count_shown(1));
+    ASSERT_TRUE(path_shown("<a href='?sortid=1'>系统工具"));
     add_record(8);
-    ASSERT_TRUE(count_shown(1));  // counted once for this content version
+    database()->execute("update OV_SoftSort set SortName = '改名工具' where sortid = 1", {});
+    ASSERT_TRUE(count_shown(1));  // read once for this content version
+    ASSERT_TRUE(path_shown("<a href='?sortid=1'>系统工具"));
     EXPECT_EQ(fetch(port, "/admin/admin_main.asp", "Cookie: " + admin + "\r\n").status, 200);
     EXPECT_TRUE(count_shown(2));
+    EXPECT_TRUE(path_shown("<a href='?sortid=1'>改名工具"));
     add_record(9);
     server::touch_content_stamp(layout);
     site_->content_version().check_stamp();
