@@ -29,21 +29,24 @@ CategoryRow category_of(const host::Recordset& rs, const Section& section) {
 // for as long as the site's content stays as it was.
 using CategoryTable = std::unordered_map<long, CategoryRow>;
 
+// None (and nothing kept) when the tree cannot be read.
 std::shared_ptr<const CategoryTable> category_table(const host::Variant& connection, DownLoad_Cls& kernel,
                                                     const Section& section) {
-    return kept<CategoryTable>(kernel, std::string("Categories_") + section.categories, [&] {
-        CategoryTable table;
-        host::ignore_errors([&] {
+    std::shared_ptr<const CategoryTable> table = std::make_shared<const CategoryTable>();
+    host::ignore_errors([&] {
+        table = kept<CategoryTable>(kernel, std::string("Categories_") + section.categories, [&] {
+            CategoryTable rows;
             auto rs = open_keyset(connection, kernel,
                                   std::string("select ") + section.category_id + "," + section.category_name +
                                       kCategoryColumns + section.categories + "]");
             for (; !rs->eof(); rs->MoveNext()) {
                 CategoryRow row = category_of(*rs, section);
-                table.emplace(row.id, std::move(row));
+                rows.emplace(row.id, std::move(row));
             }
+            return rows;
         });
-        return table;
     });
+    return table;
 }
 
 }  // namespace

@@ -20,28 +20,32 @@ struct SectionCounts {
     long total = 0;
 };
 
-// Counts by `column`, of the ids in `ids` ("" for every value).
+// Counts by `column`, of the ids in `ids` ("" for every value); raises when
+// the statement fails.
 RecordCounts count_by(const Variant& connection, DownLoad_Cls& kernel, const Section& section,
                       const std::string& column, const std::string& ids) {
     RecordCounts counts;
-    ignore_errors([&] {
-        auto rs = open_keyset(connection, kernel,
-                              "select " + column + ",count(" + section.record_id + ") from " + section.records +
-                                  " where isLock=0" + (ids.empty() ? "" : " and " + column + " in (" + ids + ")") +
-                                  " group by " + column);
-        for (; !rs->eof(); rs->MoveNext()) counts[rs->field(Variant(0)).to_long()] += rs->field(Variant(1)).to_long();
-    });
+    auto rs = open_keyset(connection, kernel,
+                          "select " + column + ",count(" + section.record_id + ") from " + section.records +
+                              " where isLock=0" + (ids.empty() ? "" : " and " + column + " in (" + ids + ")") +
+                              " group by " + column);
+    for (; !rs->eof(); rs->MoveNext()) counts[rs->field(Variant(0)).to_long()] += rs->field(Variant(1)).to_long();
     return counts;
 }
 
+// The whole section's counts; none (and nothing kept) when they cannot be read.
 std::shared_ptr<const SectionCounts> section_counts(const Variant& connection, DownLoad_Cls& kernel,
                                                     const Section& section) {
-    return kept<SectionCounts>(kernel, std::string("RecordCounts_") + section.records, [&] {
-        SectionCounts counts{count_by(connection, kernel, section, section.record_category, ""),
-                             count_by(connection, kernel, section, "rootid", "")};
-        for (const auto& [id, n] : counts.by_category) counts.total += n;
-        return counts;
+    std::shared_ptr<const SectionCounts> counts = std::make_shared<const SectionCounts>();
+    ignore_errors([&] {
+        counts = kept<SectionCounts>(kernel, std::string("RecordCounts_") + section.records, [&] {
+            SectionCounts all{count_by(connection, kernel, section, section.record_category, ""),
+                              count_by(connection, kernel, section, "rootid", "")};
+            for (const auto& [id, n] : all.by_category) all.total += n;
+            return all;
+        });
     });
+    return counts;
 }
 
 long value_of(const RecordCounts& counts, long id) {
@@ -72,7 +76,11 @@ std::string condition_of(const Section& section, const std::vector<long>& ids) {
 RecordCounts record_counts(const Variant& connection, DownLoad_Cls& kernel, const Section& section,
                            const std::string& column, const std::vector<long>& ids) {
     if (ids.empty()) return {};
-    if (!keeps_content(kernel)) return count_by(connection, kernel, section, column, joined(ids));
+    if (!keeps_content(kernel)) {
+        RecordCounts counts;
+        ignore_errors([&] { counts = count_by(connection, kernel, section, column, joined(ids)); });
+        return counts;
+    }
     const auto all = section_counts(connection, kernel, section);
     const RecordCounts& from = column == "rootid" ? all->by_root : all->by_category;
     RecordCounts counts;

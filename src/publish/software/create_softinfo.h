@@ -74,6 +74,8 @@ private:
 
     // Value builders.
     std::string GetDownLoadUrl(long softid);
+    using Servers = std::vector<std::pair<std::string, std::string>>;  // id, name
+    std::shared_ptr<const Servers> download_servers(long group);
     std::string GetSoftUrl(long softid);
     std::string SoftEssayList(long softid);
     std::string SortPathLinks(const publish::CategoryRow& category);

@@ -3,6 +3,7 @@
 #include "host/regexp.h"
 #include "host/text.h"
 #include "kernel/escape.h"
+#include "publish/content_cache.h"
 #include "publish/record_reader.h"
 #include "publish/related_box.h"
 #include "publish/software/create_softinfo.h"
@@ -236,16 +237,27 @@ std::string Create_SoftInfo::GetDownLoadUrl(long softid) {
             continue;
         }
         ignore_errors([&] {
-            const Variant root[] = {Variant(group)};
-            auto servers = query("select  * from OV_ServerSite where depth = 1 And rootid = ? order by orders", root);
-            if (servers->eof()) html += "还没有添加下载服务器!";
-            for (; !servers->eof(); servers->MoveNext())
-                html += line(address_id, text_field(*servers, "serverid"),
-                             escape::text(kind_of("OV_ServerSite", "ServerName"),
-                                          host::trim(text_field(*servers, "ServerName"))));
+            const auto servers = download_servers(group);
+            if (servers->empty()) html += "还没有添加下载服务器!";
+            for (const auto& [server_id, name] : *servers)
+                html += line(address_id, server_id, escape::text(kind_of("OV_ServerSite", "ServerName"), name));
         });
     }
     return html;
+}
+
+// The servers of a download group (their ids and names), in their order:
+// read once per content version on the public page (a failed read raises
+// and is not kept).
+std::shared_ptr<const Create_SoftInfo::Servers> Create_SoftInfo::download_servers(long group) {
+    return publish::kept<Servers>(*kernel, "DownloadServers_" + std::to_string(group), [&] {
+        Servers servers;
+        const Variant root[] = {Variant(group)};
+        auto rs = query("select  * from OV_ServerSite where depth = 1 And rootid = ? order by orders", root);
+        for (; !rs->eof(); rs->MoveNext())
+            servers.emplace_back(text_field(*rs, "serverid"), host::trim(text_field(*rs, "ServerName")));
+        return servers;
+    });
 }
 
 std::string Create_SoftInfo::GetSoftUrl(long softid) {
