@@ -81,6 +81,7 @@ private:
     // The boxes of an article page (create_article_boxes.cpp).
     std::string ClassPathLinks(const publish::CategoryRow& category);
     std::string HotArticleBox();
+    std::string make_hot_box();
     std::string KeyArticleBox(const std::string& title, long id);
     std::string FormerArticleLink(long id);
     std::string NextArticleLink(long id);

@@ -5,6 +5,7 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "publish/article/create_article.h"
+#include "publish/content_cache.h"
 #include "publish/record_reader.h"
 #include "publish/related_box.h"
 
@@ -34,9 +35,16 @@ std::string Create_Article::ClassPathLinks(const publish::CategoryRow& category)
                                   [&](long id) { return links.listing(id); });
 }
 
-// The most read articles; the same on every page, so a run builds it once.
+// The most read articles; the same on every page, so a run builds it once
+// (and the public page keeps it briefly: it shows hits and today marks).
 std::string Create_Article::HotArticleBox() {
-    if (hot_box_) return *hot_box_;
+    if (!hot_box_)
+        hot_box_ = *publish::kept<std::string>(*kernel, "HotArticles_" + kernel->skinid.text(),
+                                              [&] { return make_hot_box(); }, publish::Keep::Briefly);
+    return *hot_box_;
+}
+
+std::string Create_Article::make_hot_box() {
     const long count = positive_count(publish::slot([&] { return kernel->TempSet(4); }), kHotRows);
     const long length = positive_count(publish::slot([&] { return kernel->TempSet(5); }), kHotLength);
     const std::string row = publish::slot([&] { return kernel->TempSet(6); });
@@ -61,8 +69,7 @@ std::string Create_Article::HotArticleBox() {
             html = host::replace_all(html, "{$ArticleHits}", text_field(*rs, "Hits"));
         }
     });
-    if (!any) html = "还没有热门文章!";
-    return *(hot_box_ = html);
+    return any ? html : "还没有热门文章!";
 }
 
 // Published articles whose title holds the first four characters of this
