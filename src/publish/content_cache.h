@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "kernel/download_cls.h"
 
@@ -70,6 +71,14 @@ std::shared_ptr<const T> kept(DownLoad_Cls& kernel, const std::string& name, Bui
     auto made = std::make_shared<const T>(build());
     cache.keep(name, snapshot->version, made);
     return made;
+}
+
+// A page (without its advertisements) that is the same for every visitor of
+// a skin, such as a home page: kept briefly, as it shows hits and today
+// marks. `name` is the page's own prefix.
+template <class Build>
+std::string kept_page(DownLoad_Cls& kernel, const std::string& name, Build&& build) {
+    return *kept<std::string>(kernel, name + kernel.skinid.text(), std::forward<Build>(build), Keep::Briefly);
 }
 
 }  // namespace orvane::publish

@@ -259,6 +259,22 @@ TEST_P(CachedSite, ListCountsAndCategoriesAreKeptUntilTheContentChanges) {
     EXPECT_TRUE(count_shown(3));
 }
 
+// The home pages are the same for every visitor of a skin: with the page
+// cache off they are still kept, until the content changes or, as they show
+// hits and today marks, the short time limit passes.
+TEST_P(CachedSite, HomePagesAreKeptBrieflyWithTheCacheOff) {
+    start("page_cache = 0\npage_cache_ttl = 1\n");
+    log_in();
+    ASSERT_TRUE(shows(fetch(port, "/index.asp"), "First name"));
+    rename_record("Second name");
+    EXPECT_TRUE(shows(fetch(port, "/index.asp"), "First name"));
+    EXPECT_EQ(fetch(port, "/admin/admin_main.asp", "Cookie: " + admin + "\r\n").status, 200);
+    EXPECT_TRUE(shows(fetch(port, "/index.asp"), "Second name"));
+    rename_record("Third name");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_TRUE(shows(fetch(port, "/index.asp"), "Third name"));
+}
+
 ORVANE_ON_BOTH_ENGINES(CachedSite);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/text.h"
+#include "publish/content_cache.h"
 #include "publish/file_generator.h"
 
 namespace orvane {
@@ -68,6 +69,11 @@ void Create_ArticleIndex::ArticleIndex() {
 
 std::string Create_ArticleIndex::HomePageHtml() {
     publish::AdColumn ads(*kernel, Server(), kAdColumn);
+    return ads.fill(publish::kept_page(*kernel, "ArticleHome_", [&] { return home_page(); }));
+}
+
+// The page without its advertisements.
+std::string Create_ArticleIndex::home_page() {
     std::string caption = main_set(44);
     if (caption.empty()) caption = "文章首页";
     // The article section's menu; the rest of the frame as on every page.
@@ -96,7 +102,7 @@ std::string Create_ArticleIndex::HomePageHtml() {
         ignore_errors([&] { value = build(*this); });
         page = host::replace_all(page, name, value);
     }
-    return ads.fill(std::move(page));
+    return page;
 }
 
 }  // namespace orvane

@@ -36,6 +36,7 @@ private:
     std::string temp_set(std::int16_t i) const;
 
     std::string HomePageHtml();
+    std::string home_page();
 
     // Boxes (create_article_index_boxes.cpp).
     std::string NewArticleBox();

@@ -8,6 +8,7 @@
 #include "host/recordset.h"
 #include "host/text.h"
 #include "kernel/escape.h"
+#include "publish/content_cache.h"
 #include "publish/file_generator.h"
 #include "publish/record_reader.h"
 
@@ -71,6 +72,11 @@ void Create_SoftIndex::IndexHtml() {
 std::string Create_SoftIndex::HomePageHtml() {
     ignore_errors([&] { kernel->LoadTemplates("index"); });
     publish::AdColumn ads(*kernel, Server(), kAdColumn);
+    return ads.fill(publish::kept_page(*kernel, "SoftHome_", [&] { return home_page(); }));
+}
+
+// The page without its advertisements.
+std::string Create_SoftIndex::home_page() {
     std::string page = publish::fill_frame(publish::assemble_skeleton(*kernel, 4), *kernel);
     using Self = Create_SoftIndex;
     // In the order they are replaced; each block is built only when the
@@ -94,7 +100,7 @@ std::string Create_SoftIndex::HomePageHtml() {
         ignore_errors([&] { value = build(*this); });
         page = host::replace_all(page, name, value);
     }
-    return ads.fill(std::move(page));
+    return page;
 }
 
 // ---- friend links ------------------------------------------------------------

@@ -38,6 +38,7 @@ private:
     std::shared_ptr<host::Recordset> query(const std::string& sql);
 
     std::string HomePageHtml();
+    std::string home_page();
 
     // Blocks (create_soft_index_blocks.cpp).
     struct SoftBox;
