@@ -20,8 +20,9 @@ namespace {
 constexpr const char* kCategoryColumns = ",rootid,depth,ParentID,strParent,Child from [";
 
 CategoryRow category_of(const host::Recordset& rs, const Section& section) {
-    return CategoryRow{long_field(rs, section.category_id), long_field(rs, "rootid"),   long_field(rs, "depth"),
-                       long_field(rs, "ParentID"),          long_field(rs, "Child"),    text_field(rs, section.category_name),
+    return CategoryRow{long_field(rs, section.category_id), long_field(rs, "rootid"),
+                       long_field(rs, "depth"),             long_field(rs, "ParentID"),
+                       long_field(rs, "Child"),             text_field(rs, section.category_name),
                        text_field(rs, "strParent")};
 }
 

@@ -89,8 +89,8 @@ std::string related_box(const host::Variant& connection, DownLoad_Cls& kernel, c
             "<A HREF='" + links.record(section, r.category, r.id) + "' title='" + look.title_label +
                 escape::attr(section.title_kind, r.name) + "<BR>更新时间: " + r.time_text + "<BR>" +
                 look.hits_label + r.hits + "'" + (query.link_class.empty() ? "" : " class='" + query.link_class + "'") +
-                " target=_blank>" + escape::text(section.title_kind, kernel.gotTopic(host::Variant(r.name), query.length)) +
-                "</A>");
+                " target=_blank>" +
+                escape::text(section.title_kind, kernel.gotTopic(host::Variant(r.name), query.length)) + "</A>");
     }
     return html;
 }

@@ -63,7 +63,8 @@ TEST(SqlTranslator, NamesTopAndStatementShapes) {
         {"where t.title like '%万能驱动%' and a like '%1-2_%' and b like ?",
          "where t.title like '%万能驱动%' and a like '%1-2_%' and b like ?",
          "where t.title like '%万能驱动%' and a like '%1-2_%' and b ilike ?"},
-        {"where t like '%驱动Pro%' or t like '%ＡＢ%' or t LIKE  'é'", "where t like '%驱动Pro%' or t like '%ＡＢ%' or t LIKE  'é'",
+        {"where t like '%驱动Pro%' or t like '%ＡＢ%' or t LIKE  'é'",
+         "where t like '%驱动Pro%' or t like '%ＡＢ%' or t LIKE  'é'",
          "where t ilike '%驱动Pro%' or t ilike '%ＡＢ%' or t ILIKE  'é'"},
     });
 }

@@ -88,6 +88,12 @@ private:
     std::string ArticleEssayList(long id);
     // The nearest published article below (`below`) or above `id`, as a link.
     std::string neighbour_link(long id, bool below);
+    // The links to the articles before and after one (empty for none).
+    struct Neighbours {
+        long id;
+        std::string below, above;
+    };
+    Neighbours read_neighbours(long id);
 
     // The lists (create_article_lists.cpp).
     void run_list_generator(const char* purview, const std::string& message,
@@ -105,6 +111,7 @@ private:
     // The same for every article page of a run: built once.
     std::optional<publish::AdColumn> ads_;
     std::optional<std::string> hot_box_;
+    std::optional<Neighbours> neighbours_;  // of the last article asked for
     std::set<long> folders_made_;  // category folders this run has seen to
     Outcome outcome_ = Outcome::BadId;
     std::string unwritten_file_;  // the file of a NotWritten outcome

@@ -93,18 +93,30 @@ std::string Create_Article::NextArticleLink(long id) { return neighbour_link(id,
 // article in the recycle bin is passed over, so the link never leads to a
 // page that is not there. None: the template's stand-in text.
 std::string Create_Article::neighbour_link(long id, bool below) {
-    std::string link;
-    ignore_errors([&] {
-        const Variant key[] = {Variant(id)};
-        auto rs = publish::open_keyset(Conn, *kernel,
-                                       "select top 1 id,classid,title from OV_Article where isLock=0 and id " +
-                                           std::string(below ? "<" : ">") + " ? order by id " + (below ? "desc" : "asc"),
-                                       key);
-        if (rs->eof()) return;
-        link = "<a href='" + publish::Links(*kernel).article(long_field(*rs, "classid"), long_field(*rs, "id")) + "'>" +
-               escape::text(kTitle, text_field(*rs, "title")) + "</a>";
-    });
+    if (!neighbours_ || neighbours_->id != id) neighbours_ = read_neighbours(id);
+    const std::string& link = below ? neighbours_->below : neighbours_->above;
     return link.empty() ? publish::slot([&] { return kernel->TempSet(3); }) : link;
+}
+
+// Both neighbours' links, in one statement.
+Create_Article::Neighbours Create_Article::read_neighbours(long id) {
+    Neighbours found{id, {}, {}};
+    ignore_errors([&] {
+        const Variant key[] = {Variant(id), Variant(id)};
+        auto rs = publish::open_keyset(
+            Conn, *kernel,
+            "select * from (select top 1 id,classid,title from OV_Article where isLock=0 and id < ? order by id desc) b "
+            "union all "
+            "select * from (select top 1 id,classid,title from OV_Article where isLock=0 and id > ? order by id asc) a",
+            key);
+        for (; !rs->eof(); rs->MoveNext()) {
+            const long other = long_field(*rs, "id");
+            (other < id ? found.below : found.above) =
+                "<a href='" + publish::Links(*kernel).article(long_field(*rs, "classid"), other) + "'>" +
+                escape::text(kTitle, text_field(*rs, "title")) + "</a>";
+        }
+    });
+    return found;
 }
 
 // The newest comments; the visitors' names and texts are escaped.

@@ -158,8 +158,8 @@ std::string Create_Listing::ArticleListHtml(const Category* category, const Orde
         const publish::Links links(*kernel);
         ignore_errors([&] {
             auto rs = publish::open_keyset(Conn, *kernel,
-                                           std::string("select ") + kListColumns + " from OV_Article " + scope.condition +
-                                               " order by isTop Desc, " + order.column + " Desc, ID Desc limit " +
+                                           std::string("select ") + kListColumns + " from OV_Article " +
+                                               scope.condition + " order by isTop Desc, " + order.column + " Desc, ID Desc limit " +
                                                std::to_string(per_page_) + " offset " +
                                                std::to_string((p - 1) * per_page_));
             long sequence = (p - 1) * per_page_ + 1;
@@ -195,8 +195,8 @@ bool Create_Listing::write_order_pages(const Category& category, const std::stri
     ignore_errors([&] {
         rs = publish::open_keyset(Conn, *kernel,
                                   std::string("select ") + kListColumns + " from OV_Article " +
-                                      publish::scope_condition(*kernel, publish::kArticles, &category) + " order by isTop Desc, " + order.column +
-                                      " Desc, ID Desc");
+                                      publish::scope_condition(*kernel, publish::kArticles, &category) +
+                                      " order by isTop Desc, " + order.column + " Desc, ID Desc");
     });
     if (!rs || !rs->is_open()) return false;
 

@@ -7,6 +7,8 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kernel/page_class.h"
 #include "publish/category_reader.h"
@@ -74,6 +76,13 @@ private:
 
     // Value builders.
     std::string GetDownLoadUrl(long softid);
+    struct Address {
+        std::string id;
+        long group;  // the download server group, 0 for a direct address
+        std::string site_name, direct;
+    };
+    using Addresses = std::vector<Address>;
+    const Addresses& download_addresses(long softid);
     using Servers = std::vector<std::pair<std::string, std::string>>;  // id, name
     std::shared_ptr<const Servers> download_servers(long group);
     std::string GetSoftUrl(long softid);
@@ -89,6 +98,7 @@ private:
     Outcome outcome_ = Outcome::BadId;
     std::string unwritten_file_;  // the file of a NotWritten outcome
     bool in_batch_ = false;  // a run's progress list: no page messages
+    std::optional<std::pair<long, Addresses>> addresses_;  // of the last record asked for
 };
 
 }  // namespace orvane

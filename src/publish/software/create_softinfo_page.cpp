@@ -220,27 +220,23 @@ std::string Create_SoftInfo::SortPathLinks(const publish::CategoryRow& category)
 }
 
 std::string Create_SoftInfo::GetDownLoadUrl(long softid) {
-    const Variant key[] = {Variant(softid)};
     auto line = [&](const std::string& address_id, const std::string& server_id, const std::string& text) {
         return "&nbsp;&nbsp;<img src='" + kernel->SetupDir + "images/download.gif' border=0> <a href='" +
                kernel->SetupDir + "download.asp?id=" + address_id + "&downid=" + server_id + "'>" + text + "</a><BR>";
     };
-    auto rs = query("select  * from  OV_SoftSite where SoftID=?", key);
-    if (rs->eof()) return "还没有添加下载地址!";
+    const Addresses& addresses = download_addresses(softid);
+    if (addresses.empty()) return "还没有添加下载地址!";
     std::string html;
-    for (; !rs->eof(); rs->MoveNext()) {
-        const std::string address_id = text_field(*rs, "id");
-        const long group = long_field(*rs, "serverid");
-        if (group == 0) {
-            html += line(address_id, "0",
-                         escape::text(kind_of("OV_SoftSite", "SiteName"), host::trim(text_field(*rs, "SiteName"))));
+    for (const Address& address : addresses) {
+        if (address.group == 0) {
+            html += line(address.id, "0", escape::text(kind_of("OV_SoftSite", "SiteName"), address.site_name));
             continue;
         }
         ignore_errors([&] {
-            const auto servers = download_servers(group);
+            const auto servers = download_servers(address.group);
             if (servers->empty()) html += "还没有添加下载服务器!";
             for (const auto& [server_id, name] : *servers)
-                html += line(address_id, server_id, escape::text(kind_of("OV_ServerSite", "ServerName"), name));
+                html += line(address.id, server_id, escape::text(kind_of("OV_ServerSite", "ServerName"), name));
         });
     }
     return html;
@@ -263,13 +259,27 @@ std::shared_ptr<const Create_SoftInfo::Servers> Create_SoftInfo::download_server
 std::string Create_SoftInfo::GetSoftUrl(long softid) {
     std::string url = "#";
     ignore_errors([&] {
-        const Variant key[] = {Variant(softid)};
-        auto rs = query("select  top 1 * from  OV_SoftSite where SoftID=? order by id Desc", key);
-        if (rs->eof()) return;
-        // A direct address that may not be linked is left out.
-        url = long_field(*rs, "serverid") == 0 ? escape::url(host::trim(text_field(*rs, "DownSite"))) : "";
+        const Addresses& addresses = download_addresses(softid);
+        if (addresses.empty()) return;
+        // The newest address; a direct one that may not be linked is left out.
+        const Address& newest = addresses.back();
+        url = newest.group == 0 ? escape::url(newest.direct) : "";
     });
     return url;
+}
+
+// The record's download addresses in the order they were added, read once
+// for both the address list and the direct link; raises when they cannot be read.
+const Create_SoftInfo::Addresses& Create_SoftInfo::download_addresses(long softid) {
+    if (addresses_ && addresses_->first == softid) return addresses_->second;
+    const Variant key[] = {Variant(softid)};
+    auto rs = query("select id,serverid,SiteName,DownSite from OV_SoftSite where SoftID=? order by id", key);
+    Addresses addresses;
+    for (; !rs->eof(); rs->MoveNext())
+        addresses.push_back({text_field(*rs, "id"), long_field(*rs, "serverid"),
+                             host::trim(text_field(*rs, "SiteName")), host::trim(text_field(*rs, "DownSite"))});
+    addresses_.emplace(softid, std::move(addresses));
+    return addresses_->second;
 }
 
 // The newest comments; the visitors' names and texts are escaped.

@@ -139,8 +139,8 @@ std::string Create_Sorting::SoftListHtml(const Category* category, const std::st
         // The page's ids first (a narrow sort), then their rows.
         std::vector<long> ids;
         ignore_errors([&] {
-            auto rs = query("select softid from OV_SoftInfo " + scope.condition + " order by isTop Desc, " + order.column +
-                            " Desc, softid Desc limit " + std::to_string(per_page_) + " offset " +
+            auto rs = query("select softid from OV_SoftInfo " + scope.condition + " order by isTop Desc, " +
+                            order.column + " Desc, softid Desc limit " + std::to_string(per_page_) + " offset " +
                             std::to_string((p - 1) * per_page_));
             for (; !rs->eof(); rs->MoveNext()) ids.push_back(rs->field(Variant(0)).to_long());
         });
@@ -191,8 +191,8 @@ bool Create_Sorting::write_order_pages(const Category& category, const std::stri
     const publish::SplitText page(frame_page, "{$SortingList}");
     std::shared_ptr<host::Recordset> rs;
     ignore_errors([&] {
-        rs = query(std::string("select ") + kListColumns + " from OV_SoftInfo " + publish::scope_condition(*kernel, publish::kSoftware, &category) +
-                   " order by isTop Desc, " + order.column + " Desc, softid Desc");
+        rs = query(std::string("select ") + kListColumns + " from OV_SoftInfo " +
+                   publish::scope_condition(*kernel, publish::kSoftware, &category) + " order by isTop Desc, " + order.column + " Desc, softid Desc");
     });
     if (!rs || !rs->is_open()) return false;
 
