@@ -1,44 +1,22 @@
 #include "publish/category_box.h"
 
+#include <optional>
 #include <vector>
 
-#include "host/recordset.h"
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "publish/category_scope.h"
-#include "publish/record_reader.h"
 
 namespace orvane::publish {
 
-using host::ignore_errors;
 using host::Variant;
-
-namespace {
-
-struct BoxRow {
-    long id, rootid, depth;
-    std::string name, readme;
-};
-
-}  // namespace
 
 std::string category_box(const Variant& connection, DownLoad_Cls& kernel, const Section& section,
                          const CategoryRow* current, const CategoryBoxSlots& slots,
                          const std::function<std::string(long)>& target) {
-    std::string where = "depth=0 order by rootid";
-    if (current)
-        where = "Parentid=" + std::to_string(current->Child == 0 ? current->ParentID : current->id) +
-                " order by orders";
-    std::vector<BoxRow> rows;
-    ignore_errors([&] {
-        auto rs = open_keyset(connection, kernel,
-                              std::string("SELECT ") + section.category_id + "," + section.category_name +
-                                  ",rootid,Child," + section.category_count + ",Readme,depth FROM " +
-                                  section.categories + " where " + where);
-        for (; !rs->eof(); rs->MoveNext())
-            rows.push_back({long_field(*rs, section.category_id), long_field(*rs, "rootid"), long_field(*rs, "depth"),
-                            text_field(*rs, section.category_name), text_field(*rs, "Readme")});
-    });
+    std::optional<long> parent;
+    if (current) parent = current->Child == 0 ? current->ParentID : current->id;
+    const std::vector<CategoryRow> rows = categories_under(connection, kernel, section, parent);
 
     std::vector<long> category_ids, root_ids;
     for (const auto& r : rows) (r.depth == 0 ? root_ids : category_ids).push_back(r.depth == 0 ? r.rootid : r.id);

@@ -17,13 +17,14 @@ namespace orvane::publish {
 
 namespace {
 
-constexpr const char* kCategoryColumns = ",rootid,depth,ParentID,strParent,Child from [";
+constexpr const char* kCategoryColumns = ",rootid,depth,ParentID,strParent,Child,orders,Readme from [";
 
 CategoryRow category_of(const host::Recordset& rs, const Section& section) {
     return CategoryRow{long_field(rs, section.category_id), long_field(rs, "rootid"),
                        long_field(rs, "depth"),             long_field(rs, "ParentID"),
                        long_field(rs, "Child"),             text_field(rs, section.category_name),
-                       text_field(rs, "strParent")};
+                       text_field(rs, "strParent"),         long_field(rs, "orders"),
+                       text_field(rs, "Readme")};
 }
 
 // Every category of the section by id: a public page reads the tree once
@@ -69,6 +70,29 @@ std::optional<CategoryRow> read_category(const host::Variant& connection, DownLo
         if (!rs->eof()) category = category_of(*rs, section);
     });
     return category;
+}
+
+std::vector<CategoryRow> categories_under(const host::Variant& connection, DownLoad_Cls& kernel,
+                                          const Section& section, std::optional<long> parent) {
+    std::vector<CategoryRow> rows;
+    if (keeps_content(kernel)) {
+        for (const auto& [id, row] : *category_table(connection, kernel, section))
+            if (parent ? row.ParentID == *parent : row.depth == 0) rows.push_back(row);
+        std::sort(rows.begin(), rows.end(), [&](const CategoryRow& a, const CategoryRow& b) {
+            const long x = parent ? a.orders : a.rootid, y = parent ? b.orders : b.rootid;
+            return x != y ? x < y : a.id < b.id;
+        });
+        return rows;
+    }
+    const std::string where = parent ? "Parentid=" + std::to_string(*parent) + " order by orders"
+                                     : std::string("depth=0 order by rootid");
+    host::ignore_errors([&] {
+        auto rs = open_keyset(connection, kernel,
+                              std::string("select ") + section.category_id + "," + section.category_name +
+                                  kCategoryColumns + section.categories + "] where " + where);
+        for (; !rs->eof(); rs->MoveNext()) rows.push_back(category_of(*rs, section));
+    });
+    return rows;
 }
 
 namespace {

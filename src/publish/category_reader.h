@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/variant.h"
 #include "kernel/download_cls.h"
@@ -15,12 +16,19 @@ namespace orvane::publish {
 struct CategoryRow {
     long id = 0, rootid = 0, depth = 0, ParentID = 0, Child = 0;
     std::string name, strParent;
+    long orders = 0;     // place among its siblings
+    std::string readme;  // description
 };
 
 // The category `id` of the section's tree, none when there is no such row
 // (or it cannot be read).
 std::optional<CategoryRow> read_category(const host::Variant& connection, DownLoad_Cls& kernel, const Section& section,
                                          long id);
+
+// The root categories in the order of their trees (`parent` none), or the
+// children of `parent` in their order.
+std::vector<CategoryRow> categories_under(const host::Variant& connection, DownLoad_Cls& kernel,
+                                          const Section& section, std::optional<long> parent);
 
 // The breadcrumb of a category: its ancestors (from strParent, when it has
 // a parent), each followed by "→", then the category itself; `target(id)`

@@ -244,15 +244,24 @@ TEST_P(CachedSite, ListCountsAndCategoriesAreKeptUntilTheContentChanges) {
     auto path_shown = [&](const std::string& root) {
         return shows(fetch(port, "/Sorting.asp?sortid=2"), root + "</a>→<a href='?sortid=2'>系统优化</a>");
     };
+    // The box of the category's siblings, in their order.
+    auto sibling_first = [&](const std::string& first, const std::string& second) {
+        const std::string page = fetch(port, "/Sorting.asp?sortid=2").body;
+        const auto a = page.find(host::gbk_encode(first)), b = page.find(host::gbk_encode(second));
+        return a != std::string::npos && b != std::string::npos && a < b;
+    };
     ASSERT_TRUE(count_shown(1));
     ASSERT_TRUE(path_shown("<a href='?sortid=1'>系统工具"));
+    ASSERT_TRUE(sibling_first("<FONT color=red>系统优化", ">文件管理</a>"));
     add_record(8);
     database()->execute("update OV_SoftSort set SortName = '改名工具' where sortid = 1", {});
+    database()->execute("update OV_SoftSort set orders = 0 where sortid = 3", {});
     ASSERT_TRUE(count_shown(1));  // read once for this content version
     ASSERT_TRUE(path_shown("<a href='?sortid=1'>系统工具"));
     EXPECT_EQ(fetch(port, "/admin/admin_main.asp", "Cookie: " + admin + "\r\n").status, 200);
     EXPECT_TRUE(count_shown(2));
     EXPECT_TRUE(path_shown("<a href='?sortid=1'>改名工具"));
+    EXPECT_TRUE(sibling_first(">文件管理</a>", "<FONT color=red>系统优化"));
     add_record(9);
     server::touch_content_stamp(layout);
     site_->content_version().check_stamp();
