@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "host/ip_address.h"
+#include "host/regexp.h"
 #include "host/text.h"
 
 namespace orvane {

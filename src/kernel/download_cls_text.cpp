@@ -180,13 +180,15 @@ std::string DownLoad_Cls::gotTopic(const Variant& str, long strlen) const {
 
 std::string DownLoad_Cls::CutString(const Variant& str, long strlen) const {
     std::string text = replace_each(str.text(), {{"&nbsp;", " "}, {"\"", ""}, {"\r", " "}, {"\n", " "}, {"<BR>", ""}});
-    host::RegExp markup;
-    markup.IgnoreCase = true;
-    markup.Global = true;
-    for (const char* pattern : {R"(\[br\])", R"(\[align=right\](.*)\[\/align\])", R"(<(.[^>]*)>)"}) {
-        markup.Pattern = pattern;
-        text = markup.Replace(text, "");
-    }
+    // The markup taken out, compiled once for the object (a list page cuts every row).
+    if (cut_markup_.empty())
+        for (const char* pattern : {R"(\[br\])", R"(\[align=right\](.*)\[\/align\])", R"(<(.[^>]*)>)"}) {
+            auto& markup = *cut_markup_.emplace_back(std::make_unique<host::RegExp>());
+            markup.IgnoreCase = true;
+            markup.Global = true;
+            markup.Pattern = pattern;
+        }
+    for (const auto& markup : cut_markup_) text = markup->Replace(text, "");
     const auto limit = static_cast<std::size_t>(std::max(strlen, 0L));
     if (host::char_count(text) >= limit) return host::left_chars(text, limit) + "...";
     return text + " ";

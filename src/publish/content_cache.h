@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstddef>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +35,15 @@ public:
     void keep(const std::string& name, std::uint64_t version, std::shared_ptr<const void> value);
     std::size_t size() const;
 
+    // The item kept, else made by `build` and kept. Requests that want an
+    // item another request is making for the same version wait for it (up
+    // to `kMostWait`) instead of making it too; when that build fails, each
+    // makes its own (and nothing is kept).
+    using Build = std::function<std::shared_ptr<const void>()>;
+    std::shared_ptr<const void> get(const std::string& name, std::uint64_t version, Clock::duration max_age,
+                                    const Build& build);
+    static constexpr std::chrono::seconds kMostWait{5};
+
 private:
     struct Item {
         std::uint64_t version;
@@ -43,9 +54,19 @@ private:
     // older half by age.
     void make_room(std::uint64_t version);
 
+    std::shared_ptr<const void> find_locked(const std::string& name, std::uint64_t version,
+                                            Clock::duration max_age) const;
+    void keep_locked(const std::string& name, std::uint64_t version, std::shared_ptr<const void> value);
+
+    struct Making {
+        std::uint64_t version;
+        std::shared_future<std::shared_ptr<const void>> made;
+    };
+
     const std::size_t most_items_;
     mutable std::mutex mutex_;
-    std::map<std::string, Item> items_;  // one per name: a newer version replaces the older
+    std::map<std::string, Item> items_;    // one per name: a newer version replaces the older
+    std::map<std::string, Making> making_;  // items a request is making now
 };
 
 // Whether this request keeps what it derives (it has a content version).
@@ -67,10 +88,8 @@ std::shared_ptr<const T> kept(DownLoad_Cls& kernel, const std::string& name, Bui
     const auto max_age = keep == Keep::Briefly ? ContentCache::Clock::duration(snapshot->short_life)
                                                : ContentCache::kForever;
     auto& cache = kernel.Application().store().shared<ContentCache>();
-    if (auto found = cache.find(name, snapshot->version, max_age)) return std::static_pointer_cast<const T>(found);
-    auto made = std::make_shared<const T>(build());
-    cache.keep(name, snapshot->version, made);
-    return made;
+    return std::static_pointer_cast<const T>(cache.get(
+        name, snapshot->version, max_age, [&]() -> std::shared_ptr<const void> { return std::make_shared<const T>(build()); }));
 }
 
 // A page (without its advertisements) that is the same for every visitor of
