@@ -16,6 +16,13 @@ trap 'rm -rf "$OUT"' EXIT
 
 for n in "$SMALL" "$LARGE"; do
   echo "== $n + $n records"
+  if [[ ${ENGINE:-sqlite} == postgresql ]]; then
+    # A database of its own for each site.
+    BASE_PG=${BASE_PG:-$ORVANE_TEST_PG}
+    psql -q "$BASE_PG" -c "drop database if exists orvane_scale_$n" -c "create database orvane_scale_$n"
+    ORVANE_TEST_PG=$(sed "s#:///[^?]*?#:///orvane_scale_$n?#" <<<"$BASE_PG")
+    export ORVANE_TEST_PG
+  fi
   SOFTWARE=$n ARTICLES=$n CACHE=0 bench/run_dynamic_bench.sh | tee "$OUT/$n.txt"
 done
 
