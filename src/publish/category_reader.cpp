@@ -95,6 +95,23 @@ std::vector<CategoryRow> categories_under(const host::Variant& connection, DownL
     return rows;
 }
 
+std::vector<long> tree_ids(const host::Variant& connection, DownLoad_Cls& kernel, const Section& section, long id) {
+    std::vector<long> ids;
+    if (keeps_content(kernel)) {
+        for (const auto& [other, row] : *category_table(connection, kernel, section))
+            for (const auto& part : host::split(row.strParent, ","))
+                if (whole_number(part) == id) {
+                    ids.push_back(other);
+                    break;
+                }
+    } else {
+        for (const auto& part : host::split(scope_ids(kernel, section.categories, section.category_id, id), ","))
+            if (const auto value = whole_number(part); value && *value != id) ids.push_back(*value);
+    }
+    ids.push_back(id);
+    return ids;
+}
+
 namespace {
 
 // The categories in the id list `ancestors`, from the root down.

@@ -30,6 +30,10 @@ std::optional<CategoryRow> read_category(const host::Variant& connection, DownLo
 std::vector<CategoryRow> categories_under(const host::Variant& connection, DownLoad_Cls& kernel,
                                           const Section& section, std::optional<long> parent);
 
+// The ids of the categories below `id` (those whose strParent names it)
+// followed by `id` itself: the categories a list page of `id` shows.
+std::vector<long> tree_ids(const host::Variant& connection, DownLoad_Cls& kernel, const Section& section, long id);
+
 // The breadcrumb of a category: its ancestors (from strParent, when it has
 // a parent), each followed by "→", then the category itself; `target(id)`
 // is the address a category links to. The names are escaped here.

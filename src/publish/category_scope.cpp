@@ -1,10 +1,7 @@
 #include "publish/category_scope.h"
 
 #include "host/recordset.h"
-#include "host/text.h"
-#include "kernel/request_number.h"
 #include "publish/content_cache.h"
-#include "publish/page_frame.h"
 #include "publish/record_reader.h"
 
 namespace orvane::publish {
@@ -59,14 +56,6 @@ std::string joined(const std::vector<long>& ids) {
     return list;
 }
 
-// The descendants' ids and the category's own.
-std::vector<long> tree_ids(DownLoad_Cls& kernel, const Section& section, long id) {
-    std::vector<long> ids;
-    for (const auto& part : host::split(scope_ids(kernel, section.categories, section.category_id, id), ","))
-        if (const auto value = whole_number(part)) ids.push_back(*value);
-    return ids;
-}
-
 std::string condition_of(const Section& section, const std::vector<long>& ids) {
     return std::string("where isLock=0 and ") + section.record_category + " in (" + joined(ids) + ")";
 }
@@ -88,18 +77,19 @@ RecordCounts record_counts(const Variant& connection, DownLoad_Cls& kernel, cons
     return counts;
 }
 
-std::string scope_condition(DownLoad_Cls& kernel, const Section& section, const CategoryRow* category) {
+std::string scope_condition(const Variant& connection, DownLoad_Cls& kernel, const Section& section,
+                            const CategoryRow* category) {
     if (!category) return "where isLock=0";
     if (category->depth == 0) return "where isLock=0 and rootid=" + std::to_string(category->rootid);
-    return condition_of(section, tree_ids(kernel, section, category->id));
+    return condition_of(section, tree_ids(connection, kernel, section, category->id));
 }
 
 CountedScope counted_scope(const Variant& connection, DownLoad_Cls& kernel, const Section& section,
                            const CategoryRow* category) {
     CountedScope scope;
     std::vector<long> ids;
-    if (category && category->depth > 0) ids = tree_ids(kernel, section, category->id);
-    scope.condition = ids.empty() ? scope_condition(kernel, section, category) : condition_of(section, ids);
+    if (category && category->depth > 0) ids = tree_ids(connection, kernel, section, category->id);
+    scope.condition = ids.empty() ? scope_condition(connection, kernel, section, category) : condition_of(section, ids);
     if (keeps_content(kernel)) {
         const auto all = section_counts(connection, kernel, section);
         if (!category) scope.count = all->total;

@@ -25,7 +25,8 @@ RecordCounts record_counts(const host::Variant& connection, DownLoad_Cls& kernel
 
 // The condition of the list statement ("where ..."), `category` none for the
 // whole section.
-std::string scope_condition(DownLoad_Cls& kernel, const Section& section, const CategoryRow* category);
+std::string scope_condition(const host::Variant& connection, DownLoad_Cls& kernel, const Section& section,
+                            const CategoryRow* category);
 
 // The condition and how many records it selects (for a page that shows one
 // page of the list and the number of pages).

@@ -231,16 +231,20 @@ TEST_P(CachedSite, WithTheCacheOffEveryRequestIsBuiltAndStillTagged) {
 TEST_P(CachedSite, ListCountsAndCategoriesAreKeptUntilTheContentChanges) {
     start("page_cache = 0\n");
     log_in();
-    const std::string list = "/Sorting.asp?sortid=1";
-    auto count_shown = [&](long n) {
+    auto count_shown = [&](long n, const std::string& list = "/Sorting.asp?sortid=1") {
         return fetch(port, list).body.find("<strong>" + std::to_string(n) + "</strong></font>") != std::string::npos;
     };
-    auto add_record = [&](int id) {
+    auto add_record = [&](int id, int sortid = 1) {
         database()->execute("insert into OV_SoftInfo (softid, SoftName, sortid, rootid, SortName, SoftType, SoftTime, "
-                            "isTop, isLock, content, username) values (" + std::to_string(id) +
-                                ", 'More', 1, 1, 'x', 'x', '2026-01-02 10:00:00', 0, 0, '', 'ed')",
+                            "isTop, isLock, content, username) values (" + std::to_string(id) + ", 'More', " +
+                                std::to_string(sortid) + ", 1, 'x', 'x', '2026-01-02 10:00:00', 0, 0, '', 'ed')",
                             {});
     };
+    // A category below 系统优化 (2) with a record: the list of 2 counts it.
+    database()->execute("insert into OV_SoftSort (sortid, SortName, rootid, ParentID, depth, orders, strParent, "
+                        "child) values (9, '子分类', 1, 2, 2, 1, '1,2', 0)",
+                        {});
+    add_record(20, 9);
     auto path_shown = [&](const std::string& root) {
         return shows(fetch(port, "/Sorting.asp?sortid=2"), root + "</a>→<a href='?sortid=2'>系统优化</a>");
     };
@@ -250,22 +254,23 @@ TEST_P(CachedSite, ListCountsAndCategoriesAreKeptUntilTheContentChanges) {
         const auto a = page.find(host::gbk_encode(first)), b = page.find(host::gbk_encode(second));
         return a != std::string::npos && b != std::string::npos && a < b;
     };
-    ASSERT_TRUE(count_shown(1));
+    ASSERT_TRUE(count_shown(2));
+    ASSERT_TRUE(count_shown(1, "/Sorting.asp?sortid=2"));
     ASSERT_TRUE(path_shown("<a href='?sortid=1'>系统工具"));
     ASSERT_TRUE(sibling_first("<FONT color=red>系统优化", ">文件管理</a>"));
     add_record(8);
     database()->execute("update OV_SoftSort set SortName = '改名工具' where sortid = 1", {});
     database()->execute("update OV_SoftSort set orders = 0 where sortid = 3", {});
-    ASSERT_TRUE(count_shown(1));  // read once for this content version
+    ASSERT_TRUE(count_shown(2));  // read once for this content version
     ASSERT_TRUE(path_shown("<a href='?sortid=1'>系统工具"));
     EXPECT_EQ(fetch(port, "/admin/admin_main.asp", "Cookie: " + admin + "\r\n").status, 200);
-    EXPECT_TRUE(count_shown(2));
+    EXPECT_TRUE(count_shown(3));
     EXPECT_TRUE(path_shown("<a href='?sortid=1'>改名工具"));
     EXPECT_TRUE(sibling_first(">文件管理</a>", "<FONT color=red>系统优化"));
     add_record(9);
     server::touch_content_stamp(layout);
     site_->content_version().check_stamp();
-    EXPECT_TRUE(count_shown(3));
+    EXPECT_TRUE(count_shown(4));
 }
 
 // The home pages are the same for every visitor of a skin: with the page

@@ -195,7 +195,7 @@ bool Create_Listing::write_order_pages(const Category& category, const std::stri
     ignore_errors([&] {
         rs = publish::open_keyset(Conn, *kernel,
                                   std::string("select ") + kListColumns + " from OV_Article " +
-                                      publish::scope_condition(*kernel, publish::kArticles, &category) +
+                                      publish::scope_condition(Conn, *kernel, publish::kArticles, &category) +
                                       " order by isTop Desc, " + order.column + " Desc, ID Desc");
     });
     if (!rs || !rs->is_open()) return false;

@@ -192,7 +192,8 @@ bool Create_Sorting::write_order_pages(const Category& category, const std::stri
     std::shared_ptr<host::Recordset> rs;
     ignore_errors([&] {
         rs = query(std::string("select ") + kListColumns + " from OV_SoftInfo " +
-                   publish::scope_condition(*kernel, publish::kSoftware, &category) + " order by isTop Desc, " + order.column + " Desc, softid Desc");
+                   publish::scope_condition(Conn, *kernel, publish::kSoftware, &category) + " order by isTop Desc, " +
+                   order.column + " Desc, softid Desc");
     });
     if (!rs || !rs->is_open()) return false;
 
