@@ -1,7 +1,10 @@
 #include "host/connection.h"
 
+#include <algorithm>
+
 #include "host/com_error.h"
 #include "host/recordset.h"
+#include "host/text.h"
 
 namespace host {
 
@@ -11,7 +14,10 @@ void Connection::Open(std::string_view connection_string) {
     connection_string_ = std::string(connection_string);
 }
 
-void Connection::Close() { lease_.release(); }
+void Connection::Close() {
+    read_ahead_.clear();
+    lease_.release();
+}
 
 DbSession& Connection::session() {
     if (!lease_) throw ComError(Recordset::kClosed, "Connection", "Operation is not allowed when the object is closed.");
@@ -23,7 +29,47 @@ std::string Connection::translate(std::string_view statement) {
 }
 
 DbResult Connection::run(std::string_view statement, std::span<const Variant> params) {
+    if (auto kept = take_read_ahead(statement, params)) return std::move(*kept);
     return session().execute(translate(statement), params);
+}
+
+void Connection::read_ahead(std::span<const Statement> statements) {
+    std::vector<Statement> translated;
+    translated.reserve(statements.size());
+    for (const Statement& s : statements) translated.push_back({translate(s.sql), s.params});
+    auto results = session().execute_batch(translated);
+    for (std::size_t i = 0; i < statements.size(); ++i)
+        if (results[i]) read_ahead_.push_back({statements[i], std::move(*results[i])});
+}
+
+namespace {
+
+bool same_values(std::span<const Variant> a, std::span<const Variant> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Variant& x, const Variant& y) {
+        return x.type() == y.type() && x.text() == y.text();
+    });
+}
+
+bool reads_only(std::string_view statement) {
+    const auto start = statement.find_first_not_of(" \t\r\n(");
+    return start != std::string_view::npos && lower(statement.substr(start, 6)) == "select";
+}
+
+}  // namespace
+
+std::optional<DbResult> Connection::take_read_ahead(std::string_view statement, std::span<const Variant> params) {
+    if (read_ahead_.empty()) return std::nullopt;
+    if (!reads_only(statement)) {
+        read_ahead_.clear();
+        return std::nullopt;
+    }
+    const auto kept = std::find_if(read_ahead_.begin(), read_ahead_.end(), [&](const ReadAhead& r) {
+        return r.statement.sql == statement && same_values(r.statement.params, params);
+    });
+    if (kept == read_ahead_.end()) return std::nullopt;
+    DbResult result = std::move(kept->result);
+    read_ahead_.erase(kept);
+    return result;
 }
 
 std::shared_ptr<Recordset> Connection::Execute(std::string_view statement, long* affected) {
@@ -37,7 +83,7 @@ std::shared_ptr<Recordset> Connection::Execute(std::string_view statement, long*
 
 std::shared_ptr<Recordset> Connection::Execute(std::string_view statement, std::span<const Variant> params,
                                                long* affected) {
-    DbResult result = session().execute(translate(statement), params);
+    DbResult result = run(statement, params);
     if (affected) *affected = static_cast<long>(result.affected);
     auto rs = std::make_shared<Recordset>();
     if (result.has_rows)
@@ -67,7 +113,10 @@ std::shared_ptr<Recordset> Connection::OpenSchema(long schema, const Variant& cr
     return rs;
 }
 
-void Connection::BeginTrans() { session().begin(); }
+void Connection::BeginTrans() {
+    read_ahead_.clear();
+    session().begin();
+}
 void Connection::CommitTrans() { session().commit(); }
 void Connection::RollbackTrans() { session().rollback(); }
 

@@ -3,6 +3,7 @@
 // Statements are translated for the engine (with a cache by text) and run.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/db_pool.h"
 #include "host/dispatch.h"
@@ -32,6 +33,14 @@ public:
     // TABLE_TYPE), 4 = columns of the table named in criteria (third item).
     std::shared_ptr<Recordset> OpenSchema(long schema, const Variant& criteria = {});
 
+    // Statements the caller is about to run, sent to the engine together (one
+    // round trip on a server database). Running one of them afterwards, with
+    // the same text and values, takes its rows from here, once. A statement
+    // run here that writes drops what is kept; one that failed runs again.
+    void read_ahead(std::span<const Statement> statements);
+    // A change made past `run` (a recordset writing its row) drops it too.
+    void drop_read_ahead() { read_ahead_.clear(); }
+
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
@@ -42,7 +51,14 @@ public:
     DbResult run(std::string_view statement, std::span<const Variant> params = {});
 
 private:
+    struct ReadAhead {
+        Statement statement;
+        DbResult result;
+    };
+    std::optional<DbResult> take_read_ahead(std::string_view statement, std::span<const Variant> params);
+
     std::shared_ptr<DbPools> pools_;
+    std::vector<ReadAhead> read_ahead_;
     DbPools::Lease lease_;
     std::string connection_string_;
 };

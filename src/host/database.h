@@ -3,6 +3,7 @@
 // connection; statements reach it already translated for its dialect, with
 // values bound as parameters ("?" placeholders, numbered by the session).
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ struct DbResult {
     long long affected = 0;
 };
 
+// A statement with the values bound to its "?" marks.
+struct Statement {
+    std::string sql;
+    std::vector<Variant> params;
+};
+
 struct DbColumnInfo {
     std::string name;
     std::string type;  // the engine's type name
@@ -34,6 +41,12 @@ public:
     // Runs one statement. Parameters are written "?" in the text. A failing
     // statement raises a ComError with the engine's message.
     virtual DbResult execute(std::string_view sql, std::span<const Variant> params = {}) = 0;
+    // Runs several reading statements in one round trip, on an engine where
+    // each statement costs one. A statement that failed, or was not run, has
+    // no result; nothing raises. An engine in the process runs none.
+    virtual std::vector<std::optional<DbResult>> execute_batch(std::span<const Statement> statements) {
+        return std::vector<std::optional<DbResult>>(statements.size());
+    }
     // Runs an insert and returns the new row's auto key (0 when the table has none).
     // Runs several statements separated by ";" (schema scripts), without parameters.
     virtual void execute_script(const std::string& sql) = 0;

@@ -56,6 +56,24 @@ Variant read_value(const PGresult* r, int row, int col) {
     }
 }
 
+DbResult to_result(const PGresult* r) {
+    DbResult result;
+    result.has_rows = PQresultStatus(r) == PGRES_TUPLES_OK;
+    const int ncol = PQnfields(r);
+    for (int c = 0; c < ncol; ++c) result.columns.emplace_back(PQfname(r, c));
+    const int nrow = PQntuples(r);
+    result.rows.reserve(static_cast<std::size_t>(nrow));
+    for (int i = 0; i < nrow; ++i) {
+        std::vector<Variant> row;
+        row.reserve(static_cast<std::size_t>(ncol));
+        for (int c = 0; c < ncol; ++c) row.push_back(read_value(r, i, c));
+        result.rows.push_back(std::move(row));
+    }
+    const char* tuples = PQcmdTuples(const_cast<PGresult*>(r));
+    result.affected = tuples && *tuples ? std::atoll(tuples) : 0;
+    return result;
+}
+
 class PostgresSession : public DbSession {
 public:
     explicit PostgresSession(const std::string& uri) : conn_(PQconnectdb(uri.c_str())) {
@@ -68,22 +86,55 @@ public:
     DbEngine engine() const override { return DbEngine::Postgres; }
 
     DbResult execute(std::string_view sql, std::span<const Variant> params) override {
-        Result r = run(sql, params);
-        DbResult result;
-        result.has_rows = PQresultStatus(r.get()) == PGRES_TUPLES_OK;
-        const int ncol = PQnfields(r.get());
-        for (int c = 0; c < ncol; ++c) result.columns.emplace_back(PQfname(r.get(), c));
-        const int nrow = PQntuples(r.get());
-        result.rows.reserve(static_cast<std::size_t>(nrow));
-        for (int i = 0; i < nrow; ++i) {
-            std::vector<Variant> row;
-            row.reserve(static_cast<std::size_t>(ncol));
-            for (int c = 0; c < ncol; ++c) row.push_back(read_value(r.get(), i, c));
-            result.rows.push_back(std::move(row));
+        return to_result(run(sql, params).get());
+    }
+
+    // The statements go out in one pipeline, each sent as `run` would send
+    // it, and their replies are read after one sync. Inside a transaction
+    // nothing is sent: a failing statement would abort it.
+    std::vector<std::optional<DbResult>> execute_batch(std::span<const Statement> statements) override {
+        std::vector<std::optional<DbResult>> results(statements.size());
+        if (statements.empty() || in_transaction_ || !PQenterPipelineMode(conn_.get())) return results;
+        struct Sent {
+            std::size_t index;
+            std::string text, name;
+            bool prepare;  // the reply to a PQsendPrepare
+        };
+        std::vector<Sent> sent;
+        bool sending = true;
+        for (std::size_t i = 0; i < statements.size() && sending; ++i) {
+            const Statement& statement = statements[i];
+            const std::string text = statement.params.empty() ? statement.sql : numbered_placeholders(statement.sql);
+            std::vector<std::string> values(statement.params.size());
+            std::vector<const char*> pointers(statement.params.size());
+            bind_text(statement.params, values, pointers);
+            const int n = static_cast<int>(statement.params.size());
+            Plan plan = plan_for(text);
+            if (plan.how == Plan::Prepare && prepared_.size() >= kMaxPrepared) plan.how = Plan::Direct;
+            if (plan.how == Plan::Prepare) {
+                sending = PQsendPrepare(conn_.get(), plan.name.c_str(), text.c_str(), 0, nullptr) == 1;
+                if (sending) sent.push_back({i, text, plan.name, true});
+            }
+            if (sending)
+                sending = (plan.how == Plan::Direct
+                               ? PQsendQueryParams(conn_.get(), text.c_str(), n, nullptr, pointers.data(), nullptr,
+                                                   nullptr, 0)
+                               : PQsendQueryPrepared(conn_.get(), plan.name.c_str(), n, pointers.data(), nullptr,
+                                                     nullptr, 0)) == 1;
+            if (sending) sent.push_back({i, text, plan.name, false});
         }
-        const char* tuples = PQcmdTuples(r.get());
-        result.affected = tuples && *tuples ? std::atoll(tuples) : 0;
-        return result;
+        PQpipelineSync(conn_.get());
+        for (const Sent& s : sent) {
+            Result r(PQgetResult(conn_.get()));
+            if (!r) break;  // the connection is lost
+            while (PGresult* end = PQgetResult(conn_.get())) PQclear(end);
+            const auto status = PQresultStatus(r.get());
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) continue;
+            if (s.prepare) prepared_.emplace(s.text, s.name);
+            else results[s.index] = to_result(r.get());
+        }
+        leave_pipeline();
+        return results;
     }
 
     void execute_script(const std::string& sql) override {
@@ -141,7 +192,7 @@ public:
         execute_script("rollback");
     }
     bool in_transaction() const override { return in_transaction_; }
-    bool healthy() const override { return PQstatus(conn_.get()) == CONNECTION_OK; }
+    bool healthy() const override { return !broken_ && PQstatus(conn_.get()) == CONNECTION_OK; }
     std::string quote_name(std::string_view name) const override {
         return "\"" + replace_all(lower(name), "\"", "\"\"") + "\"";
     }
@@ -154,35 +205,60 @@ private:
         void operator()(PGconn* c) const { PQfinish(c); }
     };
 
-    // A statement seen for the second time is prepared and reused from then
-    // on; one seen once runs directly (a single round trip), since the
-    // library writes many statements with their values in the text.
+    static constexpr std::size_t kMaxPrepared = 512;
+
+    // How a statement is sent: one seen once runs directly (a single round
+    // trip), since the library writes many statements with their values in
+    // the text; one seen for the second time is prepared and reused by its
+    // name from then on.
+    struct Plan {
+        enum { Direct, Prepare, Prepared } how;
+        std::string name;
+    };
+    Plan plan_for(const std::string& text) {
+        if (auto it = prepared_.find(text); it != prepared_.end()) return {Plan::Prepared, it->second};
+        if (seen_.insert(text).second) {
+            if (seen_.size() > 4096) seen_.clear();
+            return {Plan::Direct, {}};
+        }
+        return {Plan::Prepare, "s" + std::to_string(++statement_counter_)};
+    }
+
     Result run(std::string_view sql, std::span<const Variant> params) {
         const std::string text = params.empty() ? std::string(sql) : numbered_placeholders(sql);
         std::vector<std::string> values(params.size());
         std::vector<const char*> pointers(params.size());
         bind_text(params, values, pointers);
         const int n = static_cast<int>(params.size());
-        auto it = prepared_.find(text);
-        if (it == prepared_.end() && seen_.insert(text).second) {
-            if (seen_.size() > 4096) seen_.clear();
+        const Plan plan = plan_for(text);
+        if (plan.how == Plan::Direct) {
             Result r(PQexecParams(conn_.get(), text.c_str(), n, nullptr, pointers.data(), nullptr, nullptr, 0));
             check(r, text);
             return r;
         }
-        if (it == prepared_.end()) {
-            if (prepared_.size() >= 512) {
+        if (plan.how == Plan::Prepare) {
+            if (prepared_.size() >= kMaxPrepared) {
                 execute_script("deallocate all");
                 prepared_.clear();
             }
-            const std::string name = "s" + std::to_string(++statement_counter_);
-            Result prep(PQprepare(conn_.get(), name.c_str(), text.c_str(), 0, nullptr));
+            Result prep(PQprepare(conn_.get(), plan.name.c_str(), text.c_str(), 0, nullptr));
             check(prep, text);
-            it = prepared_.emplace(text, name).first;
+            prepared_.emplace(text, plan.name);
         }
-        Result r(PQexecPrepared(conn_.get(), it->second.c_str(), n, pointers.data(), nullptr, nullptr, 0));
+        Result r(PQexecPrepared(conn_.get(), plan.name.c_str(), n, pointers.data(), nullptr, nullptr, 0));
         check(r, text);
         return r;
+    }
+
+    // Reads up to the sync and leaves pipeline mode; a connection that
+    // cannot leave it is given up, so the pool drops it.
+    void leave_pipeline() {
+        for (int nulls = 0; nulls < 2 && PQstatus(conn_.get()) == CONNECTION_OK;) {
+            Result r(PQgetResult(conn_.get()));
+            if (!r) ++nulls;
+            else if (PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC) break;
+        }
+        if (!PQexitPipelineMode(conn_.get())) broken_ = true;
     }
 
     static void bind_text(std::span<const Variant> params, std::vector<std::string>& values,
@@ -211,6 +287,7 @@ private:
     std::unordered_set<std::string> seen_;
     long statement_counter_ = 0;
     bool in_transaction_ = false;
+    bool broken_ = false;
 };
 
 }  // namespace

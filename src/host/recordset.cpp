@@ -303,6 +303,7 @@ const DbColumnInfo& table_column(const std::vector<DbColumnInfo>& columns, std::
 }  // namespace
 
 void Recordset::write_insert() {
+    connection_->drop_read_ahead();
     auto& session = connection_->session();
     const std::string table = target_table();
     const auto columns = session.columns(table);
@@ -341,6 +342,7 @@ void Recordset::write_insert() {
 }
 
 void Recordset::write_update() {
+    connection_->drop_read_ahead();
     auto& session = connection_->session();
     const std::string table = target_table();
     const auto columns = session.columns(table);
@@ -375,6 +377,7 @@ void Recordset::write_update() {
 void Recordset::Delete() {
     require_current();
     if (lock_ == ReadOnly) raise_db(3251, "Current Recordset does not support updating.");
+    connection_->drop_read_ahead();
     auto& session = connection_->session();
     const std::string table = target_table();
     const auto columns = session.columns(table);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -191,20 +192,31 @@ std::size_t display_width(std::string_view s) {
     return w;
 }
 
+namespace {
+// The end of the run of ASCII bytes from `i`, eight bytes at a time.
+std::size_t ascii_run_end(std::string_view s, std::size_t i) {
+    for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+}  // namespace
+
 std::string gbk_encode(std::string_view s) {
     const auto& table = gbk_table();
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            out += s[i++];
-            continue;
-        }
+        const std::size_t ascii_end = ascii_run_end(s, i);
+        out.append(s.data() + i, ascii_end - i);
+        if ((i = ascii_end) == s.size()) break;
         const char32_t cp = next_code_point(s, i);
         const std::uint16_t code = cp < 0x10000 ? table[cp] : 0;
         if (code) {
-            out += static_cast<char>(code >> 8);
-            out += static_cast<char>(code & 0xFF);
+            const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+            out.append(pair, 2);
         } else {
             out += "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";";
         }

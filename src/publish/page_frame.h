@@ -2,6 +2,7 @@
 // What every generated page of the public site shares: the skeleton taken
 // from the template slots, the frame placeholders, the advertisements of one
 // column, link targets in either page mode, category scopes and date marks.
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/com_error.h"
+#include "host/database.h"
 #include "host/text.h"
 #include "host/variant.h"
 #include "kernel/download_cls.h"
@@ -68,6 +70,23 @@ std::string fill_in_order(std::string page, const Table& table, Args&... args) {
         host::ignore_errors([&] { value = std::data(table)[i].value(args...); });
         return value;
     });
+}
+
+// What the placeholders of `table` found in `page` will read: each entry's
+// `reads(args...)` (an entry may have none, or read nothing this time),
+// each statement once.
+template <class Table, class... Args>
+std::vector<host::Statement> reads_of(const std::string& page, const Table& table, Args&... args) {
+    std::vector<host::Statement> statements;
+    for (const auto& p : table) {
+        if (!p.reads || page.find(p.name) == std::string::npos) continue;
+        std::optional<host::Statement> s;
+        host::ignore_errors([&] { s = p.reads(args...); });
+        if (s && std::none_of(statements.begin(), statements.end(),
+                              [&](const host::Statement& t) { return t.sql == s->sql; }))
+            statements.push_back(std::move(*s));
+    }
+    return statements;
 }
 
 // Link targets of the public pages, static files or dynamic pages.

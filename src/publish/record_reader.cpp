@@ -19,6 +19,10 @@ std::shared_ptr<host::Recordset> open_keyset(const Variant& connection, DownLoad
     return rs;
 }
 
+void read_ahead(const Variant& connection, std::vector<host::Statement> statements) {
+    if (auto conn = connection.as<host::Connection>()) host::ignore_errors([&] { conn->read_ahead(statements); });
+}
+
 std::string text_field(const host::Recordset& rs, const char* name) {
     std::string value;
     ignore_errors([&] { value = rs.field(Variant(name)).text(); });

@@ -5,7 +5,9 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "host/database.h"
 #include "host/recordset.h"
 #include "host/variant.h"
 #include "kernel/download_cls.h"
@@ -17,6 +19,10 @@ namespace orvane::publish {
 // that run a statement for every record pass the record's id that way.
 std::shared_ptr<host::Recordset> open_keyset(const host::Variant& connection, DownLoad_Cls& kernel,
                                              const std::string& sql, std::span<const host::Variant> params = {});
+
+// Sends the statements a page is about to run to the engine together; the
+// page's own runs of them then take the rows (host::Connection::read_ahead).
+void read_ahead(const host::Variant& connection, std::vector<host::Statement> statements);
 
 std::string text_field(const host::Recordset& rs, const char* name);
 host::Variant raw_field(const host::Recordset& rs, const char* name);

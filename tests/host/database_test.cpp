@@ -219,6 +219,54 @@ TEST_P(Database, TransactionsRollBack) {
     EXPECT_EQ(c->Execute("select SoftName from OV_SoftInfo")->GetString(2, -1, "", ";", ""), "kept;");
 }
 
+// Statements read ahead give each later run the rows that run would read,
+// once; a failing one raises at its own run, and the ones after it still
+// work. Three rounds take the server engine's three ways of sending a
+// statement (directly, prepared, by name).
+TEST_P(Database, StatementsReadAheadGiveEachRunItsOwnRows) {
+    auto c = connect();
+    add_rows(*c);
+    const host::Statement by_id = {"select SoftName from OV_SoftInfo where softid = ?", {Variant(2L)}};
+    const host::Statement broken = {"select nothing from OV_NoSuchTable where softid = ?", {Variant(1L)}};
+    const host::Statement top = {"select top 2 SoftName from [OV_SoftInfo] order by Hits desc", {}};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const host::Statement batch[] = {by_id, broken, top};
+        c->read_ahead(batch);
+        EXPECT_EQ(c->Execute(top.sql, top.params)->GetString(2, -1, "", ";", ""), "Beta;Gamma;");
+        EXPECT_THROW(c->Execute(broken.sql, broken.params), host::ComError);
+        // The same text with another value is not the statement read ahead.
+        const Variant other[] = {Variant(1L)};
+        EXPECT_EQ(c->Execute(by_id.sql, other)->GetString(2, -1, "", ";", ""), "Alpha;");
+        EXPECT_EQ(c->Execute(by_id.sql, by_id.params)->GetString(2, -1, "", ";", ""), "Beta;");
+    }
+}
+
+// On the server engine the rows come from the batch; a change made through
+// the connection afterwards drops them, so its own change is never hidden.
+TEST_P(Database, ReadAheadRowsGoWhenTheConnectionWrites) {
+    auto c = connect();
+    add_rows(*c);
+    auto other = connect();
+    const host::Statement name = {"select SoftName from OV_SoftInfo where softid = ?", {Variant(1L)}};
+    const auto read = [&] { return c->Execute(name.sql, name.params)->GetString(2, -1, "", ";", ""); };
+    c->read_ahead(std::span(&name, 1));
+    other->Execute("update OV_SoftInfo set SoftName = 'Changed' where softid = 1");
+    EXPECT_EQ(read(), GetParam() == host::DbEngine::Postgres ? "Alpha;" : "Changed;");
+    EXPECT_EQ(read(), "Changed;");  // once only
+
+    c->read_ahead(std::span(&name, 1));
+    c->Execute("update OV_SoftInfo set SoftName = 'Again' where softid = 1");
+    EXPECT_EQ(read(), "Again;");
+    c->read_ahead(std::span(&name, 1));
+    auto rs = std::make_shared<Recordset>();
+    rs->Open("select * from OV_SoftInfo where softid = 1", std::static_pointer_cast<host::Connection>(c->shared_from_this()),
+             Recordset::Keyset, Recordset::Optimistic);
+    rs->set_field(Variant("SoftName"), Variant("By recordset"));
+    rs->Update();
+    EXPECT_EQ(read(), "By recordset;");
+}
+
 ORVANE_ON_BOTH_ENGINES(Database);
 
 TEST(DatabasePool, LostServerConnectionIsDroppedAndTheNextOneWorks) {

@@ -29,6 +29,10 @@ TEST(Text, GbkRoundTripKeepsUnencodableCharacters) {
     EXPECT_EQ(bytes.substr(0, 2), "\xD6\xD0");
     EXPECT_NE(bytes.find("&#128512;"), std::string::npos);
     EXPECT_EQ(host::gbk_decode(bytes), "中文 ok &#128512; ガ");
+    // ASCII runs shorter and longer than eight bytes, on both sides of a character.
+    for (const std::string s : {"", "a", "0123456789abcdef中", "中0123456789abcdefg", "a中b", "exactly8中exactly8",
+                                "中文", "0123456789abcdefghijklmnopqrstuvwxyz"})
+        EXPECT_EQ(host::gbk_decode(host::gbk_encode(s)), s) << s;
 }
 
 TEST(Text, InvalidGbkBytesDecodeToReplacementCharacter) {

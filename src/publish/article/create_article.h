@@ -86,6 +86,8 @@ private:
     std::string FormerArticleLink(long id);
     std::string NextArticleLink(long id);
     std::string ArticleEssayList(long id);
+    host::Statement comments_statement(long id);
+    static host::Statement neighbours_statement(long id);
     // The nearest published article below (`below`) or above `id`, as a link.
     std::string neighbour_link(long id, bool below);
     // The links to the articles before and after one (empty for none).

@@ -98,17 +98,20 @@ std::string Create_Article::neighbour_link(long id, bool below) {
     return link.empty() ? publish::slot([&] { return kernel->TempSet(3); }) : link;
 }
 
-// Both neighbours' links, in one statement.
+// Both neighbours in one statement.
+host::Statement Create_Article::neighbours_statement(long id) {
+    return {"select * from (select top 1 id,classid,title from OV_Article where isLock=0 and id < ? order by id desc) b "
+            "union all "
+            "select * from (select top 1 id,classid,title from OV_Article where isLock=0 and id > ? order by id asc) a",
+            {Variant(id), Variant(id)}};
+}
+
+// Both neighbours' links.
 Create_Article::Neighbours Create_Article::read_neighbours(long id) {
     Neighbours found{id, {}, {}};
     ignore_errors([&] {
-        const Variant key[] = {Variant(id), Variant(id)};
-        auto rs = publish::open_keyset(
-            Conn, *kernel,
-            "select * from (select top 1 id,classid,title from OV_Article where isLock=0 and id < ? order by id desc) b "
-            "union all "
-            "select * from (select top 1 id,classid,title from OV_Article where isLock=0 and id > ? order by id asc) a",
-            key);
+        const host::Statement statement = neighbours_statement(id);
+        auto rs = publish::open_keyset(Conn, *kernel, statement.sql, statement.params);
         for (; !rs->eof(); rs->MoveNext()) {
             const long other = long_field(*rs, "id");
             (other < id ? found.below : found.above) =
@@ -119,17 +122,19 @@ Create_Article::Neighbours Create_Article::read_neighbours(long id) {
     return found;
 }
 
+host::Statement Create_Article::comments_statement(long id) {
+    const long count = positive_count(publish::slot([&] { return kernel->TempSet(8); }), kEssayRows);
+    return {"select top " + std::to_string(count) + " * from OV_ArticleEssay where ArticleID=? order by ID desc",
+            {Variant(id)}};
+}
+
 // The newest comments; the visitors' names and texts are escaped.
 std::string Create_Article::ArticleEssayList(long id) {
-    const long count = positive_count(publish::slot([&] { return kernel->TempSet(8); }), kEssayRows);
     const long length = positive_count(publish::slot([&] { return kernel->TempSet(9); }), kEssayLength);
     std::string html;
     ignore_errors([&] {
-        const Variant key[] = {Variant(id)};
-        auto rs = publish::open_keyset(Conn, *kernel,
-                                       "select top " + std::to_string(count) +
-                                           " * from OV_ArticleEssay where ArticleID=? order by ID desc",
-                                       key);
+        const host::Statement statement = comments_statement(id);
+        auto rs = publish::open_keyset(Conn, *kernel, statement.sql, statement.params);
         for (; !rs->eof(); rs->MoveNext())
             html += "用户名：" + escape::text(kind_of("OV_ArticleEssay", "username"), text_field(*rs, "username")) +
                     " 　参与时间：" + text_field(*rs, "postime") + "<BR>" + "　 · " +

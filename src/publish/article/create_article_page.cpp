@@ -31,10 +31,15 @@ constexpr int kLastBodySlot = 3, kFootSlot = 3;
 struct Create_Article::Placeholder {
     const char* name;
     std::string (*value)(Create_Article& self, const Record& rec);
+    // The statement the value runs for an article, asked for ahead with the article's own.
+    std::optional<host::Statement> (*reads)(Create_Article& self, long id) = nullptr;
 };
 
 std::span<const Create_Article::Placeholder> Create_Article::placeholders() {
     using Self = Create_Article;
+    constexpr auto neighbours_read = [](Self&, long id) -> std::optional<host::Statement> {
+        return neighbours_statement(id);
+    };
     static const Placeholder table[] = {
         {"{$TopMeun}", [](Self& s, const Record&) { return s.kernel->mainset(publish::static_mode(*s.kernel) ? 9 : 10); }},
         {"{$Width}", [](Self& s, const Record&) { return s.kernel->mainset(0); }},
@@ -53,9 +58,10 @@ std::span<const Create_Article::Placeholder> Create_Article::placeholders() {
         {"{$Source}", [](Self&, const Record& r) { return r.source; }},
         {"{$HotArticle}", [](Self& s, const Record&) { return s.HotArticleBox(); }},
         {"{$KeyArticle}", [](Self& s, const Record& r) { return s.KeyArticleBox(r.title, r.id); }},
-        {"{$FormerArticle}", [](Self& s, const Record& r) { return s.FormerArticleLink(r.id); }},
-        {"{$NextArticle}", [](Self& s, const Record& r) { return s.NextArticleLink(r.id); }},
-        {"{$ArticleEssay}", [](Self& s, const Record& r) { return s.ArticleEssayList(r.id); }},
+        {"{$FormerArticle}", [](Self& s, const Record& r) { return s.FormerArticleLink(r.id); }, neighbours_read},
+        {"{$NextArticle}", [](Self& s, const Record& r) { return s.NextArticleLink(r.id); }, neighbours_read},
+        {"{$ArticleEssay}", [](Self& s, const Record& r) { return s.ArticleEssayList(r.id); },
+         [](Self& s, long id) -> std::optional<host::Statement> { return s.comments_statement(id); }},
     };
     return table;
 }
@@ -69,11 +75,15 @@ Variant Create_Article::CreateArticle(const Variant& ArticleID) {
     const auto id = whole_value(ArticleID);
     if (!id) return {};  // empty or a fraction: there is no such article
 
+    const long article = *id;
+    const std::string skeleton = publish::assemble_skeleton(*kernel, kLastBodySlot, kFootSlot);
+    const host::Statement record = {"select * from OV_Article where isLock=0 and id = ?", {Variant(article)}};
+    std::vector<host::Statement> reads{record};
+    for (auto& s : publish::reads_of(skeleton, placeholders(), *this, article)) reads.push_back(std::move(s));
+    publish::read_ahead(Conn, std::move(reads));
+
     std::shared_ptr<host::Recordset> rs;
-    ignore_errors([&] {
-        const Variant key[] = {Variant(*id)};
-        rs = publish::open_keyset(Conn, *kernel, "select * from OV_Article where isLock=0 and id = ?", key);
-    });
+    ignore_errors([&] { rs = publish::open_keyset(Conn, *kernel, record.sql, record.params); });
     if (!rs || !rs->is_open() || rs->eof()) {
         if (rs && rs->is_open()) outcome_ = Outcome::Hidden;
         if (!in_batch_) Response().Write("<p align=center>还没有找到相关文章！</p>");
@@ -106,7 +116,7 @@ Variant Create_Article::CreateArticle(const Variant& ArticleID) {
 
     if (!ads_) ads_.emplace(*kernel, Server(), kAdColumn);
     const std::string page =
-        fill_placeholders(publish::assemble_skeleton(*kernel, kLastBodySlot, kFootSlot), rec);
+        fill_placeholders(skeleton, rec);
     if (publish::static_mode(*kernel)) {
         outcome_ = WriteArticleFile(rec.classid, rec.id, page) ? Outcome::Written : Outcome::NotWritten;
         return {};

@@ -87,6 +87,8 @@ private:
     std::shared_ptr<const Servers> download_servers(long group);
     std::string GetSoftUrl(long softid);
     std::string SoftEssayList(long softid);
+    static host::Statement addresses_statement(long softid);
+    std::optional<host::Statement> comments_statement(long softid);
     std::string SortPathLinks(const publish::CategoryRow& category);
     // The related box of `section` with the row of TempSet(row_slot),
     // leaving out record `leave_out` (0 for none).

@@ -27,14 +27,19 @@ constexpr auto kSortName = kind_of("OV_SoftSort", "sortname");
 }  // namespace
 
 // The placeholders in the order they are replaced; each value is built only
-// when its placeholder is in the page.
+// when its placeholder is in the page. `reads` is the statement a value runs
+// for a record, asked for ahead with the record's own.
 struct Create_SoftInfo::Placeholder {
     const char* name;
     std::string (*value)(Create_SoftInfo& self, const Record& rec);
+    std::optional<host::Statement> (*reads)(Create_SoftInfo& self, long softid) = nullptr;
 };
 
 std::span<const Create_SoftInfo::Placeholder> Create_SoftInfo::placeholders() {
     using Self = Create_SoftInfo;
+    constexpr auto addresses_read = [](Self&, long softid) -> std::optional<host::Statement> {
+        return addresses_statement(softid);
+    };
     static const Placeholder table[] = {
         {"{$NavMenu}", [](Self& s, const Record&) { return s.kernel->SortingMenu.text(); }},
         {"{$Width}", [](Self& s, const Record&) { return s.kernel->mainset(0); }},
@@ -66,9 +71,10 @@ std::span<const Create_SoftInfo::Placeholder> Create_SoftInfo::placeholders() {
         {"{$Contact}", [](Self&, const Record& r) { return r.contact; }},
         {"{$HomePage}", [](Self&, const Record& r) { return r.homepage; }},
         {"{$UserName}", [](Self&, const Record& r) { return r.username; }},
-        {"{$DownLoadUrl}", [](Self& s, const Record& r) { return s.GetDownLoadUrl(r.softid); }},
-        {"{$SoftUrl}", [](Self& s, const Record& r) { return s.GetSoftUrl(r.softid); }},
-        {"{$EssayInfo}", [](Self& s, const Record& r) { return s.SoftEssayList(r.softid); }},
+        {"{$DownLoadUrl}", [](Self& s, const Record& r) { return s.GetDownLoadUrl(r.softid); }, addresses_read},
+        {"{$SoftUrl}", [](Self& s, const Record& r) { return s.GetSoftUrl(r.softid); }, addresses_read},
+        {"{$EssayInfo}", [](Self& s, const Record& r) { return s.SoftEssayList(r.softid); },
+         [](Self& s, long softid) { return s.comments_statement(softid); }},
         {"{$KeySoft}", [](Self& s, const Record& r) { return s.related(publish::kSoftware, 10, r.title, r.softid); }},
         {"{$KeyArticle}", [](Self& s, const Record& r) { return s.related(publish::kArticles, 11, r.title, 0); }},
     };
@@ -84,9 +90,15 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
     const auto id = whole_value(softid);
     if (!id) return {};  // empty or a fraction: there is no such record
 
+    const long record_id = *id;
+    const std::string skeleton = publish::assemble_skeleton(*kernel, 3);
+    const host::Statement record = {"select * from [OV_SoftInfo] where isLock = 0 and softid = ?", {Variant(record_id)}};
+    std::vector<host::Statement> reads{record};
+    for (auto& s : publish::reads_of(skeleton, placeholders(), *this, record_id)) reads.push_back(std::move(s));
+    publish::read_ahead(Conn, std::move(reads));
+
     std::shared_ptr<host::Recordset> rs;
-    const Variant key[] = {Variant(*id)};
-    ignore_errors([&] { rs = query("select * from [OV_SoftInfo] where isLock = 0 and softid = ?", key); });
+    ignore_errors([&] { rs = query(record.sql, record.params); });
     if (!rs || !rs->is_open() || rs->eof()) {
         if (rs && rs->is_open()) outcome_ = Outcome::Hidden;
         if (!in_batch_) Response().Write("<p align=center>还没有找到任何软件！</p>");
@@ -161,7 +173,7 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
     CreateCatalogFolder(category->id);
     rec.breadcrumb = SortPathLinks(*category) + "→" + rec.title_html;
 
-    const std::string page = fill_placeholders(publish::assemble_skeleton(*kernel, 3), rec);
+    const std::string page = fill_placeholders(skeleton, rec);
     if (static_mode()) {
         outcome_ = WriteSoftFile(rec.sortid, rec.softid, page) ? Outcome::Written : Outcome::NotWritten;
         return {};
@@ -272,8 +284,8 @@ std::string Create_SoftInfo::GetSoftUrl(long softid) {
 // for both the address list and the direct link; raises when they cannot be read.
 const Create_SoftInfo::Addresses& Create_SoftInfo::download_addresses(long softid) {
     if (addresses_ && addresses_->first == softid) return addresses_->second;
-    const Variant key[] = {Variant(softid)};
-    auto rs = query("select id,serverid,SiteName,DownSite from OV_SoftSite where SoftID=? order by id", key);
+    const host::Statement statement = addresses_statement(softid);
+    auto rs = query(statement.sql, statement.params);
     Addresses addresses;
     for (; !rs->eof(); rs->MoveNext())
         addresses.push_back({text_field(*rs, "id"), long_field(*rs, "serverid"),
@@ -282,13 +294,24 @@ const Create_SoftInfo::Addresses& Create_SoftInfo::download_addresses(long softi
     return addresses_->second;
 }
 
+host::Statement Create_SoftInfo::addresses_statement(long softid) {
+    return {"select id,serverid,SiteName,DownSite from OV_SoftSite where SoftID=? order by id", {Variant(softid)}};
+}
+
+// None when the template shows no comments.
+std::optional<host::Statement> Create_SoftInfo::comments_statement(long softid) {
+    const long count = Variant(kernel->TempSet(5)).to_int16();
+    if (count <= 0) return std::nullopt;
+    return host::Statement{"select top " + std::to_string(count) + " * from OV_SoftEssay where softid=? order by ID desc",
+                           {Variant(softid)}};
+}
+
 // The newest comments; the visitors' names and texts are escaped.
 std::string Create_SoftInfo::SoftEssayList(long softid) {
-    const long count = Variant(kernel->TempSet(5)).to_int16();
+    const auto statement = comments_statement(softid);
+    if (!statement) return {};
     const long length = Variant(kernel->TempSet(6)).to_long();
-    if (count <= 0) return {};
-    const Variant key[] = {Variant(softid)};
-    auto rs = query("select top " + std::to_string(count) + " * from OV_SoftEssay where softid=? order by ID desc", key);
+    auto rs = query(statement->sql, statement->params);
     std::string html;
     for (; !rs->eof(); rs->MoveNext())
         html += "用户名：" + escape::text(kind_of("OV_SoftEssay", "username"), text_field(*rs, "username")) +
