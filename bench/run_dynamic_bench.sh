@@ -10,7 +10,10 @@
 #   bash scripts/pg_cluster.sh env ENGINE=postgresql bench/run_dynamic_bench.sh
 #
 # DURATION (s per run, default 5), CONNECTIONS (default 50), PAGES (page kinds
-# to run, default all), CACHE ("0 1": page cache off and on).
+# to run, default all), CACHE ("0 1": page cache off and on), WARMUP (s,
+# default 2): after each start the server first serves every page kind mixed
+# for that long, so the runs measure a running server; the warm-up's own
+# figure is printed as the first seconds after a start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +24,7 @@ ENGINE=${ENGINE:-sqlite}
 SOFTWARE=${SOFTWARE:-20000}
 ARTICLES=${ARTICLES:-20000}
 CACHE=${CACHE:-"0 1"}
+WARMUP=${WARMUP:-2}
 PAGES=${PAGES:-"software sorting latenew index article listing article_index"}
 
 bash scripts/setup.sh >/dev/null
@@ -80,8 +84,8 @@ lists() {  # kind
 cp bench/random_paths.lua "$WORK/paths.lua"
 
 # wrk over a path file: "requests/s p99" (p99 in ms).
-measure() {  # path-file
-  PATHS=$1 wrk -t2 -c"$CONNECTIONS" -d"${DURATION}s" --latency -s "$WORK/paths.lua" "http://127.0.0.1:$PORT" |
+measure() {  # path-file [seconds]
+  PATHS=$1 wrk -t2 -c"$CONNECTIONS" -d"${2:-$DURATION}s" --latency -s "$WORK/paths.lua" "http://127.0.0.1:$PORT" |
     awk '/Requests\/sec/ {r=$2} /^ +99%/ {v=$2; if (v ~ /us$/) {sub(/us/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms/,"",v)} else if (v ~ /s$/) {sub(/s/,"",v); v*=1000}; p=v}
          END {printf "%.0f %.1f\n", r, p}'
 }
@@ -102,8 +106,10 @@ for kind in $PAGES; do
   cut -d' ' -f1 "$WORK/$kind.both" >"$WORK/$kind.dynamic"
   cut -d' ' -f2 "$WORK/$kind.both" | sed "s#^$www##" >"$WORK/$kind.static"
 done
+for kind in $PAGES; do cat "$WORK/$kind.dynamic"; done >"$WORK/all.dynamic"
 for cache in $CACHE; do
   start_server "$cache"
+  [[ $WARMUP -gt 0 ]] && RESULT[warmup,$cache]=$(measure "$WORK/all.dynamic" "$WARMUP")
   for kind in $PAGES; do
     [[ $cache == "${CACHE%% *}" ]] && RESULT[$kind,static]=$(measure "$WORK/$kind.static")
     RESULT[$kind,$cache]=$(measure "$WORK/$kind.dynamic")
@@ -120,3 +126,8 @@ for kind in $PAGES; do
   for cache in $CACHE; do printf ' %22s' "$(awk '{printf "%d %.1fms", $1, $2}' <<<"${RESULT[$kind,$cache]}")"; done
   printf '\n'
 done
+if [[ $WARMUP -gt 0 ]]; then
+  printf '%-14s %16s' "first ${WARMUP}s" "(all kinds)"
+  for cache in $CACHE; do printf ' %22s' "$(awk '{printf "%d %.1fms", $1, $2}' <<<"${RESULT[warmup,$cache]}")"; done
+  printf '\n'
+fi
