@@ -52,6 +52,10 @@ $O demo --software "$SOFTWARE" --articles "$ARTICLES" --site "$site" "${DB[@]}" 
 $O generate all --site "$site" >/dev/null 2>&1 || true
 $O call OrvaneSite.AdminSetting Run --as-admin --path /admin/admin_setting.asp --form "action=save&set5=1" \
   --site "$site" >/dev/null
+# The upkeep after the bulk load (the database's statistics and cleaning, the
+# written pages reaching the disk) is done now, not during the runs.
+[[ $ENGINE == postgresql ]] && psql -q "$ORVANE_TEST_PG" -c "vacuum analyze" -c "checkpoint"
+sync
 
 # Path lists, from the static site: each page kind's dynamic address and the
 # file the generators wrote for it.
