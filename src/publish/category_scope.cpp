@@ -56,8 +56,19 @@ std::string joined(const std::vector<long>& ids) {
     return list;
 }
 
-std::string condition_of(const Section& section, const std::vector<long>& ids) {
+// The list condition of `category`; `ids` are its tree's ids (tree_ids) when
+// it is below a root.
+std::string condition_of(const Section& section, const CategoryRow* category, const std::vector<long>& ids) {
+    if (!category) return "where isLock=0";
+    if (category->depth == 0) return "where isLock=0 and rootid=" + std::to_string(category->rootid);
     return std::string("where isLock=0 and ") + section.record_category + " in (" + joined(ids) + ")";
+}
+
+// The ids condition_of needs: none for the whole section or a root.
+std::vector<long> ids_below_root(const Variant& connection, DownLoad_Cls& kernel, const Section& section,
+                                 const CategoryRow* category) {
+    if (!category || category->depth == 0) return {};
+    return tree_ids(connection, kernel, section, category->id);
 }
 
 }  // namespace
@@ -79,17 +90,13 @@ RecordCounts record_counts(const Variant& connection, DownLoad_Cls& kernel, cons
 
 std::string scope_condition(const Variant& connection, DownLoad_Cls& kernel, const Section& section,
                             const CategoryRow* category) {
-    if (!category) return "where isLock=0";
-    if (category->depth == 0) return "where isLock=0 and rootid=" + std::to_string(category->rootid);
-    return condition_of(section, tree_ids(connection, kernel, section, category->id));
+    return condition_of(section, category, ids_below_root(connection, kernel, section, category));
 }
 
 CountedScope counted_scope(const Variant& connection, DownLoad_Cls& kernel, const Section& section,
                            const CategoryRow* category) {
-    CountedScope scope;
-    std::vector<long> ids;
-    if (category && category->depth > 0) ids = tree_ids(connection, kernel, section, category->id);
-    scope.condition = ids.empty() ? scope_condition(connection, kernel, section, category) : condition_of(section, ids);
+    const std::vector<long> ids = ids_below_root(connection, kernel, section, category);
+    CountedScope scope{condition_of(section, category, ids)};
     if (keeps_content(kernel)) {
         const auto all = section_counts(connection, kernel, section);
         if (!category) scope.count = all->total;
@@ -98,10 +105,9 @@ CountedScope counted_scope(const Variant& connection, DownLoad_Cls& kernel, cons
         return scope;
     }
     ignore_errors([&] {
-        scope.count = open_keyset(connection, kernel, "select count(" + std::string(section.record_id) + ") from " +
-                                                          section.records + " " + scope.condition)
-                          ->field(Variant(0))
-                          .to_long();
+        const std::string sql =
+            "select count(" + std::string(section.record_id) + ") from " + section.records + " " + scope.condition;
+        scope.count = open_keyset(connection, kernel, sql)->field(Variant(0)).to_long();
     });
     return scope;
 }

@@ -72,12 +72,14 @@ std::string fill_in_order(std::string page, const Table& table, Args&... args) {
     });
 }
 
-// What the placeholders of `table` found in `page` will read: each entry's
-// `reads(args...)` (an entry may have none, or read nothing this time),
-// each statement once.
+// What a page will read for one record: the record's own statement, then
+// what the placeholders of `table` found in `page` read (an entry's
+// `reads(args...)`; an entry may have none, or read nothing this time), each
+// statement once.
 template <class Table, class... Args>
-std::vector<host::Statement> reads_of(const std::string& page, const Table& table, Args&... args) {
-    std::vector<host::Statement> statements;
+std::vector<host::Statement> reads_of(host::Statement record, const std::string& page, const Table& table,
+                                      Args&... args) {
+    std::vector<host::Statement> statements{std::move(record)};
     for (const auto& p : table) {
         if (!p.reads || page.find(p.name) == std::string::npos) continue;
         std::optional<host::Statement> s;

@@ -78,9 +78,7 @@ Variant Create_Article::CreateArticle(const Variant& ArticleID) {
     const long article = *id;
     const std::string skeleton = publish::assemble_skeleton(*kernel, kLastBodySlot, kFootSlot);
     const host::Statement record = {"select * from OV_Article where isLock=0 and id = ?", {Variant(article)}};
-    std::vector<host::Statement> reads{record};
-    for (auto& s : publish::reads_of(skeleton, placeholders(), *this, article)) reads.push_back(std::move(s));
-    publish::read_ahead(Conn, std::move(reads));
+    publish::read_ahead(Conn, publish::reads_of(record, skeleton, placeholders(), *this, article));
 
     std::shared_ptr<host::Recordset> rs;
     ignore_errors([&] { rs = publish::open_keyset(Conn, *kernel, record.sql, record.params); });
@@ -115,8 +113,7 @@ Variant Create_Article::CreateArticle(const Variant& ArticleID) {
                      "</A>→" + ClassPathLinks(*category) + "→" + rec.title_html;
 
     if (!ads_) ads_.emplace(*kernel, Server(), kAdColumn);
-    const std::string page =
-        fill_placeholders(skeleton, rec);
+    const std::string page = fill_placeholders(skeleton, rec);
     if (publish::static_mode(*kernel)) {
         outcome_ = WriteArticleFile(rec.classid, rec.id, page) ? Outcome::Written : Outcome::NotWritten;
         return {};

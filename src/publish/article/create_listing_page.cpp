@@ -159,8 +159,8 @@ std::string Create_Listing::ArticleListHtml(const Category* category, const Orde
         ignore_errors([&] {
             auto rs = publish::open_keyset(Conn, *kernel,
                                            std::string("select ") + kListColumns + " from OV_Article " +
-                                               scope.condition + " order by isTop Desc, " + order.column + " Desc, ID Desc limit " +
-                                               std::to_string(per_page_) + " offset " +
+                                               scope.condition + " order by isTop Desc, " + order.column +
+                                               " Desc, ID Desc limit " + std::to_string(per_page_) + " offset " +
                                                std::to_string((p - 1) * per_page_));
             long sequence = (p - 1) * per_page_ + 1;
             for (; !rs->eof(); rs->MoveNext()) list += list_row(*rs, links, sequence++);

@@ -93,9 +93,7 @@ Variant Create_SoftInfo::CreateSoftInfo(const Variant& softid) {
     const long record_id = *id;
     const std::string skeleton = publish::assemble_skeleton(*kernel, 3);
     const host::Statement record = {"select * from [OV_SoftInfo] where isLock = 0 and softid = ?", {Variant(record_id)}};
-    std::vector<host::Statement> reads{record};
-    for (auto& s : publish::reads_of(skeleton, placeholders(), *this, record_id)) reads.push_back(std::move(s));
-    publish::read_ahead(Conn, std::move(reads));
+    publish::read_ahead(Conn, publish::reads_of(record, skeleton, placeholders(), *this, record_id));
 
     std::shared_ptr<host::Recordset> rs;
     ignore_errors([&] { rs = query(record.sql, record.params); });
