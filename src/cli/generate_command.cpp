@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <thread>
 
@@ -27,30 +28,22 @@
 #include "publish/run_report.h"
 #include "server/site_settings.h"
 #include "server/cache_notice.h"
+#include "server/site_config_row.h"
+#include "site/changed_run.h"
 #include "site/generate_steps.h"
 #include "site/site_registry.h"
 
 namespace orvane::cli {
 
-using site::changed_steps;
-using site::flagged_row_query;
 using site::Generator;
 using site::id_range_step;
 using site::id_ranges;
-using site::stale_sections;
 using site::Step;
 using site::steps_for;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The generator pages' HTML goes nowhere: the run's report says what they did.
-class DiscardSink : public host::ResponseSink {
-public:
-    void send(host::Response&, std::string_view) override {}
-    void finish(host::Response&, std::string_view) override {}
-};
 
 // What one step did, over all its parts and requests. Parts report from
 // their own threads.
@@ -109,6 +102,14 @@ public:
     bool stopped() const {
         std::lock_guard lock(mutex_);
         return stopped_;
+    }
+    long written() const {
+        std::lock_guard lock(mutex_);
+        return written_;
+    }
+    long failed() const {
+        std::lock_guard lock(mutex_);
+        return static_cast<long>(failed_.size());
     }
 
 private:
@@ -176,7 +177,7 @@ void run_part(const Runner& runner, const Step& part, StepTally& tally) {
     PartReport report(tally);
     std::string refusal;
     const bool ended = run_step(
-        part, [&](host::RawRequest raw) { return runner.memory.context(std::move(raw), runner.session, std::make_shared<DiscardSink>()); },
+        part, [&](host::RawRequest raw) { return runner.memory.context(std::move(raw), runner.session, std::make_shared<site::DiscardSink>()); },
         report, refusal);
     tally.part_over(ended, refusal);
 }
@@ -215,6 +216,8 @@ std::vector<Part> parts_of(const std::vector<const Step*>& steps, host::DbSessio
 struct PhaseResult {
     bool finished = true;  // every step ran to its end (none refused or stopped)
     bool complete = true;  // and wrote everything
+    std::vector<const Step*> incomplete;  // the steps that did not
+    long written = 0, failed = 0;         // pages
 };
 
 // Runs the steps of one phase on `workers` threads.
@@ -251,9 +254,13 @@ PhaseResult run_phase(const Runner& runner, const std::vector<const Step*>& step
     line.done();
 
     PhaseResult result;
-    for (const auto& t : tallies) {
-        result.complete = t->summary() && result.complete;
-        result.finished = result.finished && !t->stopped();
+    for (std::size_t i = 0; i < tallies.size(); ++i) {
+        const bool wrote_all = tallies[i]->summary(), stopped = tallies[i]->stopped();
+        if (!wrote_all || stopped) result.incomplete.push_back(steps[i]);
+        result.written += tallies[i]->written();
+        result.failed += tallies[i]->failed();
+        result.complete = wrote_all && result.complete;
+        result.finished = result.finished && !stopped;
     }
     return result;
 }
@@ -294,8 +301,9 @@ int generate_command(const std::vector<std::string>& given) {
         return 2;
     }
     const bool changed = args[0] == "changed" && args.size() == 1;
-    auto steps = changed ? std::vector<Step>{} : steps_for(args[0], {args.begin() + 1, args.end()});
-    if (steps.empty() && !changed) {
+    const bool everything = args[0] == "all" && args.size() == 1;
+    auto steps = changed || everything ? std::vector<Step>{} : steps_for(args[0], {args.begin() + 1, args.end()});
+    if (steps.empty() && !changed && !everything) {
         std::cerr << usage_of("generate");
         return 2;
     }
@@ -316,33 +324,72 @@ int generate_command(const std::vector<std::string>& given) {
         session->set(key + "AdminName", host::Variant("orvane generate"));
         session->set(key + "Flag", host::Variant(1));
         const Runner runner{memory, session};
+        const publish::RunLockPlace place{memory.databases(), settings.connection, memory.application()};
         auto db = memory.databases().acquire(settings.connection);
-        if (changed) {
+        // Runs the steps phase after phase; the steps of a phase that did
+        // not finish stop the run (a later phase builds on it).
+        auto run_steps = [&](const std::vector<Step>& steps, const site::Progress& progress, site::StepsDone& done) {
+            for (const auto& s : steps) done.outputs.insert(s.output);
+            bool complete = true;
+            for (std::size_t from = 0; from < steps.size();) {
+                std::vector<const Step*> phase;
+                std::size_t to = from;
+                for (; to < steps.size() && steps[to].phase == steps[from].phase; ++to) phase.push_back(&steps[to]);
+                const PhaseResult r = run_phase(runner, phase, db ? &*db : nullptr, jobs);
+                for (const Step* s : r.incomplete) done.outputs.erase(s->output);
+                done.written += r.written;
+                done.failed += r.failed;
+                complete = complete && r.complete;
+                progress(to, done.written);
+                if (!r.finished) {
+                    for (std::size_t k = to; k < steps.size(); ++k) done.outputs.erase(steps[k].output);
+                    return false;
+                }
+                from = to;
+            }
+            return complete;
+        };
+
+        if (changed || everything) {
             if (!db) throw std::runtime_error("the site's database cannot be opened");
-            steps = changed_steps(stale_sections([&](const char* table) {
-                return !db->execute(flagged_row_query(table), {}).rows.empty();
-            }));
-            if (steps.empty()) std::cout << "nothing has changed since the pages were last written\n";
+            const site::PlanSite plan_site = server::plan_site(*db, layout);
+            bool complete = true;
+            const auto run = [&](const site::ChangedPlan& plan, const site::Progress& progress) {
+                if (changed) {
+                    std::cout << "changed since the pages were last written:";
+                    for (const auto& reason : plan.reasons) std::cout << " " << reason;
+                    std::cout << "\n";
+                }
+                site::StepsDone done;
+                complete = run_steps(plan.steps, progress, done);
+                return done;
+            };
+            // A run under way (the server's own, or another command's) is waited for.
+            const auto given_up = Clock::now() + std::chrono::minutes(30);
+            for (bool told = false;;) {
+                const site::ChangedRun r = site::run_changed(place, plan_site, !changed, site::RunBy::Command, run);
+                if (r.outcome == site::ChangedOutcome::NothingToDo)
+                    std::cout << "nothing has changed since the pages were last written\n";
+                if (r.outcome != site::ChangedOutcome::Busy) return r.outcome == site::ChangedOutcome::Incomplete || !complete ? 1 : 0;
+                if (Clock::now() > given_up) {
+                    std::cerr << "error: another run of the page generators is still in progress on this site\n";
+                    return 1;
+                }
+                if (!told) std::cerr << "another run of the page generators is in progress on this site; waiting for it to end\n";
+                told = true;
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
         }
 
         // Two runs of one generator never write the same pages at once,
         // whichever process or web node started the other.
-        const auto locks = site::hold_runs({memory.databases(), settings.connection, memory.application()}, steps);
+        const auto locks = site::hold_runs(place, steps);
         if (!locks) {
             std::cerr << "error: another run of the same generator is in progress on this site; try again later\n";
             return 1;
         }
-        bool complete = true;
-        for (std::size_t from = 0; from < steps.size();) {
-            std::vector<const Step*> phase;
-            std::size_t to = from;
-            for (; to < steps.size() && steps[to].phase == steps[from].phase; ++to) phase.push_back(&steps[to]);
-            const PhaseResult r = run_phase(runner, phase, db ? &*db : nullptr, jobs);
-            complete = complete && r.complete;
-            if (!r.finished) return 1;  // a later phase builds on this one
-            from = to;
-        }
-        return complete ? 0 : 1;
+        site::StepsDone done;
+        return run_steps(steps, [](std::size_t, long) {}, done) ? 0 : 1;
     } catch (const host::ComError& e) {
         std::cerr << "error: " << e.description() << "\n";
     } catch (const std::exception& e) {

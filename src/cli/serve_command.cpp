@@ -1,12 +1,15 @@
 #include "cli/serve_command.h"
 
+#include <algorithm>
 #include <iostream>
+#include <optional>
 
 #include "cli/flag_values.h"
 #include "cli/generate_command.h"
 #include "cli/site_options.h"
 #include "cli/usage.h"
 #include "host/com_error.h"
+#include "server/auto_publish.h"
 #include "server/http_server.h"
 
 namespace orvane::cli {
@@ -54,6 +57,10 @@ int serve_command(const std::vector<std::string>& given) {
                   << "back end:  " << base << "admin/login.asp\n"
                   << "folder:    " << layout.root.string() << std::endl;
         write_missing_pages(layout);
+        // In static mode back-end changes reach the pages by themselves.
+        std::optional<server::AutoPublish> publishing;
+        if (host.settings().auto_publish)
+            publishing.emplace(host, std::chrono::seconds(std::max(host.settings().auto_publish_delay, 0)));
         std::cout << "stop with Ctrl+C" << std::endl;
         server::run_until_signal(http);
         std::cout << "stopped" << std::endl;

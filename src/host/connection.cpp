@@ -28,8 +28,13 @@ std::string Connection::translate(std::string_view statement) {
     return pools_->translator(session().engine()).translate(statement);
 }
 
+namespace {
+bool reads_only(std::string_view statement);
+}  // namespace
+
 DbResult Connection::run(std::string_view statement, std::span<const Variant> params) {
     if (auto kept = take_read_ahead(statement, params)) return std::move(*kept);
+    if (wrote_ && !reads_only(statement)) *wrote_ = true;
     return session().execute(translate(statement), params);
 }
 

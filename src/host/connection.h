@@ -1,6 +1,7 @@
 #pragma once
 // Connection: one database connection of a page, on a pooled engine session.
 // Statements are translated for the engine (with a cache by text) and run.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@ class Recordset;
 
 class Connection : public Dispatchable<Connection> {
 public:
-    explicit Connection(std::shared_ptr<DbPools> pools) : pools_(std::move(pools)) {}
+    // `wrote` (may be null) is set when a statement here changes the database.
+    explicit Connection(std::shared_ptr<DbPools> pools, std::shared_ptr<std::atomic<bool>> wrote = nullptr)
+        : pools_(std::move(pools)), wrote_(std::move(wrote)) {}
     std::string_view class_name() const override { return "Connection"; }
     static const Members<Connection>& members();
 
@@ -38,8 +41,12 @@ public:
     // the same text and values, takes its rows from here, once. A statement
     // run here that writes drops what is kept; one that failed runs again.
     void read_ahead(std::span<const Statement> statements);
-    // A change made past `run` (a recordset writing its row) drops it too.
-    void drop_read_ahead() { read_ahead_.clear(); }
+    // A change made past `run` (a recordset writing its row): drops what
+    // was read ahead, and counts as a write of the request.
+    void changed() {
+        read_ahead_.clear();
+        if (wrote_) *wrote_ = true;
+    }
 
     void BeginTrans();
     void CommitTrans();
@@ -58,6 +65,7 @@ private:
     std::optional<DbResult> take_read_ahead(std::string_view statement, std::span<const Variant> params);
 
     std::shared_ptr<DbPools> pools_;
+    std::shared_ptr<std::atomic<bool>> wrote_;
     std::vector<ReadAhead> read_ahead_;
     DbPools::Lease lease_;
     std::string connection_string_;

@@ -2,6 +2,7 @@
 // The object context of one request: the five intrinsic objects, and the
 // registry objects are created from. Objects bound to a request keep the
 // context alive.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +47,11 @@ public:
 
     std::shared_ptr<Dispatch> create_object(std::string_view prog_id);
 
+    // Whether a statement of this request changed the database (any
+    // connection made in it); shared with the connections, which outlive
+    // nothing but may be handed around.
+    const std::shared_ptr<std::atomic<bool>>& wrote() const { return wrote_; }
+
     // A context for another request of the same site and session, for a page
     // that runs other pages in-process (one run of several generators); what
     // they write goes to `sink`.
@@ -75,6 +81,7 @@ private:
     const Registry* registry_ = nullptr;
     std::shared_ptr<DbPools> databases_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::shared_ptr<std::atomic<bool>> wrote_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Lent to a public page by a host that keeps the site's content version

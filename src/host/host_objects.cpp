@@ -23,7 +23,8 @@ void register_host_objects(Registry& registry) {
     registry.add("Scripting.Dictionary", plain<Dictionary>());
     registry.add("ADODB.Stream", plain<Stream>());
     registry.add("ADODB.Connection", [](const std::shared_ptr<Context>& context) {
-        return std::make_shared<Connection>(context ? context->databases() : nullptr);
+        if (!context) return std::make_shared<Connection>(nullptr);
+        return std::make_shared<Connection>(context->databases(), context->wrote());
     });
     registry.add("ADODB.Recordset", plain<Recordset>());
     registry.add("VBScript.RegExp", plain<RegExp>());

@@ -303,7 +303,7 @@ const DbColumnInfo& table_column(const std::vector<DbColumnInfo>& columns, std::
 }  // namespace
 
 void Recordset::write_insert() {
-    connection_->drop_read_ahead();
+    connection_->changed();
     auto& session = connection_->session();
     const std::string table = target_table();
     const auto columns = session.columns(table);
@@ -342,7 +342,7 @@ void Recordset::write_insert() {
 }
 
 void Recordset::write_update() {
-    connection_->drop_read_ahead();
+    connection_->changed();
     auto& session = connection_->session();
     const std::string table = target_table();
     const auto columns = session.columns(table);
@@ -377,7 +377,7 @@ void Recordset::write_update() {
 void Recordset::Delete() {
     require_current();
     if (lock_ == ReadOnly) raise_db(3251, "Current Recordset does not support updating.");
-    connection_->drop_read_ahead();
+    connection_->changed();
     auto& session = connection_->session();
     const std::string table = target_table();
     const auto columns = session.columns(table);

@@ -208,6 +208,9 @@ std::string installation_key(host::Server& server);
 // The same from the physical path of a page's "index.asp" (for hosts that
 // set the installation's application variables before any page runs).
 std::string installation_key_of(std::string_view mapped_index_page);
+// A search keyword as ChkKeyWord cleans it (what the related-records boxes
+// take their title key from).
+std::string keyword_text(std::string_view text);
 
 // A site setting (System_set item) from the configuration row the pages keep
 // in the application cache, for the host, which decides some answers without

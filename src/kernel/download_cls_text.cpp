@@ -146,9 +146,13 @@ std::string DownLoad_Cls::JAPUncode(const Variant& str) const {
 
 std::string DownLoad_Cls::ChkKeyWord(const Variant& keyword) const {
     if (keyword.is_null()) return {};
+    return keyword_text(keyword.text());
+}
+
+std::string keyword_text(std::string_view text) {
     const auto& unstorable = unstorable_code_points();
     std::string kept;
-    for (char32_t c : host::code_points(keyword.text()))
+    for (char32_t c : host::code_points(text))
         if (c != U'\\' && std::find(unstorable.begin(), unstorable.end(), c) == unstorable.end())
             host::append_utf8(kept, c);
     return host::trim(without_chars(host::left_chars(kept, 100), kKeywordSymbols));

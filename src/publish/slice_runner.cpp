@@ -142,7 +142,8 @@ SliceRunner::Selection SliceRunner::select_records() {
     } else if (sel.type == "all") {
         sel.where = "1=1";
     } else if (sel.type == "update") {
-        sel.where = "isUpdate=1";
+        // 1: the record changed; 3: only what its page shows of others did.
+        sel.where = "isUpdate<>0";
     } else if (sel.type == "seid") {
         const auto from = whole_number(sel.StartID), to = whole_number(sel.EndID);
         if (!from || !to) refuse_request(report_, c_.response, "对不起!开始ID和结束ID必须是数字，请重新输入。");

@@ -7,6 +7,7 @@
 #include "host/dispatch.h"
 #include "host/text.h"
 #include "server/http_date.h"
+#include "site/page_call.h"
 #include "server/page_sink.h"
 #include "server/request_header.h"
 
@@ -43,11 +44,16 @@ void PageRunner::run(Job job, std::shared_ptr<ByteChannel> channel) {
     // again, here or on the site's other nodes (which also drop the cache
     // items the page changed): before the client hears the page is done.
     if (host::iequals(job.page.folder, "admin"))
-        options.before_end = [this, page_context] {
+        options.before_end = [this, page_context, page = job.page] {
             std::set<std::string, host::ILess> changed;
-            if (const auto context = page_context->lock()) changed = context->application().changed_names();
+            bool wrote = false;
+            if (const auto context = page_context->lock()) {
+                changed = context->application().changed_names();
+                wrote = *context->wrote();
+            }
             site_.content_version().advance();
             site_.coherence().changed(changed);
+            if (wrote && !site::is_generator_page(page)) site_.backend_changed();
         };
     auto sink = std::make_shared<PageSink>(std::move(channel), std::move(options));
     const std::string path = job.request.path;
@@ -58,13 +64,8 @@ void PageRunner::run(Job job, std::shared_ptr<ByteChannel> channel) {
             context->lend(std::make_shared<host::ContentSnapshot>(
                 host::ContentSnapshot{site_.content_version().current(), site_.page_cache_settings().ttl}));
         host::run_page(*context, [&] {
-            auto object = context->create_object(job.page.prog_id);
             // A class that has this page's operation still to come: the page is not there yet.
-            if (!object->has_member(job.page.entry)) {
-                sink->fail(404, {});
-                return;
-            }
-            object->call(job.page.entry);
+            if (!site::call_page(*context, job.page)) sink->fail(404, {});
         });
     } catch (const host::ComError& e) {
         log_failure(path, "error " + std::to_string(e.number()) + " (" + e.source() + "): " + e.description());

@@ -25,4 +25,14 @@ bool is_static_page_mode(std::string_view setting) {
     return !mode.empty() && mode.find_first_not_of('0') == std::string::npos;
 }
 
+site::PlanSite plan_site(host::DbSession& db, const SiteLayout& layout) {
+    site::PlanSite site;
+    site.www = layout.www();
+    const auto settings = stored_settings(db);
+    if (settings.size() > 6) site.home_file = host::trim(settings[6]);
+    const auto dir = db.execute("select SetupDir from OV_Config", {});
+    if (!dir.rows.empty() && !host::trim(dir.rows[0][0].text()).empty()) site.setup_dir = host::trim(dir.rows[0][0].text());
+    return site;
+}
+
 }  // namespace server

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "host/database.h"
+#include "server/site_settings.h"
+#include "site/changed_plan.h"
 
 namespace server {
 
@@ -18,5 +20,9 @@ void store_setting(host::DbSession& db, std::size_t index, const std::string& va
 // Setting 5: "0" writes static pages, anything else runs the pages live.
 constexpr std::size_t kPageModeSetting = 5;
 bool is_static_page_mode(std::string_view setting);
+
+// Where the generators of `layout`'s site write its pages (its web root, the
+// installation's folder and home page file as configured).
+site::PlanSite plan_site(host::DbSession& db, const SiteLayout& layout);
 
 }  // namespace server

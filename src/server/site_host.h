@@ -4,6 +4,7 @@
 // from and the visitors' sessions. The web server and the tests build request
 // contexts through it, so both run pages the same way.
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "host/context.h"
@@ -53,6 +54,13 @@ public:
     // stored when the host started.
     bool static_pages() const;
 
+    // Told after every back-end request that changed the database (the
+    // server's own publishing listens).
+    void on_backend_change(std::function<void()> listener) { backend_change_ = std::move(listener); }
+    void backend_changed() const {
+        if (backend_change_) backend_change_();
+    }
+
     // The object context of one request.
     std::shared_ptr<host::Context> context(host::RawRequest request, std::shared_ptr<host::ResponseSink> sink,
                                            std::shared_ptr<host::Session> session);
@@ -72,6 +80,7 @@ private:
     ContentVersion content_version_{content_stamp_path(layout_)};
     std::unique_ptr<PageCache> page_cache_ = std::make_unique<PageCache>(page_cache_settings());
     std::unique_ptr<CacheCoherence> coherence_;
+    std::function<void()> backend_change_;
 };
 
 }  // namespace server

@@ -39,6 +39,8 @@ void set_value(SiteSettings& s, const std::string& name, const std::string& valu
     else if (name == "page_cache") s.page_cache = number(s.page_cache);
     else if (name == "page_cache_mb") s.page_cache_mb = size(s.page_cache_mb);
     else if (name == "page_cache_ttl") s.page_cache_ttl = number(s.page_cache_ttl);
+    else if (name == "auto_publish") s.auto_publish = number(s.auto_publish);
+    else if (name == "auto_publish_delay") s.auto_publish_delay = number(s.auto_publish_delay);
 }
 }  // namespace
 
@@ -89,7 +91,11 @@ void SiteSettings::save(const SiteLayout& layout) const {
         << "# seconds a kept page is served at most (pages may show the time or today's marks)\n"
         << "page_cache = " << page_cache << "\n"
         << "page_cache_mb = " << page_cache_mb << "\n"
-        << "page_cache_ttl = " << page_cache_ttl << "\n";
+        << "page_cache_ttl = " << page_cache_ttl << "\n"
+        << "# Static mode: the server writes the pages back-end changes made stale by itself (0 = off),\n"
+        << "# this many seconds after the last change\n"
+        << "auto_publish = " << auto_publish << "\n"
+        << "auto_publish_delay = " << auto_publish_delay << "\n";
     const auto tmp = layout.settings_file().string() + ".tmp";
     std::ofstream(tmp) << out.str();
     std::filesystem::rename(tmp, layout.settings_file());

@@ -39,6 +39,10 @@ struct SiteSettings {
     int page_cache = 1;
     std::size_t page_cache_mb = 64;
     int page_cache_ttl = 60;
+    // In static mode the server writes the pages a back-end change made
+    // stale by itself (1), this many seconds after the last change.
+    int auto_publish = 1;
+    int auto_publish_delay = 3;
 
     static SiteSettings load(const SiteLayout& layout);  // defaults for a missing file or name
     void save(const SiteLayout& layout) const;

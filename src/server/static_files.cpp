@@ -44,6 +44,10 @@ bool range_applies(const host::RawRequest& request, const std::string& etag, std
     const auto date = parse_http_date(condition);
     return date && *date == mtime;
 }
+bool is_page(const std::filesystem::path& file) {
+    const std::string extension = host::lower(file.extension().string());
+    return extension == ".html" || extension == ".htm";
+}
 }  // namespace
 
 Reply StaticFiles::reply(const host::RawRequest& request, const std::filesystem::path& file) {
@@ -55,6 +59,9 @@ Reply StaticFiles::reply(const host::RawRequest& request, const std::filesystem:
     Reply r;
     r.head_only = request.method == "HEAD";
     r.headers = {{"Last-Modified", format_http_date(mtime)}, {"ETag", etag}};
+    // A page may be written again at any moment: browsers ask each time
+    // whether it changed (pictures, styles and scripts keep their caching).
+    if (is_page(file)) r.headers.emplace_back("Cache-Control", "no-cache");
     if (not_modified(request, etag, mtime)) {
         r.status = 304;
         return r;

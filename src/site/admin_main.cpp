@@ -1,5 +1,6 @@
 // admin_main.asp: the back end's welcome page: who is logged in, the
 // system's version and how much content the site holds.
+#include "site/changed_run.h"
 #include "host/text.h"
 #include "site/site_page.h"
 
@@ -36,6 +37,12 @@ public:
         out += row("系统版本", host::html_encode(kernel->System_ver));
         for (const auto& c : kCounts) out += row(c.label, count(c.statement));
         out += row("服务器时间", host::Date::now().full_text());
+        // Static mode: how the site's own publishing of the changes went.
+        host::ignore_errors([&] {
+            if (host::trim(kernel->Setting(5)) == "0")
+                out += row("页面生成", site::publish_status_html(orvane::publish::run_lock_place(*context())) +
+                                           " <a href=\"Create_Changed.asp\">生成更新的页面</a>");
+        });
         out += "</table>\r\n";
         Response().Write(out);
         kernel->admin_footer();

@@ -130,70 +130,13 @@ std::vector<Step> steps_for(const std::string& kind, const Args& args) {
         const Generator* g = find_generator("topjs");
         return {{g, "action=Sorting", "", "topjs software"}, {g, "action=Class", "", "topjs articles"}};
     }
-    if (kind == "all") {
-        // Both sections: the record pages first (every other page links to
-        // them), then the category lists, the site-wide lists, the home
-        // pages and the top-list scripts, side by side.
-        struct Kind {
-            const char* kind;
-            Args args;
-            int phase;
-        };
-        const Kind in_order[] = {
-            {"softinfo", {"--all"}, 0}, {"article", {"--all"}, 0}, {"sorting", {"--all-orders"}, 1},
-            {"listing", {"--all-orders"}, 1}, {"latest", {}, 1}, {"commend", {}, 1}, {"hot", {}, 1},
-            {"newarticle", {}, 1}, {"hotarticle", {}, 1}, {"index", {}, 1}, {"articleindex", {}, 1},
-            {"topjs", {}, 1}};
-        std::vector<Step> steps;
-        for (const auto& k : in_order)
-            for (auto& s : steps_for(k.kind, k.args)) {
-                s.phase = k.phase;
-                steps.push_back(std::move(s));
-            }
-        return steps;
-    }
     if (const Generator* g = find_generator(kind)) return {{g, "", "", g->kind}};
     return {};
 }
-std::string flagged_row_query(const char* table) {
-    return std::string("select 1 from ") + table + " where isUpdate <> 0 limit 1";  // as both engines write it
-}
-
-StaleSections stale_sections(const std::function<bool(const char* table)>& flagged) {
-    return {flagged("OV_SoftInfo") || flagged("OV_SoftSort"), flagged("OV_Article") || flagged("OV_Class")};
-}
-
-std::vector<Step> changed_steps(const StaleSections& stale) {
-    struct Kind {
-        const char* kind;
-        Args args;
-        int phase;
-        bool software;
-    };
-    // The lists first, while the records whose rows changed are still
-    // flagged (a list page that only shows a changed row is written alone);
-    // then the record pages, the home pages and the site-wide lists.
-    const Kind in_order[] = {
-        {"sorting", {"--update", "--all-orders"}, 0, true}, {"listing", {"--update", "--all-orders"}, 0, false},
-        {"softinfo", {"--update"}, 1, true},   {"article", {"--update"}, 1, false},
-        {"latest", {}, 1, true},  {"commend", {}, 1, true}, {"hot", {}, 1, true}, {"index", {}, 1, true},
-        {"newarticle", {}, 1, false}, {"hotarticle", {}, 1, false}, {"articleindex", {}, 1, false}};
-    std::vector<Step> steps;
-    for (const auto& k : in_order) {
-        if (!(k.software ? stale.software : stale.articles)) continue;
-        for (auto& s : steps_for(k.kind, k.args)) {
-            s.phase = k.phase;
-            steps.push_back(std::move(s));
-        }
-    }
-    // The top-list scripts: one step per section, software first.
-    auto topjs = steps_for("topjs", {});
-    for (std::size_t i = 0; i < topjs.size(); ++i) {
-        if (!(i == 0 ? stale.software : stale.articles)) continue;
-        topjs[i].phase = 1;
-        steps.push_back(std::move(topjs[i]));
-    }
-    return steps;
+std::span<const std::string_view> list_orders(std::string_view kind) {
+    if (kind == "sorting") return kSortOrders;
+    if (kind == "listing") return kListingOrders;
+    return {};
 }
 
 Step id_range_step(const Step& step, long first, long last) {

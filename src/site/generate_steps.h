@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -36,29 +38,14 @@ struct Step {
     std::string query, form, label;
     bool whole = false;  // over every record (or category): may be split into id ranges
     int phase = 0;       // steps of one phase may run side by side; phases run in turn
+    const char* output = "";  // the static output it writes, in a changed-pages run
 };
 
 // The steps of `generate KIND ARGS...`; empty for an unknown kind or bad options.
 std::vector<Step> steps_for(const std::string& kind, const std::vector<std::string>& args);
 
-// What the back end marked stale in each section: records or categories
-// whose pages must be written again.
-struct StaleSections {
-    bool software = false;
-    bool articles = false;
-};
-
-// Which sections are stale: `flagged(table)` tells whether any row of the
-// table has its regeneration flag (isUpdate) set.
-StaleSections stale_sections(const std::function<bool(const char* table)>& flagged);
-// The statement that finds one flagged row of `table`.
-std::string flagged_row_query(const char* table);
-
-// The steps of `generate changed`: the lists of the marked categories of
-// each marked section, then its marked record pages, its home page, its
-// site-wide lists and its top-list script; nothing for a section without
-// marks.
-std::vector<Step> changed_steps(const StaleSections& stale);
+// The sort orders of a list generator's pages ("sorting", "listing").
+std::span<const std::string_view> list_orders(std::string_view kind);
 
 // `step` (a whole run) over the ids from `first` to `last` only.
 Step id_range_step(const Step& step, long first, long last);
@@ -80,5 +67,31 @@ std::optional<std::vector<orvane::publish::RunLock>> hold_runs(const orvane::pub
 // generator reached its end; else `refusal` says why, when it did.
 using ContextFor = std::function<std::shared_ptr<host::Context>(host::RawRequest)>;
 bool run_step(const Step& step, const ContextFor& context_for, orvane::publish::RunReport& items, std::string& refusal);
+
+// Where the generators' pages go when a run reports what they did instead.
+class DiscardSink : public host::ResponseSink {
+public:
+    void send(host::Response&, std::string_view) override {}
+    void finish(host::Response&, std::string_view) override {}
+};
+
+// What one step did: the pages written, and the items and files that failed.
+class StepCount : public orvane::publish::RunReport {
+public:
+    void total(long) override {}
+    void step(long) override {}
+    void item(Outcome outcome, const std::string& name) override {
+        if (outcome == Outcome::Written) ++written;
+        else if (outcome == Outcome::Failed) failed.push_back(name);
+    }
+    void not_written(const std::string& file) override { failed.push_back(file); }
+    void next_request(const std::string&) override {}
+    void end(long, const std::string&) override {}
+    void nothing_to_do(const std::string&) override {}
+    void refused(const std::string&) override {}
+
+    long written = 0;
+    std::vector<std::string> failed;
+};
 
 }  // namespace site

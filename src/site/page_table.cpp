@@ -6,6 +6,9 @@
 
 namespace site {
 
+using orvane::publish::bit;
+using orvane::publish::Input;
+
 const std::vector<PageEntry>& page_table() {
     static const std::vector<PageEntry> table = {
         // Public pages (dynamic mode) and the site's own pages; the last
@@ -36,7 +39,7 @@ const std::vector<PageEntry>& page_table() {
         {"admin", "index.asp", "OrvaneSite.AdminFrame", "Run", "", ""},
         {"admin", "admin_left.asp", "OrvaneSite.AdminMenu", "Run", "", ""},
         {"admin", "admin_main.asp", "OrvaneSite.AdminMain", "Run", "系统", "管理首页"},
-        {"admin", "admin_setting.asp", "OrvaneSite.AdminSetting", "Run", "系统", "网站设置"},
+        {"admin", "admin_setting.asp", "OrvaneSite.AdminSetting", "Run", "系统", "网站设置", false, bit(Input::Settings)},
         {"admin", "admin_password.asp", "OrvaneSite.AdminPassword", "Run", "系统", "修改密码"},
         {"admin", "showerr.asp", "OrvaneSite.ShowErr", "Run", "", ""},
         {"admin", "login.asp", "OrvaneSite.Login", "Run", "", ""},
@@ -44,10 +47,13 @@ const std::vector<PageEntry>& page_table() {
 
         // Back end: content.
         {"admin", "admin_software.asp", "OrvaneAsp.Admin_Software", "Init_Software", "软件", "软件管理"},
-        {"admin", "admin_sorting.asp", "OrvaneAsp.Admin_Sort", "Init_Sorting", "软件", "软件分类"},
-        {"admin", "admin_server.asp", "OrvaneAsp.Admin_Server", "Init_Server", "软件", "下载服务器"},
+        {"admin", "admin_sorting.asp", "OrvaneAsp.Admin_Sort", "Init_Sorting", "软件", "软件分类", false,
+         bit(Input::SoftTree)},
+        {"admin", "admin_server.asp", "OrvaneAsp.Admin_Server", "Init_Server", "软件", "下载服务器", false,
+         bit(Input::Servers)},
         {"admin", "admin_article.asp", "OrvaneAsp.Admin_Article", "Init_Article", "文章", "文章管理"},
-        {"admin", "admin_class.asp", "OrvaneAsp.Admin_Class", "Init_Class", "文章", "文章分类"},
+        {"admin", "admin_class.asp", "OrvaneAsp.Admin_Class", "Init_Class", "文章", "文章分类", false,
+         bit(Input::ArticleTree)},
 
         // Back end: page generators.
         {"admin", "Create_SoftInfo.asp", "OrvaneAsp.Create_SoftInfo", "Init_CreateSoftInfo", "生成", "生成软件页面"},
@@ -65,11 +71,14 @@ const std::vector<PageEntry>& page_table() {
         {"admin", "Create_Changed.asp", "OrvaneSite.CreateChanged", "Run", "生成", "生成更新的页面"},
 
         // Back end: site administration and uploads.
-        {"admin", "admin_adcolumn.asp", "OrvaneAsp.Admin_Adcolumn", "Init_Adcolumn", "网站", "广告管理"},
+        {"admin", "admin_adcolumn.asp", "OrvaneAsp.Admin_Adcolumn", "Init_Adcolumn", "网站", "广告管理", false,
+         bit(Input::Ads)},
         {"admin", "admin_vote.asp", "OrvaneAsp.Admin_Vote", "Init_Vote", "网站", "调查管理"},
-        {"admin", "admin_message.asp", "OrvaneAsp.Admin_Message", "Init_Message", "网站", "公告管理"},
-        {"admin", "admin_template.asp", "OrvaneSite.AdminTemplate", "Run", "网站", "模板编辑"},
-        {"admin", "admin_loadskin.asp", "OrvaneAsp.Admin_LoadSkin", "Init_LoadSkin", "网站", "风格模板"},
+        {"admin", "admin_message.asp", "OrvaneAsp.Admin_Message", "Init_Message", "网站", "公告管理", false,
+         bit(Input::Announcements)},
+        {"admin", "admin_template.asp", "OrvaneSite.AdminTemplate", "Run", "网站", "模板编辑", false, bit(Input::Skin)},
+        {"admin", "admin_loadskin.asp", "OrvaneAsp.Admin_LoadSkin", "Init_LoadSkin", "网站", "风格模板", false,
+         bit(Input::Skin)},
         {"admin", "admin_filemanage.asp", "OrvaneAsp.Admin_FileManage", "Init_FileManage", "网站", "文件管理"},
         {"admin", "admin_replace.asp", "OrvaneAsp.Admin_Replace", "Init_Replace", "网站", "批量替换"},
         {"admin", "admin_lockip.asp", "OrvaneAsp.Admin_Lockip", "Init_Lockip", "网站", "IP 限制"},
@@ -88,6 +97,8 @@ constexpr std::pair<std::string_view, std::string_view> upload_pages[] = {
     {"admin", "UpFiles.asp"},  // the file manager's upload form
 };
 }  // namespace
+
+bool is_generator_page(const PageEntry& page) { return std::string_view(page.group) == "生成"; }
 
 bool is_upload_page(const PageEntry& page) {
     for (const auto& [folder, name] : upload_pages)

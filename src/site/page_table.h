@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "publish/outputs.h"
+
 namespace site {
 
 struct PageEntry {
@@ -21,6 +23,10 @@ struct PageEntry {
     // what it built and serve it again. Never a back-end page, nor one that
     // counts, votes, signs in, sets cookies or redirects.
     bool cacheable = false;
+    // What the page's writes change as a whole, recorded for the
+    // changed-pages run when a request of it wrote to the database (pages
+    // of records flag their rows themselves).
+    orvane::publish::Inputs changes = 0;
 };
 
 const std::vector<PageEntry>& page_table();
@@ -28,6 +34,10 @@ const std::vector<PageEntry>& page_table();
 // The page for a URL path ("/admin/Admin_Software.asp"), if it is one.
 // `setup_dir` is the installation's URL folder ("/" or "/soft/").
 std::optional<PageEntry> find_page(std::string_view url_path, std::string_view setup_dir = "/");
+
+// Whether a page is one of the page generators (their writes are what
+// publishing does, not changes to publish).
+bool is_generator_page(const PageEntry& page);
 
 // Whether a page takes file uploads: only these accept large bodies.
 bool is_upload_page(const PageEntry& page);

@@ -258,7 +258,7 @@ TEST_P(SoftwareRecords, AnAddressIsDeletedOnlyWithItsRecord) {
 // The back end's page of changed pages writes what an edit marked, and
 // then has nothing left to do.
 TEST_P(SoftwareRecords, TheChangedPagesPageWritesWhatAnEditMarked) {
-    fs::create_directories(host.www() / "Sorting");
+    for (const char* folder : {"Sorting", "Article"}) fs::create_directories(host.www() / folder);
     post(record_form({{"isCreateHtml", ""}}));
     const std::string id = one("select softid from OV_SoftInfo");
     const auto page = [&](const RequestBuilder& req) {
@@ -275,7 +275,8 @@ TEST_P(SoftwareRecords, TheChangedPagesPageWritesWhatAnEditMarked) {
     EXPECT_TRUE(fs::exists(host.www() / ("Software/Catalog2/" + id + ".html")));
     EXPECT_TRUE(fs::exists(host.www() / "Sorting/Catalog2/Sorting_Indate_Desc_1.html") ||
                 fs::exists(host.www() / "Sorting/Catalog2/Sorting_indate_Desc_1.html"));
-    EXPECT_TRUE(has(page(RequestBuilder("/admin/Create_Changed.asp")), "没有需要更新的页面"));
+    const std::string after = page(RequestBuilder("/admin/Create_Changed.asp"));
+    EXPECT_TRUE(has(after, "没有需要更新的页面")) << after.substr(after.find("<th>"));
 }
 
 TEST_P(SoftwareRecords, NeedsTheSoftwareRight) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "host/database.h"
 #include "site/generate_steps.h"
 #include "support/file_bytes.h"
 #include "support/test_host.h"
@@ -116,28 +117,50 @@ TEST(GenerateSteps, AWholeRunIsCutIntoRangesOfAboutEqualCount) {
     EXPECT_FALSE(site::steps_for("sorting", {"--update"}).at(0).whole);
 }
 
-// Only the marked sections are written again: the lists of their marked
-// categories first, then their record pages, home page, site-wide lists and
-// top-list script.
-TEST(GenerateSteps, ChangedRunsWhatTheMarkedSectionsNeed) {
-    auto labels = [](const site::StaleSections& stale) {
-        std::string out;
-        for (const auto& s : site::changed_steps(stale)) out += std::to_string(s.phase) + ":" + s.label + ",";
-        return out;
-    };
-    EXPECT_EQ(labels({false, false}), "");
-    EXPECT_EQ(labels({true, false}),
-              "0:sorting all orders,1:softinfo,1:latest,1:commend,1:hot,1:index,1:topjs software,");
-    EXPECT_EQ(labels({false, true}), "0:listing all orders,1:article,1:newarticle,1:hotarticle,1:articleindex,1:topjs articles,");
-    EXPECT_EQ(site::changed_steps({true, false}).at(1).query, "action=Create&type=update");
+// `generate changed` writes every output that is missing on disk, whatever
+// the marks say, and an output that could not be written is written again
+// by the next run, not forgotten.
+TEST(OrvaneGenerate, ChangedWritesWhatIsMissingAndWhatFailedLastTime) {
+    namespace fs = std::filesystem;
+    testing_support::TempDir site;
+    run(site, "demo --software 30 --articles 10");
+    run(site, "generate all");
+    EXPECT_NE(run(site, "generate changed").find("nothing has changed"), std::string::npos);
 
-    std::vector<std::string> asked;
-    const auto stale = site::stale_sections([&](const char* table) {
-        asked.push_back(table);
-        return std::string(table) == "OV_Class";
-    });
-    EXPECT_FALSE(stale.software);
-    EXPECT_TRUE(stale.articles);
+    const auto www = site.path() / "site/www";
+    const char* gone[] = {"index.html", "Software/Commend_1.html", "Article/Index.html",
+                          "Sorting/Catalog2/Sorting_Name_Desc_1.html", "JS/SoftTop/ThisTop.JS"};
+    for (const char* file : gone) fs::remove(www / file);
+    const std::string some_record = [&] {
+        for (const auto& e : fs::recursive_directory_iterator(www / "Software"))
+            if (e.path().parent_path().filename().string().starts_with("Catalog")) return e.path().string();
+        return std::string();
+    }();
+    fs::remove(some_record);
+    const Outcome restored = run_status(site, "generate changed");
+    EXPECT_EQ(restored.status, 0) << restored.out;
+    for (const char* file : gone) EXPECT_TRUE(fs::exists(www / file)) << file << "\n" << restored.out;
+    EXPECT_TRUE(fs::exists(some_record)) << restored.out;
+    EXPECT_NE(run(site, "generate changed").find("nothing has changed"), std::string::npos);
+
+    // A page that cannot be written (a folder stands in its place) fails the
+    // run; once it can be, the next run writes that output again.
+    {
+        auto db = host::open_sqlite((site.path() / "site/data/site.db").string());
+        db->execute("insert into OV_StaleInput (input, detail) values ('settings', '')");
+    }
+    fs::remove(www / "Software/Hotsoft_1.html");
+    fs::create_directories(www / "Software/Hotsoft_1.html");
+    const Outcome failed = run_status(site, "generate changed");
+    EXPECT_EQ(failed.status, 1) << failed.out;
+    EXPECT_NE(failed.out.find("could not be written"), std::string::npos) << failed.out;
+    fs::remove_all(www / "Software/Hotsoft_1.html");
+    std::ofstream(www / "Software/Hotsoft_1.html") << "stale";
+    const std::string again = run(site, "generate changed");
+    EXPECT_NE(again.find("hot: done"), std::string::npos) << again;
+    EXPECT_EQ(again.find("softinfo"), std::string::npos) << "only what failed runs again\n" << again;
+    EXPECT_NE(testing_support::file_bytes(www / "Software/Hotsoft_1.html"), "stale");
+    EXPECT_NE(run(site, "generate changed").find("nothing has changed"), std::string::npos);
 }
 
 TEST(OrvaneGenerate, SideBySideWritesWhatOneWorkerWrites) {

@@ -21,12 +21,17 @@ int run_orvane(const std::string& arguments) {
     return std::system((std::string(orvane_bin()) + " " + arguments + " >/dev/null 2>&1").c_str());
 }
 
-ServeProcess::ServeProcess(const std::filesystem::path& site, const std::string& db) {
+ServeProcess::ServeProcess(const std::filesystem::path& site, const std::string& db,
+                           const std::vector<std::string>& settings) {
     const char* bin = orvane_bin();
     // Create the site first, without the login check code, so the test can log in.
     if (run_orvane("passwd admin --password e2e-secret --site " + site.string() + (db.empty() ? "" : " --db '" + db + "'")) != 0)
         throw std::runtime_error("cannot create the site");
-    std::ofstream(site / "data/site.conf", std::ios::app) << "login_code = 0\n";
+    {
+        std::ofstream conf(site / "data/site.conf", std::ios::app);
+        conf << "login_code = 0\nauto_publish = 0\n";
+        for (const auto& line : settings) conf << line << "\n";
+    }
 
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -11,10 +12,13 @@ namespace testing_server {
 
 // Runs `orvane serve` on a site (created first when it does not exist) with
 // the administrator "admin" / "e2e-secret" and no login check code; on the
-// database `db` when one is named (else the site's own SQLite file).
+// database `db` when one is named (else the site's own SQLite file). The
+// server does not publish changes by itself unless `settings` ("name =
+// value" lines for data/site.conf) say so.
 class ServeProcess {
 public:
-    explicit ServeProcess(const std::filesystem::path& site, const std::string& db = {});
+    explicit ServeProcess(const std::filesystem::path& site, const std::string& db = {},
+                          const std::vector<std::string>& settings = {});
     ~ServeProcess();
     ServeProcess(const ServeProcess&) = delete;
     ServeProcess& operator=(const ServeProcess&) = delete;

@@ -1,5 +1,6 @@
 // The tree engine: dispatch, the statements of every change, folders and
 // caches. The pages it writes are in category_tree_pages.cpp.
+#include "admin/kit/changes.h"
 #include "admin/content/category_tree.h"
 
 #include <algorithm>
@@ -474,8 +475,12 @@ void CategoryTree::remove() {
         for (const auto& [table, column] : kind_.comments)
             query(std::string("delete from ") + table + " where " + column + " in (select " + kind_.record_key +
                   " from " + kind_.records + own + ")");
-        query(std::string("delete from ") + kind_.records + own);
+        long gone = 0;
+        db().Execute(std::string("delete from ") + kind_.records + own, &gone);
         for (const char* table : kind_.record_tables) query(std::string("delete from ") + table + own);
+        // Their rows may show on pages of the whole site (related boxes).
+        if (gone > 0)
+            if (const auto input = publish::input_of_table(kind_.records)) kit::mark_changed(db(), *input);
     }
     tx.commit();
     if (kind_.categories) delete_folders(x->id);

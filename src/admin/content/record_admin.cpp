@@ -1,3 +1,4 @@
+#include "admin/kit/changes.h"
 #include "admin/content/record_admin.h"
 
 #include "admin/kit/form_rows.h"
@@ -275,6 +276,7 @@ void RecordAdmin::store(bool adding) {
     std::vector<long> stale = {category->id};
     bool moved = adding;  // whether the record changes its place on any list page
     std::vector<std::string> ordered_by;
+    std::optional<std::string> former_title;
     if (adding) {
         rs = open(std::string("select * from ") + s.records + " where (" + s.record_id + " is null)",
                   host::Recordset::Optimistic);
@@ -293,6 +295,7 @@ void RecordAdmin::store(bool adding) {
         }
         for (const auto& column : host::split(kind.order_columns, ","))
             ordered_by.push_back(rs->field(Variant(column)).text());
+        former_title = rs->field(Variant(s.record_title)).text();
     }
     fill_record(*rs, adding, *category);
     fill_bookkeeping(*rs, adding);
@@ -301,6 +304,9 @@ void RecordAdmin::store(bool adding) {
         moved = moved || rs->field(Variant(columns[i])).text() != ordered_by[i];
     rs->Update();
     const long id = static_cast<long>(rs->field(Variant(s.record_id)).to_double());
+    // Pages whose related boxes showed the record under its old title.
+    if (former_title && *former_title != rs->field(Variant(s.record_title)).text())
+        kit::mark_former_title(*Conn.as<host::Connection>(), s, id, *former_title);
     rs->Close();
 
     if (adding) {

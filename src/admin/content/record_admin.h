@@ -47,6 +47,8 @@ protected:
     virtual bool run_action(const std::string& /*action*/) { return false; }
     // Writes the record's static page; false when it could not.
     bool create_page(long id);
+    // Marks the titles of the records `ids` ("3,5") before they are deleted.
+    void mark_former_titles(const std::string& ids);
 
     // ---- helpers for the pages ----
     std::string setting(std::int16_t index) const;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "admin/kit/changes.h"
 #include "admin/content/record_admin.h"
 #include "admin/kit/list_script.h"
 #include "admin/kit/page_bar.h"
@@ -66,6 +67,17 @@ void RecordAdmin::delete_pages(const std::string& ids) {
     }
 }
 
+// Records about to be deleted: the pages whose boxes showed them (related
+// records, an article's neighbours) are written again.
+void RecordAdmin::mark_former_titles(const std::string& ids) {
+    const auto& s = kind.section;
+    auto rs = open(std::string("select ") + s.record_id + ", " + s.record_title + " from " + s.records + " where " +
+                   s.record_id + " in (" + ids + ")");
+    for (; !rs->eof(); rs->MoveNext())
+        kit::mark_former_title(*Conn.as<host::Connection>(), s, static_cast<long>(rs->field(Variant(0)).to_double()),
+                               rs->field(Variant(1)).text());
+}
+
 // ---- batch operations ----
 
 bool RecordAdmin::batch(const std::string& operation, const std::vector<long>& ids) {
@@ -83,6 +95,7 @@ bool RecordAdmin::batch(const std::string& operation, const std::vector<long>& i
 
     if (operation == "del") {
         mark_categories(categories_of(in));
+        mark_former_titles(in);
         delete_pages(in);
         kernel->Execute(std::string("delete from ") + s.records + where);
         kernel->Execute(std::string("delete from ") + kind.comments + " where " + kind.comments_key + " in (" + in + ")");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "admin/kit/changes.h"
 #include "admin/kit/form_rows.h"
 #include "admin/kit/selection.h"
 #include "host/text.h"
@@ -205,7 +206,11 @@ void Admin_Replace::replace() {
                      c + " <> replace(" + c + ", ?, ?)",
                  params, &changed);
     kernel->SqlQueryNum = Variant(kernel->SqlQueryNum.to_double() + 1);
-    if (changed > 0) refresh_cache(*table);
+    if (changed > 0) {
+        refresh_cache(*table);
+        // Text replaced across a table reaches every page that shows it.
+        if (const auto input = publish::input_of_table(*table)) kit::mark_changed(conn, *input);
+    }
     check->Succeed_Msg("<li>批量替换操作成功，共更新了 " + std::to_string(changed) + " 条信息！</li>");
 }
 

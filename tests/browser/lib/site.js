@@ -33,7 +33,8 @@ function waitForAddress(child) {
 
 export class Site {
   // `demo`: { software, articles } records `orvane demo` adds before the server starts.
-  // `settings`: more "name = value" lines for the site's data/site.conf.
+  // `settings`: more "name = value" lines for the site's data/site.conf (the
+  // server's own publishing is off unless they turn it on: "auto_publish = 1").
   static async start({ demo, settings = [] } = {}) {
     const site = new Site();
     site.dir = mkdtempSync(join(tmpdir(), 'orvane-browser-'));
@@ -41,7 +42,9 @@ export class Site {
     const bin = orvaneBin();
     const quiet = { stdio: ['ignore', 'ignore', 'pipe'] };
     execFileSync(bin, ['passwd', ADMIN.name, '--password', ADMIN.password, '--site', site.root], quiet);
-    appendFileSync(join(site.root, 'data', 'site.conf'), ['login_code = 0', ...settings, ''].join('\n'));
+    // The server publishes changes by itself only where a test asks for it.
+    appendFileSync(join(site.root, 'data', 'site.conf'),
+      ['login_code = 0', 'auto_publish = 0', ...settings, ''].join('\n'));
     if (demo) {
       execFileSync(bin, ['demo', '--software', String(demo.software ?? 0), '--articles', String(demo.articles ?? 0),
         '--site', site.root], quiet);

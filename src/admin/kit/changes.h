@@ -1,0 +1,23 @@
+#pragma once
+// What a back-end write changed, recorded in the same request for the
+// changed-pages run (OV_StaleInput, in the database every web node shares).
+// Single records and categories keep their regeneration flags; these marks
+// say what is wider: a whole input of the pages, or the title a record had
+// before it was renamed or deleted.
+#include <string>
+
+#include "host/connection.h"
+#include "publish/outputs.h"
+
+namespace orvane::kit {
+
+// `input` changed as a whole.
+void mark_changed(host::Connection& connection, publish::Input input);
+// A mark with a detail (publish::kSoftWas, kArticleWas, kRerun).
+void mark_detail(host::Connection& connection, const std::string& mark, const std::string& detail);
+// A record of `section` had `title` before this change (renamed, deleted):
+// the pages whose boxes showed it under that title are written again.
+void mark_former_title(host::Connection& connection, const publish::Section& section, long id,
+                       const std::string& title);
+
+}  // namespace orvane::kit

@@ -1,0 +1,37 @@
+#include "site/page_call.h"
+
+#include "admin/kit/changes.h"
+#include "host/com_error.h"
+#include "host/connection.h"
+#include "host/dispatch.h"
+#include "host/text.h"
+#include "kernel/download_cls.h"
+
+namespace site {
+
+bool call_page(host::Context& context, const PageEntry& page) {
+    auto object = context.create_object(page.prog_id);
+    if (!object->has_member(page.entry)) return false;
+    try {
+        object->call(page.entry);
+    } catch (const host::PageEnd&) {
+        record_page_changes(context, page);
+        throw;
+    }
+    record_page_changes(context, page);
+    return true;
+}
+
+void record_page_changes(host::Context& context, const PageEntry& page) {
+    if (page.changes == 0 || !*context.wrote()) return;
+    const std::string key = orvane::installation_key(context.server());
+    const std::string connection_string = host::trim(context.application()(key + "OV_Soft_ConnectionDatabase").text());
+    if (connection_string.empty()) return;
+    auto connection = std::make_shared<host::Connection>(context.databases());
+    connection->Open(connection_string);
+    for (const auto input : orvane::publish::all_inputs())
+        if (page.changes & orvane::publish::bit(input)) orvane::kit::mark_changed(*connection, input);
+    connection->Close();
+}
+
+}  // namespace site
