@@ -9,6 +9,7 @@
 #include "cli/usage.h"
 #include "server/cache_notice.h"
 #include "server/site_settings.h"
+#include "site/page_call.h"
 #include "site/site_registry.h"
 
 namespace orvane::cli {
@@ -117,9 +118,13 @@ int call_command(const std::vector<std::string>& args) {
         std::vector<host::Variant> call_args(o.positional.begin() + 2, o.positional.end());
         const auto before = call_args;
         host::Variant result;
+        // Called as the page of the request's path, it records what it changed as that page does.
+        const auto page = site::find_page(o.request.path);
         host::run_page(*ctx, [&] {
             auto object = ctx->create_object(o.positional[0]);
-            result = object->invoke(o.positional[1], host::Invoke::Get, call_args);
+            const auto call = [&] { result = object->invoke(o.positional[1], host::Invoke::Get, call_args); };
+            if (page) site::recording_changes(*ctx, *page, call);
+            else call();
         });
         // A running server of the site (every node) drops the pages and cache items it kept.
         server::announce_site_change(layout, settings.connection, true);

@@ -9,18 +9,30 @@
 
 namespace site {
 
+namespace {
+
+void record_page_changes(host::Context& context, const PageEntry& page);
+
+}  // namespace
+
 bool call_page(host::Context& context, const PageEntry& page) {
     auto object = context.create_object(page.prog_id);
     if (!object->has_member(page.entry)) return false;
+    recording_changes(context, page, [&] { object->call(page.entry); });
+    return true;
+}
+
+void recording_changes(host::Context& context, const PageEntry& page, const std::function<void()>& body) {
     try {
-        object->call(page.entry);
+        body();
     } catch (const host::PageEnd&) {
         record_page_changes(context, page);
         throw;
     }
     record_page_changes(context, page);
-    return true;
 }
+
+namespace {
 
 void record_page_changes(host::Context& context, const PageEntry& page) {
     if (page.changes == 0 || !*context.wrote()) return;
@@ -33,5 +45,7 @@ void record_page_changes(host::Context& context, const PageEntry& page) {
         if (page.changes & orvane::publish::bit(input)) orvane::kit::mark_changed(*connection, input);
     connection->Close();
 }
+
+}  // namespace
 
 }  // namespace site

@@ -3,6 +3,8 @@
 // server and the in-process hosts run them: the page's entry operation,
 // then what its writes changed, recorded for the changed-pages run in the
 // same request (also when the page ends with a redirect).
+#include <functional>
+
 #include "host/context.h"
 #include "site/page_table.h"
 
@@ -12,8 +14,9 @@ namespace site {
 // have the page's operation yet. PageEnd passes through, as from the page.
 bool call_page(host::Context& context, const PageEntry& page);
 
-// Records the inputs `page` declares as changed when the request wrote to
-// the database.
-void record_page_changes(host::Context& context, const PageEntry& page);
+// Runs `body` (an operation of `page`'s class) in `context`, then records
+// the inputs `page` declares as changed when the request wrote to the
+// database (also when the body ends the page).
+void recording_changes(host::Context& context, const PageEntry& page, const std::function<void()>& body);
 
 }  // namespace site

@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "host/database.h"
@@ -102,6 +104,35 @@ TEST_F(EndToEnd, LogInUseTheBackEndAndLogOut) {
     EXPECT_EQ(out.status, 302);
     EXPECT_NE(session_cookie(out), cookie);
     EXPECT_EQ(fetch(port, "/admin/admin_main.asp", "Cookie: " + cookie + "\r\n").status, 302);
+}
+
+// In static mode a back-end change reaches the static pages with no button
+// pressed: the server writes them a moment after the change, says so on the
+// back end, and browsers revalidate pages (not pictures, styles or scripts).
+TEST(EndToEndPublishing, ABackEndChangeReachesTheStaticPagesByItself) {
+    testing_support::TempDir dir;
+    ServeProcess serve{dir.path() / "site", "", {"auto_publish = 1", "auto_publish_delay = 1"}};
+    const unsigned short port = serve.port();
+    const auto home = dir.path() / "site/www/index.html";
+    const auto home_holds = [&](const std::string& utf8) {
+        std::ifstream in(home, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return bytes.find(gbk(utf8)) != std::string::npos;
+    };
+    const std::string cookie = log_in(port);
+    EXPECT_TRUE(has(post(port, "/admin/admin_setting.asp?action=save", "set0=" + host::url_encode("自动发布站"), cookie),
+                    "成功"));
+    // The back end tells when the server's own run is over.
+    bool over = false;
+    for (int i = 0; i < 300 && !over; ++i) {
+        over = has(fetch(port, "/admin/Create_Changed.asp", "Cookie: " + cookie + "\r\n"), "上次生成（自动发布）");
+        if (!over) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(over) << "the server did not publish the change";
+    EXPECT_TRUE(home_holds("自动发布站")) << "the home page file did not follow the change";
+
+    EXPECT_EQ(fetch(port, "/index.html").header("Cache-Control"), "no-cache");
+    EXPECT_EQ(fetch(port, "/style.css").header("Cache-Control"), "");
 }
 
 TEST_F(EndToEnd, StaticFilesAndRefusals) {
