@@ -165,6 +165,8 @@ public:
     // temporary files of a page write that never finished). A generator
     // calls it once for each folder it writes into.
     void remove_stale_temp_files(const std::string& FolderName);
+    // Removes a file below the site root; whether there was one to remove.
+    bool remove_file(const std::string& FileName);
 
     // ---- back-end frame ----
     bool AdminFlag(const Variant& para);

@@ -104,6 +104,19 @@ bool DownLoad_Cls::write_text_file(const std::string& FileName, const std::strin
            }) == 0;
 }
 
+bool DownLoad_Cls::remove_file(const std::string& FileName) {
+    CheckFso();
+    bool removed = false;
+    host::ignore_errors([&] {
+        auto fso = Server().CreateObject(Script_FSO);
+        const Variant path(Server().MapPath(FileName));
+        if (!fso->call("FileExists", {path}).to_bool()) return;
+        fso->call("DeleteFile", {path, Variant(true)});
+        removed = true;
+    });
+    return removed;
+}
+
 // Creates the last level only; a missing parent fails silently.
 void DownLoad_Cls::CreateNewFolder(const std::string& FolderName) {
     CheckFso();

@@ -181,6 +181,11 @@ bool FileWrites::write(const std::string& path, const std::string& text) {
     return false;
 }
 
+void remove_pages_from(DownLoad_Cls& kernel, long first, const std::function<std::string(long)>& path) {
+    for (long k = first; kernel.remove_file(path(k)); ++k) {
+    }
+}
+
 void refuse_dynamic_mode(Check& check, RunReport& report) {
     report.refused(kDynamicModeRefusal);
     check.Error_Msg(kDynamicModeRefusal);

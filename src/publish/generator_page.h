@@ -120,6 +120,12 @@ private:
     RunReport& report_;
 };
 
+// A paged list written again may have fewer pages than before: removes the
+// files `path(k)` (below the site root) of the pages from `first` on, up to
+// the first that is not there, so no page is left that a full run would not
+// write.
+void remove_pages_from(DownLoad_Cls& kernel, long first, const std::function<std::string(long)>& path);
+
 // The refusal of a generator when the site is not in static mode.
 extern const char* const kDynamicModeRefusal;
 // Reports the refusal and shows the error box.

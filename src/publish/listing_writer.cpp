@@ -1,6 +1,7 @@
 #include "publish/listing_writer.h"
 
 #include "host/text.h"
+#include "publish/generator_page.h"
 #include "publish/page_frame.h"
 
 namespace orvane::publish {
@@ -37,7 +38,15 @@ bool write_listing(DownLoad_Cls& kernel, const ListingPass& pass, host::Recordse
         if (report) report->not_written(path);
         return false;
     };
-    if (rs.eof()) return write(1, page(1, 0, {}));
+    const auto pages_gone = [&](long first) {
+        remove_pages_from(kernel, first, [&](long k) {
+            return kernel.SetupDir + list_file(pass.section, pass.category, pass.order, k);
+        });
+    };
+    if (rs.eof()) {
+        pages_gone(2);
+        return write(1, page(1, 0, {}));
+    }
     const long count = rs.RecordCount();
     const long pages = page_count(count, pass.per_page);
     bool written = true;
@@ -47,6 +56,7 @@ bool write_listing(DownLoad_Cls& kernel, const ListingPass& pass, host::Recordse
         for (long n = 0; n < pass.per_page && !rs.eof(); ++n, rs.MoveNext()) rows += row(rs);
         written = write(k, page(k, count, rows)) && written;
     }
+    pages_gone(pages + 1);
     return written;
 }
 

@@ -64,6 +64,9 @@ struct Output {
     // A file below SetupDir the output always writes ("" for none; "{home}"
     // is the home page file of setting 6); missing, the output is written.
     const char* probe;
+    // When the output writes its probe file: a statement with rows then
+    // ("" for always; a list with no rows writes no file).
+    const char* probe_when = "";
 };
 
 std::span<const Output> outputs();

@@ -1,3 +1,4 @@
+#include "admin/kit/changes.h"
 #include "server/first_run.h"
 
 #include <cstdlib>
@@ -185,6 +186,7 @@ bool adopt_site_address(const SiteLayout& layout, const std::string& address) {
         address == kFirstRunAddress)
         return false;
     store_setting(*db, kSiteAddressSetting, address);
+    orvane::kit::mark_changed(*db, orvane::publish::Input::Settings);  // pages written before show the old one
     return true;
 }
 

@@ -386,7 +386,8 @@ ChangedPlan plan_changed(host::DbSession& db, const PlanSite& site) {
             whole = whole || ((k == 0 ? o.software : o.articles) == Reach::Whole && changes[k].changed());
         if (*o.probe) {
             const std::string probe = std::string_view(o.probe) == "{home}" ? site.home_file : o.probe;
-            if (!probe.empty() && !disk.has(probe)) whole = missing = true;
+            if (!probe.empty() && !disk.has(probe) && (!*o.probe_when || !db.execute(o.probe_when).rows.empty()))
+                whole = missing = true;
         }
         const bool lists = !list_orders(o.kind).empty();
         const int phase = lists ? 0 : 1;

@@ -39,11 +39,9 @@ void record_page_changes(host::Context& context, const PageEntry& page) {
     const std::string key = orvane::installation_key(context.server());
     const std::string connection_string = host::trim(context.application()(key + "OV_Soft_ConnectionDatabase").text());
     if (connection_string.empty()) return;
-    auto connection = std::make_shared<host::Connection>(context.databases());
-    connection->Open(connection_string);
+    auto db = context.databases()->acquire(connection_string);
     for (const auto input : orvane::publish::all_inputs())
-        if (page.changes & orvane::publish::bit(input)) orvane::kit::mark_changed(*connection, input);
-    connection->Close();
+        if (page.changes & orvane::publish::bit(input)) orvane::kit::mark_changed(*db, input);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ const TreeKind kArticleCategories{
     .comments = {{"OV_ArticleEssay", "ArticleID"}, {"OV_InfoEssay", "infoid"}},
     .list_folder = "Listing/Catalog",
     .record_folder = "Article/Catalog",
+    .top_script = "JS/ArticleTop/ThisTop",
     .cache_list = "ClassList",
     .cache_menu = "ClassMenu",
     .cache_jump_menu = "ClassJumpMenu",

@@ -22,6 +22,7 @@ const TreeKind kSoftwareCategories{
     .comments = {{"OV_SoftEssay", "softid"}},
     .list_folder = "Sorting/Catalog",
     .record_folder = "Software/Catalog",
+    .top_script = "JS/SoftTop/ThisTop",
     .cache_list = "SortingList",
     .cache_menu = "SortingMenu",
     .cache_jump_menu = "SortingJumpMenu",

@@ -278,6 +278,7 @@ void CategoryTree::delete_folders(long id) {
             if (fso->call("FolderExists", {physical}).to_bool()) fso->call("DeleteFolder", {physical, Variant(true)});
         }
     });
+    if (*kind_.top_script) kernel->remove_file(kernel->SetupDir + kind_.top_script + num(id) + ".JS");
 }
 
 // ---- request values -----------------------------------------------------------
@@ -480,7 +481,7 @@ void CategoryTree::remove() {
         for (const char* table : kind_.record_tables) query(std::string("delete from ") + table + own);
         // Their rows may show on pages of the whole site (related boxes).
         if (gone > 0)
-            if (const auto input = publish::input_of_table(kind_.records)) kit::mark_changed(db(), *input);
+            if (const auto input = publish::input_of_table(kind_.records)) kit::mark_changed(db().session(), *input);
     }
     tx.commit();
     if (kind_.categories) delete_folders(x->id);

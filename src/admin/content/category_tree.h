@@ -83,6 +83,8 @@ struct TreeKind {
     // Folders below SetupDir: list pages of every row, record pages of rows below the top.
     const char* list_folder;
     const char* record_folder;
+    // The top-list script of a category: this & id & ".JS" below SetupDir ("" for none).
+    const char* top_script = "";
     // Cache items dropped after a change: per template, then the two jump texts.
     const char* cache_list;
     const char* cache_menu;

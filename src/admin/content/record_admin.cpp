@@ -306,7 +306,7 @@ void RecordAdmin::store(bool adding) {
     const long id = static_cast<long>(rs->field(Variant(s.record_id)).to_double());
     // Pages whose related boxes showed the record under its old title.
     if (former_title && *former_title != rs->field(Variant(s.record_title)).text())
-        kit::mark_former_title(*Conn.as<host::Connection>(), s, id, *former_title);
+        kit::mark_former_title(Conn.as<host::Connection>()->session(), s, id, *former_title);
     rs->Close();
 
     if (adding) {

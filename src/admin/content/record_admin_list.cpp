@@ -74,7 +74,7 @@ void RecordAdmin::mark_former_titles(const std::string& ids) {
     auto rs = open(std::string("select ") + s.record_id + ", " + s.record_title + " from " + s.records + " where " +
                    s.record_id + " in (" + ids + ")");
     for (; !rs->eof(); rs->MoveNext())
-        kit::mark_former_title(*Conn.as<host::Connection>(), s, static_cast<long>(rs->field(Variant(0)).to_double()),
+        kit::mark_former_title(Conn.as<host::Connection>()->session(), s, static_cast<long>(rs->field(Variant(0)).to_double()),
                                rs->field(Variant(1)).text());
 }
 

@@ -2,18 +2,15 @@
 
 namespace orvane::kit {
 
-void mark_detail(host::Connection& connection, const std::string& mark, const std::string& detail) {
+void mark_detail(host::DbSession& db, const std::string& mark, const std::string& detail) {
     const host::Variant params[] = {host::Variant(mark), host::Variant(detail)};
-    connection.Execute("insert into OV_StaleInput (input, detail) values (?, ?)", params);
+    db.execute("insert into OV_StaleInput (input, detail) values (?, ?)", params);
 }
 
-void mark_changed(host::Connection& connection, publish::Input input) {
-    mark_detail(connection, publish::input_name(input), "");
-}
+void mark_changed(host::DbSession& db, publish::Input input) { mark_detail(db, publish::input_name(input), ""); }
 
-void mark_former_title(host::Connection& connection, const publish::Section& section, long id,
-                       const std::string& title) {
-    mark_detail(connection, publish::was_mark(section), std::to_string(id) + " " + title);
+void mark_former_title(host::DbSession& db, const publish::Section& section, long id, const std::string& title) {
+    mark_detail(db, publish::was_mark(section), std::to_string(id) + " " + title);
 }
 
 }  // namespace orvane::kit

@@ -6,18 +6,17 @@
 // before it was renamed or deleted.
 #include <string>
 
-#include "host/connection.h"
+#include "host/database.h"
 #include "publish/outputs.h"
 
 namespace orvane::kit {
 
 // `input` changed as a whole.
-void mark_changed(host::Connection& connection, publish::Input input);
+void mark_changed(host::DbSession& db, publish::Input input);
 // A mark with a detail (publish::kSoftWas, kArticleWas, kRerun).
-void mark_detail(host::Connection& connection, const std::string& mark, const std::string& detail);
+void mark_detail(host::DbSession& db, const std::string& mark, const std::string& detail);
 // A record of `section` had `title` before this change (renamed, deleted):
 // the pages whose boxes showed it under that title are written again.
-void mark_former_title(host::Connection& connection, const publish::Section& section, long id,
-                       const std::string& title);
+void mark_former_title(host::DbSession& db, const publish::Section& section, long id, const std::string& title);
 
 }  // namespace orvane::kit

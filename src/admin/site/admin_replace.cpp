@@ -209,7 +209,7 @@ void Admin_Replace::replace() {
     if (changed > 0) {
         refresh_cache(*table);
         // Text replaced across a table reaches every page that shows it.
-        if (const auto input = publish::input_of_table(*table)) kit::mark_changed(conn, *input);
+        if (const auto input = publish::input_of_table(*table)) kit::mark_changed(conn.session(), *input);
     }
     check->Succeed_Msg("<li>批量替换操作成功，共更新了 " + std::to_string(changed) + " 条信息！</li>");
 }

@@ -7,6 +7,7 @@
 #include "kernel/escape.h"
 #include "publish/article/create_article.h"
 #include "publish/file_generator.h"
+#include "publish/generator_page.h"
 #include "publish/list_navigation.h"
 #include "publish/record_reader.h"
 
@@ -63,6 +64,9 @@ void Create_Article::Init_CreateNewArticle() {
         for (std::size_t i = 0; i < types.size(); ++i)
             files.write(kernel->SetupDir + "Article/NewArticle" + std::to_string(i) + ".html", NewArticleHtml(types[i]));
         files.write(kernel->SetupDir + "Article/NewArticle.html", NewArticleHtml(""));
+        publish::remove_pages_from(*kernel, static_cast<long>(types.size()), [&](long i) {
+            return kernel->SetupDir + "Article/NewArticle" + std::to_string(i) + ".html";
+        });
     });
 }
 
@@ -193,6 +197,9 @@ void Create_Article::Init_CreateHotArticle() {
         HotList list = open_hot_list();
         for (long k = 1; k <= list.pages; ++k)
             files.write(kernel->SetupDir + "Article/HotArticle_" + std::to_string(k) + ".html", hot_page(list, k, false));
+        publish::remove_pages_from(*kernel, list.pages + 1, [&](long k) {
+            return kernel->SetupDir + "Article/HotArticle_" + std::to_string(k) + ".html";
+        });
     });
 }
 

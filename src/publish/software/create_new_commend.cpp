@@ -7,6 +7,7 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "publish/file_generator.h"
+#include "publish/generator_page.h"
 #include "publish/list_navigation.h"
 #include "publish/record_reader.h"
 
@@ -62,6 +63,9 @@ void Create_NewCommend::Init_CreateLateNew() {
         for (std::size_t i = 0; i < types.size(); ++i)
             files.write(kernel->SetupDir + "Software/Latenew" + std::to_string(i) + ".html", LateNewHtml(types[i]));
         files.write(kernel->SetupDir + "Software/Latenew.html", LateNewHtml(""));
+        publish::remove_pages_from(*kernel, static_cast<long>(types.size()), [&](long i) {
+            return kernel->SetupDir + "Software/Latenew" + std::to_string(i) + ".html";
+        });
     });
 }
 

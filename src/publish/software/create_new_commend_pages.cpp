@@ -145,11 +145,18 @@ std::shared_ptr<host::Recordset> Create_NewCommend::open_list(const PagedList& k
 }
 
 // Every page of a list as a file. The rows are read once and each page is
-// written as soon as its rows are in; no rows, no file.
+// written as soon as its rows are in; no rows, no file (and pages the list
+// no longer has are removed).
 void Create_NewCommend::write_pages(const PagedList& kind, publish::FileWrites& files) {
     const long per_page = rows_per_page(kind);
     const auto rs = open_list(kind);
-    if (!rs || !rs->is_open() || rs->eof()) return;
+    if (!rs || !rs->is_open()) return;
+    const auto pages_gone = [&](long first) {
+        publish::remove_pages_from(*kernel, first, [&](long k) {
+            return kernel->SetupDir + kind.file_prefix + std::to_string(k) + ".html";
+        });
+    };
+    if (rs->eof()) return pages_gone(1);
     const long count = rs->RecordCount();
     const publish::Links links(*kernel);
     long k = 1, on_page = 0;
@@ -165,6 +172,7 @@ void Create_NewCommend::write_pages(const PagedList& kind, publish::FileWrites& 
         on_page = 0;
         rows.clear();
     }
+    pages_gone(k);
 }
 
 // The page the visitor asked for: a whole number, else the first; clamped
