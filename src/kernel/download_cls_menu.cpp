@@ -50,7 +50,7 @@ std::string DownLoad_Cls::build_menu(bool articles) {
     ignore_errors([&] { menu = mainset(t.head); });
     ignore_errors([&] {
         auto rs = open_list(*this, Conn,
-                            std::string("select * from [") + t.table + "] where depth=0 order by rootid");
+                            std::string("select * from [") + t.table + "] where depth=0 order by rootid, " + t.id);
         if (!rs->is_open() || rs->eof()) return;
         bool dynamic = false;
         ignore_errors([&] { dynamic = Variant(Setting(5)).to_int16() != 0; });
@@ -125,7 +125,7 @@ void DownLoad_Cls::ForgetAds() {
 std::string DownLoad_Cls::build_jump_list(bool articles) {
     const Tree& t = articles ? kArticles : kSoftware;
     std::string s = std::string(t.select) + kCrLf;
-    auto rs = open_list(*this, Conn, std::string("select * from ") + t.table + " order by rootid,orders");
+    auto rs = open_list(*this, Conn, std::string("select * from ") + t.table + " order by rootid,orders," + t.id);
     for (; rs->is_open() && !rs->eof(); rs->MoveNext()) {
         const long depth = rs->field(Variant("depth")).to_long();
         const std::string id = rs->field(Variant(t.id)).text();

@@ -84,8 +84,10 @@ std::vector<CategoryRow> categories_under(const host::Variant& connection, DownL
         });
         return rows;
     }
-    const std::string where = parent ? "Parentid=" + std::to_string(*parent) + " order by orders"
-                                     : std::string("depth=0 order by rootid");
+    // Ties (equal order numbers) in the id's order, as the kept tree sorts them.
+    const std::string where = (parent ? "Parentid=" + std::to_string(*parent) + " order by orders"
+                                      : std::string("depth=0 order by rootid")) +
+                              "," + section.category_id;
     host::ignore_errors([&] {
         auto rs = open_keyset(connection, kernel,
                               std::string("select ") + section.category_id + "," + section.category_name +

@@ -1,5 +1,7 @@
 #include "publish/list_run.h"
 
+#include "publish/outputs.h"
+
 #include <vector>
 
 #include "host/recordset.h"
@@ -96,7 +98,8 @@ std::set<long> ListRunner::flagged_records() {
     host::ignore_errors([&] {
         for (auto rs = open_keyset(c_.connection, c_.kernel,
                                    std::string("select ") + section_.record_id + " from " + section_.records +
-                                       " where isUpdate = 1");
+                                       " where isUpdate in (" + std::to_string(kRecordChanged) + "," +
+                                       std::to_string(kTextChanged) + ")");
              !rs->eof(); rs->MoveNext())
             ids.insert(long_field(*rs, section_.record_id));
     });

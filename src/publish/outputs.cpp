@@ -51,9 +51,11 @@ const Output kOutputs[] = {
     {"hotarticle", "hotarticle", -1, nullptr, kPage | kArticleData, Reach::None, Reach::Whole,
      "Article/HotArticle_1.html"},
     {"articleindex", "articleindex", -1, nullptr, kHome, Reach::Whole, Reach::Whole, "Article/Index.html"},
-    {"topjs software", "topjs", 0, nullptr, kFrame | kSoftData, Reach::Whole, Reach::None, "JS/SoftTop/ThisTop.JS"},
+    // The top lists show names, hits and times only.
+    {"topjs software", "topjs", 0, nullptr, kFrame | kSoftData, Reach::Whole, Reach::None, "JS/SoftTop/ThisTop.JS", "",
+     false},
     {"topjs articles", "topjs", 1, nullptr, kFrame | kArticleData, Reach::None, Reach::Whole,
-     "JS/ArticleTop/ThisTop.JS"},
+     "JS/ArticleTop/ThisTop.JS", "", false},
 };
 
 // Tables whose rows the back end does not flag one by one, and what a

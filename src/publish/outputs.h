@@ -45,6 +45,11 @@ constexpr const char* kArticleWas = "article_was";
 constexpr const char* kRerun = "rerun";
 const char* was_mark(const Section& section);
 
+// Values of a record's regeneration flag (isUpdate) beyond 0.
+constexpr int kRecordChanged = 1;  // the record changed
+constexpr int kPageOnly = 3;       // only what its page shows of other records changed
+constexpr int kTextChanged = 4;    // only what its own page and its list rows show (its text)
+
 // How a changed record (its regeneration flag set) reaches an output.
 enum class Reach {
     None,
@@ -67,6 +72,8 @@ struct Output {
     // When the output writes its probe file: a statement with rows then
     // ("" for always; a list with no rows writes no file).
     const char* probe_when = "";
+    // Whether it shows a record's text (a change of kTextChanged reaches it).
+    bool shows_text = true;
 };
 
 std::span<const Output> outputs();

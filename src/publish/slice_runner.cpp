@@ -142,7 +142,7 @@ SliceRunner::Selection SliceRunner::select_records() {
     } else if (sel.type == "all") {
         sel.where = "1=1";
     } else if (sel.type == "update") {
-        // 1: the record changed; 3: only what its page shows of others did.
+        // Any flag: the record changed, or what its page shows (see publish/outputs.h).
         sel.where = "isUpdate<>0";
     } else if (sel.type == "seid") {
         const auto from = whole_number(sel.StartID), to = whole_number(sel.EndID);

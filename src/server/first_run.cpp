@@ -1,10 +1,10 @@
-#include "admin/kit/changes.h"
 #include "server/first_run.h"
 
 #include <cstdlib>
 #include <ostream>
 #include <vector>
 
+#include "admin/kit/changes.h"
 #include "admin/site/skin_tables.h"
 #include "host/crypto.h"
 #include "host/database.h"

@@ -1,7 +1,7 @@
 // admin_main.asp: the back end's welcome page: who is logged in, the
 // system's version and how much content the site holds.
-#include "site/changed_run.h"
 #include "host/text.h"
+#include "site/changed_run.h"
 #include "site/site_page.h"
 
 namespace site {

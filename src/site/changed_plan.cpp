@@ -19,7 +19,9 @@ using orvane::publish::bit;
 using orvane::publish::Input;
 using orvane::publish::Inputs;
 using orvane::publish::kArticles;
+using orvane::publish::kRecordChanged;
 using orvane::publish::kSoftware;
+using orvane::publish::kTextChanged;
 using orvane::publish::Output;
 using orvane::publish::Reach;
 using orvane::publish::Section;
@@ -275,24 +277,30 @@ public:
     SectionChanges(const SectionData& data, const Marks& marks, const Disk& disk)
         : d_(data), former_(marks.former[index_of(*data.section)]), disk_(disk) {}
 
-    // Records changed (flagged, or gone with a former title).
-    bool changed() const { return !changed_titles().empty() || !former_.empty(); }
+    // Records changed (flagged, or gone with a former title); with
+    // `text_too`, also those of which only the text changed.
+    bool changed(bool text_too) const {
+        return !former_.empty() || std::any_of(d_.records.begin(), d_.records.end(), [&](const Record& r) {
+                   return r.flag == kRecordChanged || (text_too && r.flag == kTextChanged);
+               });
+    }
     std::size_t changed_count() const {
         std::size_t n = former_.size();
-        for (const auto& r : d_.records) n += r.flag == 1;
+        for (const auto& r : d_.records) n += r.flag == kRecordChanged || r.flag == kTextChanged;
         return n;
     }
+    // What other pages' boxes show changed: of these titles and ids.
     std::vector<std::string> changed_titles() const {
         std::vector<std::string> titles;
         for (const auto& r : d_.records)
-            if (r.flag == 1) titles.push_back(r.title);
+            if (r.flag == kRecordChanged) titles.push_back(r.title);
         for (const auto& [id, title] : former_) titles.push_back(title);
         return titles;
     }
     std::vector<long> changed_ids() const {
         std::vector<long> ids;
         for (const auto& r : d_.records)
-            if (r.flag == 1) ids.push_back(r.id);
+            if (r.flag == kRecordChanged) ids.push_back(r.id);
         for (const auto& [id, title] : former_) ids.push_back(id);
         return ids;
     }
@@ -383,7 +391,7 @@ ChangedPlan plan_changed(host::DbSession& db, const PlanSite& site) {
     for (const Output& o : orvane::publish::outputs()) {
         bool whole = (o.reads & marks.wide) || marks.rerun.count(o.name);
         for (std::size_t k = 0; k < 2; ++k)
-            whole = whole || ((k == 0 ? o.software : o.articles) == Reach::Whole && changes[k].changed());
+            whole = whole || ((k == 0 ? o.software : o.articles) == Reach::Whole && changes[k].changed(o.shows_text));
         if (*o.probe) {
             const std::string probe = std::string_view(o.probe) == "{home}" ? site.home_file : o.probe;
             if (!probe.empty() && !disk.has(probe) && (!*o.probe_when || !db.execute(o.probe_when).rows.empty()))

@@ -174,7 +174,10 @@ TEST_P(SoftwareRecords, ListFiltersSearchesAndPages) {
 }
 
 // An edit that moves the record on no list marks only its rows; one that
-// changes an ordered column (or the category) marks whole lists.
+// changes an ordered column (or the category) marks whole lists. An edit
+// of its text alone says so on the record (other pages' boxes and the top
+// lists stay as they are); a new title leaves the one it had, for the pages
+// whose related boxes showed it.
 TEST_P(SoftwareRecords, AnEditMarksWhatItMakesStale) {
     post(record_form());
     const std::string id = one("select softid from OV_SoftInfo");
@@ -182,22 +185,34 @@ TEST_P(SoftwareRecords, AnEditMarksWhatItMakesStale) {
     const struct {
         std::map<std::string, std::string> change;
         const char* marks;
+        const char* record_flag;
+        const char* former_title;
     } cases[] = {
-        {{{"content1", "只改说明"}}, "22"},
-        {{{"softname", "改名"}}, "11"},
-        {{{"SoftSize", "3"}}, "11"},
-        {{{"updateTime", "yes"}}, "11"},
+        {{{"content1", "只改说明"}}, "22", "4", ""},
+        {{{"softname", "改名"}}, "11", "1", "好压"},
+        {{{"softver", "7.0"}}, "22", "1", ""},
+        {{{"SoftSize", "3"}}, "11", "4", ""},
+        {{{"updateTime", "yes"}}, "11", "1", ""},
     };
     for (const auto& c : cases) {
         sql("update OV_SoftSort set isUpdate = 0");
-        sql("update OV_SoftInfo set SoftTime = '2020-01-01 00:00:00'");  // "now" is another time
+        sql("update OV_SoftInfo set SoftTime = '2020-01-01 00:00:00', isUpdate = 0, SoftName = '好压', SoftVer = '6.1'");
+        sql("delete from OV_StaleInput");
         auto form = record_form(c.change);
         form["action"] = "modify";
         form["softid"] = id;
         form["no"] = "0";
         post(form);
         EXPECT_EQ(marks(), c.marks) << c.change.begin()->first;
+        EXPECT_EQ(one("select isUpdate from OV_SoftInfo"), c.record_flag) << c.change.begin()->first;
+        EXPECT_EQ(value("select detail from OV_StaleInput where input = 'soft_was'"),
+                  *c.former_title ? id + " " + c.former_title : "<no row>")
+            << c.change.begin()->first;
     }
+    // A change still to be written keeps its flag when only the text changes next.
+    sql("update OV_SoftInfo set isUpdate = 1");
+    post(record_form({{"action", "modify"}, {"softid", id}, {"no", "0"}, {"content1", "又改说明"}}));
+    EXPECT_EQ(one("select isUpdate from OV_SoftInfo"), "1");
     // A whole-list mark is kept when only rows change later.
     sql("update OV_SoftSort set isUpdate = 1");
     auto form = record_form({{"action", "modify"}, {"softid", id}, {"no", "0"}, {"content1", "再改"}});

@@ -163,27 +163,39 @@ TEST(OrvaneGenerate, ChangedWritesWhatIsMissingAndWhatFailedLastTime) {
     EXPECT_NE(run(site, "generate changed").find("nothing has changed"), std::string::npos);
 }
 
-// A record's text edited reaches its own page, the pages whose related
-// boxes list its title, its category's lists and the site-wide lists: not
-// the other pages of the site.
+// A record changed reaches its own page, the pages whose related boxes
+// list its title, its category's lists and the site-wide lists; one of
+// which only the text changed, not the related boxes nor the top lists.
+// Neither reaches the other pages of the site.
 TEST(OrvaneGenerate, ChangedWritesOnlyWhatAnEditReaches) {
     testing_support::TempDir site;
     run(site, "demo --software 40 --articles 10 --seed 3");
     run(site, "generate all");
-    {
+    const auto edit = [&](int flag) {
         auto db = host::open_sqlite((site.path() / "site/data/site.db").string());
         // What the record form marks for an edit that keeps the record's place in its lists.
-        db->execute("update OV_SoftInfo set content = 'edited', isUpdate = 1 where softid = 7");
+        db->execute("update OV_SoftInfo set content = 'edited', isUpdate = " + std::to_string(flag) + " where softid = 7");
         db->execute("update OV_SoftSort set isUpdate = 2 where sortid = (select sortid from OV_SoftInfo where softid = 7)");
-    }
+    };
+    const auto pages_written = [](const std::string& out) {
+        const auto at = out.find("softinfo: ");
+        return at == std::string::npos ? -1L : std::stol(out.substr(at + 10));
+    };
+    edit(1);
     const std::string out = run(site, "generate changed");
-    for (const char* step : {"sorting all orders: 1 written", "latest: done", "index: done", "articleindex: done"})
+    for (const char* step : {"sorting all orders: 1 written", "latest: done", "index: done", "articleindex: done",
+                             "topjs software"})
         EXPECT_NE(out.find(step), std::string::npos) << step << "\n" << out;
-    const auto written = out.find("softinfo: ");
-    ASSERT_NE(written, std::string::npos) << out;
-    EXPECT_LT(std::stol(out.substr(written + 10)), 10) << out;
+    EXPECT_GT(pages_written(out), 1) << "the record shares its title with others\n" << out;
+    EXPECT_LT(pages_written(out), 10) << out;
     for (const char* untouched : {"listing", "article:", "newarticle", "topjs articles"})
         EXPECT_EQ(out.find(untouched), std::string::npos) << untouched << "\n" << out;
+
+    edit(4);  // its text only
+    const std::string text = run(site, "generate changed");
+    EXPECT_EQ(pages_written(text), 1) << text;
+    EXPECT_NE(text.find("sorting all orders: 1 written"), std::string::npos) << text;
+    EXPECT_EQ(text.find("topjs"), std::string::npos) << text;
 }
 
 TEST(OrvaneGenerate, SideBySideWritesWhatOneWorkerWrites) {

@@ -1,11 +1,11 @@
 // The tree engine: dispatch, the statements of every change, folders and
 // caches. The pages it writes are in category_tree_pages.cpp.
-#include "admin/kit/changes.h"
 #include "admin/content/category_tree.h"
 
 #include <algorithm>
 #include <cstdint>
 
+#include "admin/kit/changes.h"
 #include "host/connection.h"
 #include "host/text.h"
 #include "kernel/request_number.h"

@@ -1,6 +1,6 @@
-#include "admin/kit/changes.h"
 #include "admin/content/record_admin.h"
 
+#include "admin/kit/changes.h"
 #include "admin/kit/form_rows.h"
 #include "admin/kit/selection.h"
 
@@ -277,6 +277,8 @@ void RecordAdmin::store(bool adding) {
     bool moved = adding;  // whether the record changes its place on any list page
     std::vector<std::string> ordered_by;
     std::optional<std::string> former_title;
+    std::vector<std::string> listed;  // what other pages show of it, before the change
+    int pending_flag = 0;
     if (adding) {
         rs = open(std::string("select * from ") + s.records + " where (" + s.record_id + " is null)",
                   host::Recordset::Optimistic);
@@ -296,9 +298,21 @@ void RecordAdmin::store(bool adding) {
         for (const auto& column : host::split(kind.order_columns, ","))
             ordered_by.push_back(rs->field(Variant(column)).text());
         former_title = rs->field(Variant(s.record_title)).text();
+        for (const auto& column : host::split(kind.listed_columns, ","))
+            listed.push_back(rs->field(Variant(column)).text());
+        pending_flag = static_cast<int>(rs->field(Variant("isUpdate")).to_double());
     }
     fill_record(*rs, adding, *category);
     fill_bookkeeping(*rs, adding);
+    // Only its text changed: other pages' boxes and the top lists stay as
+    // they are (unless a change before this one is still to be written).
+    const auto listed_now = [&] {
+        std::vector<std::string> values;
+        for (const auto& column : host::split(kind.listed_columns, ",")) values.push_back(rs->field(Variant(column)).text());
+        return values;
+    };
+    if (!adding && listed == listed_now() && pending_flag != publish::kRecordChanged)
+        rs->set_field(Variant("isUpdate"), Variant(publish::kTextChanged));
     const auto columns = host::split(kind.order_columns, ",");
     for (std::size_t i = 0; i < ordered_by.size(); ++i)
         moved = moved || rs->field(Variant(columns[i])).text() != ordered_by[i];

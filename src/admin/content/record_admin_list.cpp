@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <set>
 
-#include "admin/kit/changes.h"
 #include "admin/content/record_admin.h"
+#include "admin/kit/changes.h"
 #include "admin/kit/list_script.h"
 #include "admin/kit/page_bar.h"
 #include "admin/kit/selection.h"

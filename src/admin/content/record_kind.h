@@ -69,6 +69,10 @@ struct RecordKind {
     // changes none of them (nor the category) moves the record on no list
     // page, so only the pages holding its row are written again.
     const char* order_columns;
+    // What other pages show of a record (top lists, related records, the
+    // neighbours of an article): an edit that changes none of these changes
+    // only the record's own page and its rows in the lists.
+    const char* listed_columns;
     std::int16_t type_setting;    // the setting listing the types
     const char* title_field;      // the form field of the title ("softname" / "topic")
     const char* new_time_field;   // the edit form's check box that gives the record a new time

@@ -259,7 +259,7 @@ std::shared_ptr<const Create_SoftInfo::Servers> Create_SoftInfo::download_server
     return publish::kept<Servers>(*kernel, "DownloadServers_" + std::to_string(group), [&] {
         Servers servers;
         const Variant root[] = {Variant(group)};
-        auto rs = query("select  * from OV_ServerSite where depth = 1 And rootid = ? order by orders", root);
+        auto rs = query("select  * from OV_ServerSite where depth = 1 And rootid = ? order by orders, serverid", root);
         for (; !rs->eof(); rs->MoveNext())
             servers.emplace_back(text_field(*rs, "serverid"), host::trim(text_field(*rs, "ServerName")));
         return servers;
