@@ -31,7 +31,18 @@ seconds() { python3 -c "print('%.2f' % ($2 - $1))"; }
 
 echo "== a demo site of $SOFTWARE + $ARTICLES records"
 $O passwd admin --password bench-secret --site "$site" >/dev/null
-printf 'login_code = 0\nauto_publish = 0\n' >>"$site/data/site.conf"
+printf 'login_code = 0\nauto_publish = 0\nlisten = 127.0.0.1:0\n' >>"$site/data/site.conf"
+# The first start takes the server's address as the site's (which every page
+# shows): done here, before there are pages, not in the middle of the runs.
+start_server() {
+  $O serve --site "$site" >"$WORK/serve.out" 2>&1 &
+  SERVER=$!
+  for _ in $(seq 100); do grep -q '^site:' "$WORK/serve.out" && break; sleep 0.1; done
+  base=$(sed -n 's/^site: *\(http:[^ ]*\)/\1/p' "$WORK/serve.out" | head -1)
+}
+stop_server() { kill $SERVER; wait $SERVER 2>/dev/null || true; SERVER=; }
+start_server
+stop_server
 $O demo --software "$SOFTWARE" --articles "$ARTICLES" --site "$site" >/dev/null 2>&1
 start=$(now)
 $O generate all --site "$site" >/dev/null 2>&1
@@ -91,10 +102,7 @@ echo "(generate all took $all_time s)"
 echo
 echo "== the server's own publishing"
 sed -i 's/^auto_publish = 0$/auto_publish = 1/' "$site/data/site.conf"
-$O serve --site "$site" --listen 127.0.0.1:0 >"$WORK/serve.out" 2>&1 &
-SERVER=$!
-for _ in $(seq 100); do grep -q '^site:' "$WORK/serve.out" && break; sleep 0.1; done
-base=$(sed -n 's/^site: *\(http:[^ ]*\)/\1/p' "$WORK/serve.out" | head -1)
+start_server
 jar="$WORK/cookies"
 curl -s -c "$jar" -o /dev/null -d 'username=admin&password=bench-secret' "${base}admin/login.asp?action=login"
 soft=$(sqlite3 "$db" "select softid from OV_SoftInfo where isLock = 0 order by softid limit 1 offset 200")
@@ -113,8 +121,7 @@ for _ in $(seq 600); do
   [[ $(sqlite3 "$db" "select count(*) from OV_PublishState where name = 'run_now'") == 0 ]] && break
   sleep 0.1
 done
-kill $SERVER; wait $SERVER 2>/dev/null || true
-SERVER=
+stop_server
 
 echo
 cp -a "$site/www" "$WORK/after-changed"

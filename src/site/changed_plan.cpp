@@ -1,9 +1,13 @@
 #include "site/changed_plan.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "host/text.h"
@@ -61,10 +65,8 @@ Marks read_marks(host::DbSession& db) {
 
 struct Record {
     long id = 0, category = 0, root = 0;
-    std::string title;    // the column the related boxes search
-    std::string version;  // shown after it (software)
     bool published = false;
-    long flag = 0;        // isUpdate
+    long flag = 0;  // isUpdate
 };
 
 struct Category {
@@ -80,14 +82,12 @@ struct SectionData {
 
 SectionData read_section(host::DbSession& db, const Section& s) {
     SectionData d{&s, {}, {}, {}};
-    const std::string version = *s.record_version ? std::string(",") + s.record_version : std::string(",''");
-    for (const auto& row : db.execute(std::string("select ") + s.record_id + "," + s.record_category + ",rootid," +
-                                      s.record_title + version + ",isLock,isUpdate from " + s.records)
+    for (const auto& row : db.execute(std::string("select ") + s.record_id + "," + s.record_category +
+                                      ",rootid,isLock,isUpdate from " + s.records)
                                .rows) {
-        Record r{whole(row.at(0)), whole(row.at(1)), whole(row.at(2)), row.at(3).text(), row.at(4).text(),
-                 whole(row.at(5)) == 0, whole(row.at(6))};
+        const Record r{whole(row.at(0)), whole(row.at(1)), whole(row.at(2)), whole(row.at(3)) == 0, whole(row.at(4))};
         if (r.published) d.published_ids.push_back(r.id);
-        d.records.push_back(std::move(r));
+        d.records.push_back(r);
     }
     std::sort(d.published_ids.begin(), d.published_ids.end());
     for (const auto& row : db.execute(std::string("select ") + s.category_id +
@@ -174,11 +174,11 @@ std::map<std::string, std::string> stored_state(host::DbSession& db) {
 
 // ---- the related-records boxes ---------------------------------------------
 
-// The title key a record page's related boxes search for.
-std::string page_key(const Section& s, const Record& r) {
-    const std::string title =
-        &s == &kSoftware ? host::trim(r.title) + " " + host::trim(r.version) : r.title;
-    return host::lower(host::left_chars(orvane::keyword_text(title), 4));
+// The title key a record page's related boxes search for, from the
+// columns its page shows as its title.
+std::string page_key(const Section& s, const std::string& title, const std::string& version) {
+    const std::string shown = &s == &kSoftware ? host::trim(title) + " " + host::trim(version) : title;
+    return host::lower(host::left_chars(orvane::keyword_text(shown), 4));
 }
 
 // The pieces of one to four characters of `titles`, lower-cased: a box
@@ -229,9 +229,25 @@ void flag_rows(std::vector<std::string>& out, const Section& s, bool records, co
 }
 
 // The page files below the installation's folder.
-struct Disk {
-    std::filesystem::path base;
-    bool has(const std::string& relative) const { return std::filesystem::exists(base / relative); }
+class Disk {
+public:
+    explicit Disk(const std::filesystem::path& base) : base_(base.string()) {}
+    bool has(const std::string& relative) const { return ::access((base_ + "/" + relative).c_str(), F_OK) == 0; }
+    // How many pages (".html" files) a folder holds.
+    long pages_in(const std::string& folder) const {
+        long n = 0;
+        if (DIR* dir = ::opendir((base_ + "/" + folder).c_str())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string_view name(entry->d_name);
+                n += name.size() > 5 && name.ends_with(".html");
+            }
+            ::closedir(dir);
+        }
+        return n;
+    }
+
+private:
+    std::string base_;
 };
 
 const char* input_label(Input input) {
@@ -274,8 +290,8 @@ void add_steps(ChangedPlan& plan, const Output& o, const std::vector<std::string
 // What a changed-pages run has to do for one section's records and lists.
 class SectionChanges {
 public:
-    SectionChanges(const SectionData& data, const Marks& marks, const Disk& disk)
-        : d_(data), former_(marks.former[index_of(*data.section)]), disk_(disk) {}
+    SectionChanges(host::DbSession& db, const SectionData& data, const Marks& marks, const Disk& disk)
+        : db_(db), d_(data), former_(marks.former[index_of(*data.section)]), disk_(disk) {}
 
     // Records changed (flagged, or gone with a former title); with
     // `text_too`, also those of which only the text changed.
@@ -292,8 +308,11 @@ public:
     // What other pages' boxes show changed: of these titles and ids.
     std::vector<std::string> changed_titles() const {
         std::vector<std::string> titles;
-        for (const auto& r : d_.records)
-            if (r.flag == kRecordChanged) titles.push_back(r.title);
+        if (changed(false))
+            for (const auto& row : db_.execute(std::string("select ") + section().record_title + " from " +
+                                               section().records + " where isUpdate = " + std::to_string(kRecordChanged))
+                                       .rows)
+                titles.push_back(row.at(0).text());
         for (const auto& [id, title] : former_) titles.push_back(title);
         return titles;
     }
@@ -308,8 +327,12 @@ public:
     // Published pages whose related boxes (of titles holding `pieces`) may change.
     void add_related(std::set<long>& pages, const std::unordered_set<std::string>& pieces) const {
         if (pieces.empty()) return;
-        for (const auto& r : d_.records)
-            if (r.published && key_shows(page_key(*d_.section, r), pieces)) pages.insert(r.id);
+        const Section& s = section();
+        const std::string version = *s.record_version ? s.record_version : "''";
+        for (const auto& row : db_.execute(std::string("select ") + s.record_id + "," + s.record_title + "," + version +
+                                           " from " + s.records + " where isLock = 0")
+                                   .rows)
+            if (key_shows(page_key(s, row.at(1).text(), row.at(2).text()), pieces)) pages.insert(whole(row.at(0)));
     }
 
     // The published neighbours (by id) of the changed records.
@@ -324,11 +347,22 @@ public:
     }
 
     // Published records (of a category that exists) without a page on disk.
+    // A folder holding as many pages as its category has records is whole;
+    // any other is looked at page by page.
     void add_missing_pages(std::set<long>& pages) const {
-        for (const auto& r : d_.records)
-            if (r.published && d_.categories.count(r.category) &&
-                !disk_.has(orvane::publish::record_file(*d_.section, r.category, r.id)))
-                pages.insert(r.id);
+        std::map<long, std::vector<long>> by_category;
+        std::set<long> flagged;
+        for (const auto& r : d_.records) {
+            if (r.published && d_.categories.count(r.category)) by_category[r.category].push_back(r.id);
+            if (r.flag != 0) flagged.insert(r.id);
+        }
+        for (const auto& [category, ids] : by_category) {
+            if (disk_.pages_in(orvane::publish::record_folder(section(), category)) == static_cast<long>(ids.size()))
+                continue;
+            for (long id : ids)  // a flagged one is written anyway
+                if (!flagged.count(id) && !disk_.has(orvane::publish::record_file(section(), category, id)))
+                    pages.insert(id);
+        }
     }
     bool any_page_flagged() const {
         return std::any_of(d_.records.begin(), d_.records.end(), [](const Record& r) { return r.flag != 0; });
@@ -355,6 +389,9 @@ public:
     }
 
 private:
+    const Section& section() const { return *d_.section; }
+
+    host::DbSession& db_;
     const SectionData& d_;
     const std::vector<std::pair<long, std::string>>& former_;
     const Disk& disk_;
@@ -376,8 +413,8 @@ ChangedPlan plan_changed(host::DbSession& db, const PlanSite& site) {
     };
     std::string folder = site.setup_dir;
     while (!folder.empty() && folder.front() == '/') folder.erase(0, 1);
-    const Disk disk{site.www / folder};
-    const SectionChanges changes[2] = {{data[0], marks, disk}, {data[1], marks, disk}};
+    const Disk disk(site.www / folder);
+    const SectionChanges changes[2] = {{db, data[0], marks, disk}, {db, data[1], marks, disk}};
 
     for (const Input input : orvane::publish::all_inputs())
         if (marks.wide & bit(input)) plan.reasons.push_back(input_label(input));

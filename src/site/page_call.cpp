@@ -2,7 +2,6 @@
 
 #include "admin/kit/changes.h"
 #include "host/com_error.h"
-#include "host/connection.h"
 #include "host/dispatch.h"
 #include "host/text.h"
 #include "kernel/download_cls.h"
@@ -11,7 +10,15 @@ namespace site {
 
 namespace {
 
-void record_page_changes(host::Context& context, const PageEntry& page);
+void record_page_changes(host::Context& context, const PageEntry& page) {
+    if (page.changes == 0 || !*context.wrote()) return;
+    const std::string key = orvane::installation_key(context.server());
+    const std::string connection_string = host::trim(context.application()(key + "OV_Soft_ConnectionDatabase").text());
+    if (connection_string.empty()) return;
+    auto db = context.databases()->acquire(connection_string);
+    for (const auto input : orvane::publish::all_inputs())
+        if (page.changes & orvane::publish::bit(input)) orvane::kit::mark_changed(*db, input);
+}
 
 }  // namespace
 
@@ -31,19 +38,5 @@ void recording_changes(host::Context& context, const PageEntry& page, const std:
     }
     record_page_changes(context, page);
 }
-
-namespace {
-
-void record_page_changes(host::Context& context, const PageEntry& page) {
-    if (page.changes == 0 || !*context.wrote()) return;
-    const std::string key = orvane::installation_key(context.server());
-    const std::string connection_string = host::trim(context.application()(key + "OV_Soft_ConnectionDatabase").text());
-    if (connection_string.empty()) return;
-    auto db = context.databases()->acquire(connection_string);
-    for (const auto input : orvane::publish::all_inputs())
-        if (page.changes & orvane::publish::bit(input)) orvane::kit::mark_changed(*db, input);
-}
-
-}  // namespace
 
 }  // namespace site
