@@ -97,7 +97,7 @@ time_changed "a new article"
 call_page OrvaneSite.AdminSetting Run /admin/admin_setting.asp \
   "$(python3 -c 'import urllib.parse; print(urllib.parse.urlencode({"set0": "基准测试站"}, encoding="gbk"))')" action=save
 time_changed "the site name"
-echo "(generate all took $all_time s)"
+echo "(generate all took $all_time s on an empty web root; see the end for one over the written site)"
 
 echo
 echo "== the server's own publishing"
@@ -125,7 +125,9 @@ stop_server
 
 echo
 cp -a "$site/www" "$WORK/after-changed"
+start=$(now)
 $O generate all --site "$site" >/dev/null 2>&1
+echo "generate all over the written site (what the site name's run compares with): $(seconds "$start" "$(now)") s"
 if diff -r -q "$WORK/after-changed" "$site/www" >"$WORK/diff" 2>&1; then
   echo "the static site equals a full generate all"
 else

@@ -32,7 +32,13 @@ test('a record edited without writing its page reaches the public page by itself
   assert.match(shown, /9\.9\.9自动/, `the static page ${address} shows the edit`);
   clean('the public page');
 
-  await page.goto('/admin/Create_Changed.asp');
-  assert.match(await textOf(page), /上次生成（自动发布）/);
+  // The back end tells how the run went once it is over.
+  let status = '';
+  for (let i = 0; i < 60 && !status.includes('上次生成（自动发布）'); i += 1) {
+    if (i) await page.waitForTimeout(500);
+    await page.goto('/admin/Create_Changed.asp');
+    status = await textOf(page);
+  }
+  assert.match(status, /上次生成（自动发布）.*全部完成/);
   clean('the publishing status');
 });
