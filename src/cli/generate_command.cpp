@@ -353,7 +353,6 @@ int generate_command(const std::vector<std::string>& given) {
         if (changed || everything) {
             if (!db) throw std::runtime_error("the site's database cannot be opened");
             const site::PlanSite plan_site = server::plan_site(*db, layout);
-            bool complete = true;
             const auto run = [&](const site::ChangedPlan& plan, const site::Progress& progress) {
                 if (changed) {
                     std::cout << "changed since the pages were last written:";
@@ -361,7 +360,7 @@ int generate_command(const std::vector<std::string>& given) {
                     std::cout << "\n";
                 }
                 site::StepsDone done;
-                complete = run_steps(plan.steps, progress, done);
+                run_steps(plan.steps, progress, done);
                 return done;
             };
             // A run under way (the server's own, or another command's) is waited for.
@@ -370,7 +369,7 @@ int generate_command(const std::vector<std::string>& given) {
                 const site::ChangedRun r = site::run_changed(place, plan_site, !changed, site::RunBy::Command, run);
                 if (r.outcome == site::ChangedOutcome::NothingToDo)
                     std::cout << "nothing has changed since the pages were last written\n";
-                if (r.outcome != site::ChangedOutcome::Busy) return r.outcome == site::ChangedOutcome::Incomplete || !complete ? 1 : 0;
+                if (r.outcome != site::ChangedOutcome::Busy) return r.outcome == site::ChangedOutcome::Incomplete ? 1 : 0;
                 if (Clock::now() > given_up) {
                     std::cerr << "error: another run of the page generators is still in progress on this site\n";
                     return 1;

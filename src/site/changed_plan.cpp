@@ -78,10 +78,13 @@ struct SectionData {
     std::vector<Record> records;
     std::map<long, Category> categories;
     std::vector<long> published_ids;  // in order
+    std::map<long, long> shown;       // the count each category row shows (shown_counts)
 };
 
+std::map<long, long> shown_counts(const SectionData& d);
+
 SectionData read_section(host::DbSession& db, const Section& s) {
-    SectionData d{&s, {}, {}, {}};
+    SectionData d{&s, {}, {}, {}, {}};
     for (const auto& row : db.execute(std::string("select ") + s.record_id + "," + s.record_category +
                                       ",rootid,isLock,isUpdate from " + s.records)
                                .rows) {
@@ -97,12 +100,12 @@ SectionData read_section(host::DbSession& db, const Section& s) {
                          whole(row.at(3)), whole(row.at(4)), whole(row.at(5))};
         d.categories[c.id] = c;
     }
+    d.shown = shown_counts(d);
     return d;
 }
 
 // The record count each category row shows in the category boxes (a root
-// counts its whole tree), as "id:n,..."; and which rows show another count
-// than `before`.
+// counts its whole tree).
 std::map<long, long> shown_counts(const SectionData& d) {
     std::map<long, long> by_category, by_root, shown;
     for (const auto& r : d.records)
@@ -157,7 +160,7 @@ constexpr const char* kListingState = "listing_boxes";
 
 std::vector<std::pair<std::string, std::string>> current_state(host::DbSession& db, const SectionData (&data)[2]) {
     std::vector<std::pair<std::string, std::string>> state;
-    for (const auto& d : data) state.emplace_back(counts_name(*d.section), counts_text(shown_counts(d)));
+    for (const auto& d : data) state.emplace_back(counts_name(*d.section), counts_text(d.shown));
     state.emplace_back(kHotState, rows_text(db, kHotArticles));
     std::string listing;
     for (const char* sql : kListingBoxes) listing += rows_text(db, sql) + '\x1d';
@@ -266,8 +269,9 @@ const char* input_label(Input input) {
     return "";
 }
 
+bool record_output(const Output& o) { return o.section && list_orders(o.kind).empty(); }
 std::vector<std::string> whole_args(const Output& o) {
-    if (o.section && std::string_view(o.kind) == (o.section == &kSoftware ? "softinfo" : "article")) return {"--all"};
+    if (record_output(o)) return {"--all"};
     if (!list_orders(o.kind).empty()) return {"--all-orders"};
     return {};
 }
@@ -275,7 +279,6 @@ std::vector<std::string> update_args(const Output& o) {
     if (!list_orders(o.kind).empty()) return {"--update", "--all-orders"};
     return {"--update"};
 }
-bool record_output(const Output& o) { return o.section && list_orders(o.kind).empty(); }
 
 void add_steps(ChangedPlan& plan, const Output& o, const std::vector<std::string>& args, int phase) {
     auto steps = steps_for(o.kind, args);
@@ -370,9 +373,8 @@ public:
 
     // Categories whose category box shows a count other than at the last run.
     void add_count_boxes(std::set<long>& lists, const std::map<long, long>& before) const {
-        const auto now = shown_counts(d_);
         std::set<long> parents;
-        for (const auto& [id, n] : now) {
+        for (const auto& [id, n] : d_.shown) {
             const auto was = before.find(id);
             if (was == before.end() || was->second != n) parents.insert(d_.categories.at(id).parent);
         }
@@ -423,6 +425,8 @@ ChangedPlan plan_changed(host::DbSession& db, const PlanSite& site) {
 
     const auto soft_pieces = key_pieces(changes[0].changed_titles());
     const auto article_pieces = key_pieces(changes[1].changed_titles());
+    auto soft_and_article_pieces = soft_pieces;
+    soft_and_article_pieces.insert(article_pieces.begin(), article_pieces.end());
     bool missing = false;
 
     for (const Output& o : orvane::publish::outputs()) {
@@ -442,8 +446,7 @@ ChangedPlan plan_changed(host::DbSession& db, const PlanSite& site) {
             if (o.section == &kArticles && moved(kHotState)) whole = true;
             std::set<long> pages;
             if (o.section == &kSoftware) {
-                own.add_related(pages, soft_pieces);     // related software
-                own.add_related(pages, article_pieces);  // related articles
+                own.add_related(pages, soft_and_article_pieces);  // related software and related articles
             } else {
                 own.add_related(pages, article_pieces);
                 own.add_neighbours(pages);

@@ -10,26 +10,6 @@ namespace testing_server {
 
 namespace {
 
-std::string utf8(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 // Character references as a browser reads them in text and attribute values.
 std::string decode_entities(std::string_view s) {
     static const std::pair<std::string_view, std::string_view> named[] = {
@@ -47,7 +27,7 @@ std::string decode_entities(std::string_view s) {
             try {
                 const bool hex = ref[1] == 'x' || ref[1] == 'X';
                 const unsigned long cp = std::stoul(std::string(ref.substr(hex ? 2 : 1)), nullptr, hex ? 16 : 10);
-                if (cp > 0 && cp < 0x110000) text = utf8(static_cast<char32_t>(cp));
+                if (cp > 0 && cp < 0x110000) host::append_utf8(text, static_cast<char32_t>(cp));
             } catch (const std::exception&) {
             }
         } else {
