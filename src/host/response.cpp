@@ -41,6 +41,7 @@ std::string ResponseCookie::header() const {
     if (!domain.empty()) h += "; domain=" + domain;
     if (!path.empty()) h += "; path=" + path;
     if (http_only) h += "; HttpOnly";
+    if (secure) h += "; Secure";
     if (!same_site.empty()) h += "; SameSite=" + same_site;
     return h;
 }

@@ -22,6 +22,7 @@ struct ResponseCookie {
     std::string path = "/";
     std::string domain;
     bool http_only = false;
+    bool secure = false;  // sent back only over https
     std::string same_site;
     // The Set-Cookie header value (GBK percent-encoded).
     std::string header() const;

@@ -6,6 +6,7 @@
 #include "host/ip_address.h"
 #include "host/regexp.h"
 #include "host/text.h"
+#include "host/trusted_proxies.h"
 
 namespace orvane {
 
@@ -83,13 +84,8 @@ std::string DownLoad_Cls::visitor_address() const {
     const std::string forwarded = req.ServerVariables("HTTP_X_FORWARDED_FOR");
     if (forwarded.empty()) return remote;
 
-    std::string trusted_list = Application()(app_name("OV_TrustedProxies")).text();
-    if (trusted_list.empty()) trusted_list = "127.0.0.1,::1";
-    auto trusted = [&](const std::string& addr) {
-        for (const auto& t : host::split(trusted_list, ","))
-            if (host::trim(t) == addr) return true;
-        return false;
-    };
+    const std::string trusted_list = Application()(app_name("OV_TrustedProxies")).text();
+    auto trusted = [&](const std::string& addr) { return host::is_trusted_proxy(trusted_list, addr); };
     if (!trusted(remote)) return remote;
     // The nearest address that is not one of our proxies is the visitor. A
     // hop that is not an address is not believed, nor anything beyond it.

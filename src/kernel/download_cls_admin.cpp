@@ -1,11 +1,13 @@
 // DownLoad_Cls: the back-end page frame (head and foot), the right test for
 // the site's own pages, and the action log.
+#include <algorithm>
 #include <cstdio>
 
 #include "host/connection.h"
 #include "host/text.h"
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
+#include "kernel/form_token.h"
 
 namespace orvane {
 
@@ -46,6 +48,7 @@ void DownLoad_Cls::admin_header() {
         "<meta name=\"description\" content=\"下载系统管理页面\">",
         "<title>" + site_name + "-管理页面</title>",
         "<LINK href=\"" + SetupDir + "admin/style.css\" type=text/css rel=stylesheet>",
+        "<meta name=\"ov-token\" content=\"" + form_token::of(Session()) + "\">",
         "<script type=\"text/javascript\">",
         "function preloadImg(src){var img=new Image();img.src=src;}",
         "preloadImg(\"images/admin_top_open.gif\");",
@@ -65,12 +68,14 @@ void DownLoad_Cls::admin_header() {
         "<div align=center>",
         "<table width=\"100%\" border=0 cellspacing=0 cellpadding=3>",
         "<tr class=BodyTitle height=25><td><table width=\"100%\" border=0 cellspacing=0 cellpadding=0><tr>",
-        "<td width=30><img src=\"images/admin_top_close.gif\" title=\"关闭左边管理菜单\" style=\"cursor:hand;cursor:pointer\" "
+        "<td width=30><img src=\"images/admin_top_close.gif\" title=\"关闭左边管理菜单\" "
+        "style=\"cursor:hand;cursor:pointer\" "
         "onclick=\"switchBar(this)\"></td>",
         "<td width=\"25%\">下载系统控制面板</td>",
         "<td width=\"25%\"><a href=admin_password.asp target=main>修改管理员资料</a></td>",
         "<td width=\"40%\" id=spid></td>",
-        "<td align=right><a href=\"../\" target=\"_blank\"><img src=\"images/i_home.gif\" title=\"返回首页\" border=0></a></td>",
+        "<td align=right><a href=\"../\" target=\"_blank\"><img src=\"images/i_home.gif\" title=\"返回首页\" "
+        "border=0></a></td>",
         "</tr></table></td></tr>",
         "<tr><td height=10></td></tr>",
         "</table>",
@@ -101,8 +106,27 @@ void DownLoad_Cls::admin_footer() {
     if (Application()(app_name("isSaveLog")).loosely_equals(Variant(1)) && !admin.empty()) SaveLogInfo(admin);
 }
 
+namespace {
+
+// Values the log never keeps: passwords and the form token.
+constexpr std::string_view kSecretFields[] = {"ov_token",    "ov%5ftoken",  "password",
+                                              "oldpassword", "newpassword", "newpassword2"};
+
+// URL-encoded pairs without those whose name is a secret field's.
+std::string without_secrets(const std::string& encoded) {
+    std::string out;
+    for (const auto& pair : host::split(encoded, "&")) {
+        const std::string name = host::lower(pair.substr(0, pair.find('=')));
+        if (std::find(std::begin(kSecretFields), std::end(kSecretFields), name) != std::end(kSecretFields)) continue;
+        out += (out.empty() ? "" : "&") + pair;
+    }
+    return out;
+}
+
+}  // namespace
+
 // Up to two records: the query string (type 0) and the posted form (type 1),
-// each at most 250 characters, stored through bound values.
+// each at most 250 characters and without secrets, stored through bound values.
 void DownLoad_Cls::SaveLogInfo(const std::string& lname) {
     auto log = [&](const std::string& text, int type) {
         ignore_errors([&] {
@@ -117,9 +141,9 @@ void DownLoad_Cls::SaveLogInfo(const std::string& lname) {
             SqlQueryNum = Variant(SqlQueryNum.to_double() + 1);
         });
     };
-    const std::string query = host::lower(Request().ServerVariables("Query_String"));
+    const std::string query = without_secrets(host::lower(Request().ServerVariables("Query_String")));
     if (!query.empty()) log(query, 0);
-    const std::string form = Request().Form();
+    const std::string form = without_secrets(Request().Form());
     if (!form.empty()) log(form, 1);
 }
 

@@ -7,6 +7,7 @@
 #include "host/text.h"
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
+#include "kernel/form_token.h"
 #include "publish/page_frame.h"
 
 namespace orvane::publish {
@@ -39,11 +40,11 @@ constexpr GeneratorLink kArticleGeneratorLinks[] = {
     {"生成排行JS", "Create_HotTopJs.asp", false},
 };
 
-std::string buttons_row(std::span<const GeneratorLink> links) {
+std::string buttons_row(host::Session& session, std::span<const GeneratorLink> links) {
     std::string html = "<tr><td class=forumRow colspan=2 align=center>";
     for (const auto& g : links)
-        html += std::string("<input type=\"button\" value=\"") + g.label + "\" onclick=\"location.href='" + g.page +
-                "'\" class=button> ";
+        html += std::string("<input type=\"button\" value=\"") + g.label + "\" onclick=\"location.href='" +
+                form_token::in_address(session, g.page) + "'\" class=button> ";
     return html + "</td></tr>\r\n";
 }
 
@@ -67,9 +68,11 @@ std::string safe_back_address(const host::Request& request, const std::string& n
 
 }  // namespace
 
-std::string form_row(const std::string& action, const std::string& label, const std::string& fields) {
+std::string form_row(host::Session& session, const std::string& action, const std::string& label,
+                     const std::string& fields) {
     return "<form method=\"post\" action=\"" + action + "\"><tr><td class=forumRow width=\"25%\" align=right><b>" +
-           label + "</b></td><td class=forumRow>" + fields + "</td></tr></form>\r\n";
+           label + "</b></td><td class=forumRow>" + fields + form_token::hidden_field(session) +
+           "</td></tr></form>\r\n";
 }
 
 std::string run_seconds(const host::Variant& D) {
@@ -78,9 +81,11 @@ std::string run_seconds(const host::Variant& D) {
     return fixed_decimals(seconds_since(start), 2);
 }
 
-std::string generator_buttons_row() { return buttons_row(kGeneratorLinks); }
+std::string generator_buttons_row(host::Session& session) { return buttons_row(session, kGeneratorLinks); }
 
-std::string article_generator_buttons_row() { return buttons_row(kArticleGeneratorLinks); }
+std::string article_generator_buttons_row(host::Session& session) {
+    return buttons_row(session, kArticleGeneratorLinks);
+}
 
 void write_progress_head(host::Response& response, const std::string& heading) {
     response.Write(heading +

@@ -10,6 +10,7 @@
 
 #include "host/request.h"
 #include "host/response.h"
+#include "host/session.h"
 #include "publish/run_report.h"
 
 namespace orvane {
@@ -22,15 +23,18 @@ namespace orvane::publish {
 // The submit button of a generator form.
 extern const char* const kGenerateSubmit;
 
-// One form of a start page as a table row: label left, fields right.
-std::string form_row(const std::string& action, const std::string& label, const std::string& fields);
+// One form of a start page as a table row: label left, fields right; it
+// carries the session's form token.
+std::string form_row(host::Session& session, const std::string& action, const std::string& label,
+                     const std::string& fields);
 // The seconds a run took, with two decimals, from the start time it carried
 // along in `D` (0 when that is not a number).
 std::string run_seconds(const host::Variant& D);
-// The row of buttons to the home page, latest, recommended, hot and top-list generators.
-std::string generator_buttons_row();
+// The row of buttons to the home page, latest, recommended, hot and top-list
+// generators (their addresses carry the session's form token).
+std::string generator_buttons_row(host::Session& session);
 // The row of buttons to the article home page, hot, latest and top-list generators.
-std::string article_generator_buttons_row();
+std::string article_generator_buttons_row(host::Session& session);
 
 // Writes the heading and the progress bar the run's scripts fill, and flushes.
 void write_progress_head(host::Response& response, const std::string& heading);

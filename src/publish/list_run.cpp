@@ -80,10 +80,11 @@ void ListRunner::menu(const std::string& buttons) {
                   (radios.empty() ? " checked" : "") + ">" + order.label + "<BR>";
     radios += std::string("<input type=\"radio\" name=\"order\" value=\"") + kAllOrders + "\">" + texts.all_orders +
               "<BR>";
-    html += form_row("?action=Create", texts.form_label,
-                     radios + kGenerateSubmit +
-                         " <input type=\"checkbox\" name=\"type\" value=\"all\" checked>选择生成全部，否则只生成更新过的分类");
-    html += form_row("?action=Create&seid=1", "按分类ID生成",
+    html += form_row(
+        c_.kernel.Session(), "?action=Create", texts.form_label,
+        radios + kGenerateSubmit +
+            " <input type=\"checkbox\" name=\"type\" value=\"all\" checked>选择生成全部，否则只生成更新过的分类");
+    html += form_row(c_.kernel.Session(), "?action=Create&seid=1", "按分类ID生成",
                      std::string("开始ID：<input type=\"text\" name=\"StartID\" size=6 value=\"1\"> "
                                  "结束ID：<input type=\"text\" name=\"EndID\" size=6 value=\"10\">") +
                          kGenerateSubmit);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/text.h"
+#include "kernel/form_token.h"
 #include "kernel/request_number.h"
 #include "publish/generator_page.h"
 #include "publish/record_reader.h"
@@ -281,7 +282,7 @@ void SliceRunner::finish(const Selection& sel, bool more, const RunState& run, l
                       "&datDay=" + enc(sel.datDay) + counts + "&total=" + std::to_string(run.N) + run_token + "&p=" +
                       std::to_string(run.p + 1);
     if (sel.by_last_id && run.last_id) url += "&lastid=" + std::to_string(run.last_id);
-    report_.next_request(url);
+    report_.next_request(form_token::in_address(c_.kernel.Session(), url));
 }
 
 // ---- the start page --------------------------------------------------------
@@ -319,22 +320,22 @@ std::string record_run_menu(const Section& section, DownLoad_Cls& kernel, const 
     std::string html = "<table width=\"98%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
                        "<tr><th colspan=2>" + std::string(t.menu) + "</th></tr>\r\n"
                        "<tr><td class=forumRowHighlight colspan=2 align=center>" + message + "</td></tr>\r\n";
-    html += form_row("?action=Create&type=date", t.by_date,
+    html += form_row(kernel.Session(), "?action=Create&type=date", t.by_date,
                      "<select name=\"datYear\">" + options(2001, today.year, today.year) + "</select>年 " +
                          "<select name=\"datMonth\">" + options(1, 12, today.month) + "</select>月 " +
                          "<select name=\"datDay\">" + options(1, 31, today.day) + "</select>日" + kGenerateSubmit);
-    html += form_row("?action=Create&type=new", t.by_count,
+    html += form_row(kernel.Session(), "?action=Create&type=new", t.by_count,
                      std::string("<input type=\"text\" name=\"newnum\" size=10 value=\"1\">") + kGenerateSubmit +
                          " *将按最近更新的顺序生成");
-    html += form_row("?action=Create&type=seid", t.by_id,
+    html += form_row(kernel.Session(), "?action=Create&type=seid", t.by_id,
                      std::string("开始ID：<input type=\"text\" name=\"StartID\" size=6 value=\"1\"> "
                                  "结束ID：<input type=\"text\" name=\"EndID\" size=6 value=\"10\">") +
                          kGenerateSubmit);
-    html += form_row("?action=Create", t.all,
+    html += form_row(kernel.Session(), "?action=Create", t.all,
                      std::string(kGenerateSubmit) +
                          " <input type=\"radio\" name=\"type\" value=\"update\" checked>生成已更新"
                          " <input type=\"radio\" name=\"type\" value=\"all\">生成全部");
-    html += form_row("?action=update", t.mark_all,
+    html += form_row(kernel.Session(), "?action=update", t.mark_all,
                      std::string("<input type=\"submit\" name=\"Submit\" value=\"") + t.mark_all + "\" class=button>");
     html += buttons;
     html += "<tr><td class=forumRow colspan=2> (共有" + std::string(section.noun) +

@@ -11,6 +11,7 @@
 #include <boost/asio/write.hpp>
 
 #include "host/crypto.h"
+#include "server/request_framing.h"
 #include "server/url_path.h"
 #include "site/page_table.h"
 
@@ -107,12 +108,32 @@ void Connection::read_header() {
     parser_->header_limit(static_cast<std::uint32_t>(env_.options.max_header));
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // set by plan_body once the page is known
     stream_.expires_after(env_.options.read_timeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
+    read_header_block();
+}
+
+// The header block is read whole before it is parsed, so that its lines can
+// be checked as sent: the parser would quietly join a folded line.
+void Connection::read_header_block() {
+    const auto& data = buffer_.data();
+    const std::string_view bytes(static_cast<const char*>(data.data()), data.size());
+    const auto block = header_block_length(bytes);
+    if (block && has_folded_line(bytes.substr(0, *block))) return refuse(400);
+    if (block || bytes.size() > env_.options.max_header) {  // too large: the parser answers that
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
+        return;
+    }
+    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        self->buffer_.commit(n);
+        if (ec) return self->close();
+        self->read_header_block();
+    });
 }
 
 void Connection::on_header(beast::error_code ec) {
     if (ec) return answer_read_error(ec);
+    if (!transfer_coding_supported(parser_->get().base())) return refuse(501);
     const bool has_body = !parser_->is_done();
     if (has_body && !plan_body()) return;
     const auto& req = *header();

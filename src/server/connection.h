@@ -73,6 +73,7 @@ private:
 
     void wait_for_request();
     void read_header();
+    void read_header_block();
     void on_header(boost::beast::error_code ec);
     void read_body();
     bool plan_body();

@@ -13,10 +13,11 @@ std::shared_ptr<const std::string> read_file(const std::filesystem::path& file) 
     return data;
 }
 
-FileCache::FileCache(std::size_t max_file, std::size_t capacity) : max_file_(max_file), capacity_(capacity) {}
+FileCache::FileCache(PrivateFiles hidden, std::size_t max_file, std::size_t capacity)
+    : hidden_(std::move(hidden)), max_file_(max_file), capacity_(capacity) {}
 
 std::shared_ptr<const std::string> FileCache::get(const std::filesystem::path& file, const FileStamp& stamp) {
-    if (stamp.size > max_file_) return nullptr;
+    if (stamp.size > max_file_ || hidden_.hides(file)) return nullptr;
     const std::string key = file.string();
     {
         std::lock_guard lock(mutex_);

@@ -2,7 +2,7 @@
 // Contents of small static files kept in memory, so a hot page costs no disk
 // read. An entry is used only while the file still has the size and time of
 // change it had when read; the least recently used entries go first when the
-// cache is full.
+// cache is full. A private file is never read into it nor handed out.
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+
+#include "server/private_files.h"
 
 namespace server {
 
@@ -24,10 +26,10 @@ struct FileStamp {
 
 class FileCache {
 public:
-    explicit FileCache(std::size_t max_file = 1u << 20, std::size_t capacity = 64u << 20);
+    explicit FileCache(PrivateFiles hidden = {}, std::size_t max_file = 1u << 20, std::size_t capacity = 64u << 20);
 
-    // The contents of `file` as of `stamp`; null when the file is too large to
-    // keep or cannot be read whole.
+    // The contents of `file` as of `stamp`; null when the file is private, too
+    // large to keep or cannot be read whole.
     std::shared_ptr<const std::string> get(const std::filesystem::path& file, const FileStamp& stamp);
     std::size_t max_file() const { return max_file_; }
 
@@ -40,6 +42,7 @@ private:
     void insert(const std::string& key, const FileStamp& stamp, std::shared_ptr<const std::string> data);
     void erase(std::unordered_map<std::string, Entry>::iterator it);
 
+    PrivateFiles hidden_;
     std::size_t max_file_;
     std::size_t capacity_;
     std::mutex mutex_;

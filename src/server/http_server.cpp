@@ -74,12 +74,22 @@ struct HttpServer::Impl {
         : options(opts),
           error_log(site.layout().log_dir() / "error.log"),
           access_log(site.layout().log_dir() / "access.log"),
-          router(site.layout().www(), [&site] { return site.static_pages(); }),
+          router(
+              site.layout().www(), [&site] { return site.static_pages(); }, site.settings().private_folders),
           pages(site, error_log),
           workers(static_cast<std::size_t>(std::max(site.settings().threads, 1)), options.queue_limit),
-          env{options,      site.settings().max_body_kb * 1024, [&site] { return site.upload_body_limit(); },
+          env{options,
+              site.settings().max_body_kb * 1024,
+              [&site] { return site.upload_body_limit(); },
               site.settings().max_form_kb * 1024,
-              empty_spool(site.layout()), large_bodies, 0, router, pages, workers, access_log, connections,
+              empty_spool(site.layout()),
+              large_bodies,
+              0,
+              router,
+              pages,
+              workers,
+              access_log,
+              connections,
               stopping} {}
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;

@@ -10,6 +10,7 @@
 #include "site/page_call.h"
 #include "server/page_sink.h"
 #include "server/request_header.h"
+#include "server/request_scheme.h"
 
 namespace server {
 
@@ -23,11 +24,15 @@ void PageRunner::run(Job job, std::shared_ptr<ByteChannel> channel) {
         return;
     }
 
+    const bool https = came_over_https(job.request, site_.settings().trusted_proxies);
+    job.request.server_variables.emplace_back("HTTPS", https ? "on" : "off");
+    job.request.server_variables.emplace_back("SERVER_PORT_SECURE", https ? "1" : "0");
+
     auto lookup = site_.sessions().acquire(SessionStore::id_in_cookie_header(request_header(job.request, "Cookie")));
     // The session is kept, and named to the visitor, only if the page stored something in it.
-    options.session_cookie = [this, lookup]() -> std::optional<host::ResponseCookie> {
+    options.session_cookie = [this, lookup, https]() -> std::optional<host::ResponseCookie> {
         if (!site_.sessions().settle(lookup.session, lookup.known_id)) return std::nullopt;
-        return SessionStore::cookie(*lookup.session);
+        return SessionStore::cookie(*lookup.session, https);
     };
     // The page's context, for the cache to see what the page read (not
     // owned here: the context holds the sink that holds this).

@@ -4,7 +4,8 @@
 // operation, and a page of the host's own when the class is unknown (404) or
 // the page fails (500, also written to the error log). A back-end page moves
 // the site's content version forward once it has run; a dynamic public page
-// may be answered from the page cache, or left in it.
+// may be answered from the page cache, or left in it. A request that came
+// over https (see request_scheme.h) has HTTPS "on" and a Secure session cookie.
 #include <memory>
 
 #include "host/request.h"

@@ -24,8 +24,11 @@ public:
     // `static_pages` tells whether the site writes static pages: a folder's
     // index file then comes before its index page; otherwise the live page
     // answers and a stale index file is not served in front of it.
-    explicit Router(const std::filesystem::path& www, std::function<bool()> static_pages = [] { return true; })
-        : root_(www), static_pages_(std::move(static_pages)) {}
+    // `private_folders` is the host setting (see PrivateFiles).
+    explicit Router(
+        const std::filesystem::path& www, std::function<bool()> static_pages = [] { return true; },
+        std::string_view private_folders = {})
+        : root_(www, private_folders), files_(root_.private_files()), static_pages_(std::move(static_pages)) {}
     // `request.path` is percent-decoded.
     Route route(const host::RawRequest& request);
 

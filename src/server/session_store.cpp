@@ -101,12 +101,13 @@ std::size_t SessionStore::size() const {
     return sessions_.size();
 }
 
-host::ResponseCookie SessionStore::cookie(const host::Session& session) {
+host::ResponseCookie SessionStore::cookie(const host::Session& session, bool secure) {
     host::ResponseCookie c;
     c.name = std::string(cookie_name);
     c.value = session.SessionID();
     c.path = "/";
     c.http_only = true;
+    c.secure = secure;
     c.same_site = "Strict";
     return c;
 }

@@ -58,8 +58,9 @@ public:
     void purge() override;
     std::size_t size() const override;
 
-    // The cookie that names a session: HttpOnly, SameSite=Strict, path "/".
-    static host::ResponseCookie cookie(const host::Session& session);
+    // The cookie that names a session: HttpOnly, SameSite=Strict, path "/";
+    // Secure when the request came over https.
+    static host::ResponseCookie cookie(const host::Session& session, bool secure);
     // The session id in a Cookie header ("" when there is none).
     static std::string id_in_cookie_header(std::string_view header);
 

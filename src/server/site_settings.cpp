@@ -41,6 +41,8 @@ void set_value(SiteSettings& s, const std::string& name, const std::string& valu
     else if (name == "page_cache_ttl") s.page_cache_ttl = number(s.page_cache_ttl);
     else if (name == "auto_publish") s.auto_publish = number(s.auto_publish);
     else if (name == "auto_publish_delay") s.auto_publish_delay = number(s.auto_publish_delay);
+    else if (name == "private_folders")
+        s.private_folders = value;
 }
 }  // namespace
 
@@ -74,7 +76,7 @@ void SiteSettings::save(const SiteLayout& layout) const {
         << "sql_flavour = " << sql_flavour << "\n"
         << "debug = " << debug << "\n"
         << "save_log = " << save_log << "\n"
-        << "# Proxies whose X-Forwarded-For header is believed\n"
+        << "# Proxies whose X-Forwarded-For and X-Forwarded-Proto headers are believed\n"
         << "trusted_proxies = " << trusted_proxies << "\n"
         << "listen = " << listen << "\n"
         << "threads = " << threads << "\n"
@@ -95,7 +97,10 @@ void SiteSettings::save(const SiteLayout& layout) const {
         << "# Static mode: the server writes the pages back-end changes made stale by itself (0 = off),\n"
         << "# this many seconds after the last change\n"
         << "auto_publish = " << auto_publish << "\n"
-        << "auto_publish_delay = " << auto_publish_delay << "\n";
+        << "auto_publish_delay = " << auto_publish_delay << "\n"
+        << "# Folders below www (comma-separated, e.g. skin/export, backup) whose files are never served;\n"
+        << "# database files (.db, .sqlite, ...) never are, wherever they lie\n"
+        << "private_folders = " << private_folders << "\n";
     const auto tmp = layout.settings_file().string() + ".tmp";
     std::ofstream(tmp) << out.str();
     std::filesystem::rename(tmp, layout.settings_file());

@@ -43,6 +43,9 @@ struct SiteSettings {
     // stale by itself (1), this many seconds after the last change.
     int auto_publish = 1;
     int auto_publish_delay = 3;
+    // Folders below www (comma-separated, relative to it) whose files are
+    // never served, though pages may read them.
+    std::string private_folders;
 
     static SiteSettings load(const SiteLayout& layout);  // defaults for a missing file or name
     void save(const SiteLayout& layout) const;

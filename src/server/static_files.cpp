@@ -51,7 +51,7 @@ bool is_page(const std::filesystem::path& file) {
 }  // namespace
 
 Reply StaticFiles::reply(const host::RawRequest& request, const std::filesystem::path& file) {
-    const auto stamp = stamp_of(file);
+    const auto stamp = hidden_.hides(file) ? std::nullopt : stamp_of(file);
     if (!stamp) return Reply::error(404);
     const std::string etag = etag_of(*stamp);
     const std::time_t mtime = static_cast<std::time_t>(stamp->mtime_sec);

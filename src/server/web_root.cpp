@@ -33,10 +33,11 @@ std::optional<fs::path> find_any_case(const fs::path& dir, const std::string& na
 }
 }  // namespace
 
-WebRoot::WebRoot(const fs::path& www) {
+WebRoot::WebRoot(const fs::path& www, std::string_view private_folders) {
     std::error_code ec;
     root_ = fs::weakly_canonical(www, ec);
     if (ec) root_ = fs::absolute(www);
+    private_ = PrivateFiles(root_, private_folders);
 }
 
 WebRoot::Found WebRoot::resolve(std::string_view url_path) const {
@@ -64,6 +65,7 @@ WebRoot::Found WebRoot::classify(const fs::path& candidate) const {
     std::error_code ec;
     const fs::path canonical = fs::canonical(candidate, ec);
     if (ec || !inside(canonical)) return {};
+    if (private_.hides(candidate) || private_.hides(canonical)) return {};
     // A page being written (or one whose write broke off) is not served.
     if (host::is_temp_file_name(canonical.filename().string())) return {};
     const auto status = fs::status(canonical, ec);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/text.h"
+#include "kernel/form_token.h"
 #include "site/page_table.h"
 #include "site/site_page.h"
 
@@ -73,16 +74,21 @@ public:
     }
 
 private:
-    static std::string group_table(const MenuGroup& group, int n) {
+    // Opening a generator starts it: its link carries the form token.
+    std::string group_table(const MenuGroup& group, int n) {
         const std::string id = "menu" + std::to_string(n);
         std::string out = "<table width=\"100%\" cellpadding=3 cellspacing=1 border=0 class=tableBorder1>\r\n"
                           "<tr><th class=menutitle onclick=\"togglemenu('" + id + "')\">" +
                           host::html_encode(group.title) + "</th></tr>\r\n"
                           "<tbody id=\"" + id + "\">\r\n";
         for (const PageEntry* e : group.pages)
-            out += "<tr><td class=forumRow><a href=\"" + host::html_encode(e->name) + "\" target=\"" + link_target(*e) +
-                   "\">" + host::html_encode(e->label) + "</a></td></tr>\r\n";
+            out += "<tr><td class=forumRow><a href=\"" + host::html_encode(address(*e)) + "\" target=\"" +
+                   link_target(*e) + "\">" + host::html_encode(e->label) + "</a></td></tr>\r\n";
         return out + "</tbody></table>\r\n";
+    }
+
+    std::string address(const PageEntry& e) {
+        return is_generator_page(e) ? orvane::form_token::in_address(Session(), e.name) : std::string(e.name);
     }
 };
 

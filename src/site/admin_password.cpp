@@ -5,6 +5,7 @@
 #include "host/text.h"
 #include "site/password.h"
 #include "site/site_page.h"
+#include "kernel/form_token.h"
 
 namespace site {
 
@@ -46,7 +47,9 @@ private:
 
     void form() {
         Response().Write(
-            "<form method=post action=\"admin_password.asp?action=save\">\r\n"
+            "<form method=post action=\"admin_password.asp?action=save\">" +
+            orvane::form_token::hidden_field(Session()) +
+            "\r\n"
             "<table width=\"95%\" cellpadding=5 cellspacing=1 border=0 align=center class=tableBorder1>\r\n"
             "<tr><th colspan=2>修改管理员密码</th></tr>\r\n"
             "<tr><td class=forumRow width=\"30%\" align=right>管理员：</td><td class=forumRow>" +
@@ -55,7 +58,8 @@ private:
             "<tr><td class=forumRow align=right>原密码：</td><td class=forumRow>"
             "<input type=password name=oldpassword size=30 autocomplete=current-password></td></tr>\r\n"
             "<tr><td class=forumRow align=right>新密码：</td><td class=forumRow>"
-            "<input type=password name=newpassword size=30 autocomplete=new-password> 至少8个字符，不能含空格、引号及 = % &amp; ; , 等字符</td></tr>\r\n"
+            "<input type=password name=newpassword size=30 autocomplete=new-password> 至少8个字符，不能含空格、引号及 "
+            "= % &amp; ; , 等字符</td></tr>\r\n"
             "<tr><td class=forumRow align=right>确认新密码：</td><td class=forumRow>"
             "<input type=password name=newpassword2 size=30 autocomplete=new-password></td></tr>\r\n"
             "<tr><td colspan=2 align=center class=forumRowHighlight><input type=submit value=\" 修 改 \"></td></tr>\r\n"

@@ -10,6 +10,7 @@
 #include "host/recordset.h"
 #include "host/text.h"
 #include "site/site_page.h"
+#include "kernel/form_token.h"
 
 namespace site {
 
@@ -207,9 +208,12 @@ private:
     void form() {
         const auto row = stored();
         const auto settings = settings_of(row.count("System_set") ? row.at("System_set") : "");
-        std::string out = "<form method=post action=\"admin_setting.asp?action=save\">\r\n"
-                          "<table width=\"95%\" cellpadding=4 cellspacing=1 border=0 align=center class=tableBorder1>\r\n"
-                          "<tr><th colspan=2>网站设置</th></tr>\r\n";
+        std::string out =
+            "<form method=post action=\"admin_setting.asp?action=save\">" +
+            orvane::form_token::hidden_field(Session()) +
+            "\r\n"
+            "<table width=\"95%\" cellpadding=4 cellspacing=1 border=0 align=center class=tableBorder1>\r\n"
+            "<tr><th colspan=2>网站设置</th></tr>\r\n";
         for (const auto& f : kSettings) {
             const std::string& value = settings[static_cast<std::size_t>(f.index)];
             out += form_row(f.label, input_html(field_name(f.index), f.input, f.note, value), f.note, f.input);

@@ -11,6 +11,7 @@
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
 #include "site/site_page.h"
+#include "kernel/form_token.h"
 
 namespace site {
 
@@ -63,8 +64,10 @@ private:
         }
         const auto& row = rows.rows[0];
         std::string out = "<form method=post action=\"admin_template.asp?action=save&StyleID=" + std::to_string(id_) +
-                          "\">\r\n<table width=\"95%\" cellpadding=4 cellspacing=1 border=0 align=center "
-                          "class=tableBorder>\r\n<tr><th colspan=2>编辑模板 ID=" + std::to_string(id_) + "</th></tr>\r\n";
+                          "\">" + orvane::form_token::hidden_field(Session()) +
+                          "\r\n<table width=\"95%\" cellpadding=4 cellspacing=1 border=0 align=center "
+                          "class=tableBorder>\r\n<tr><th colspan=2>编辑模板 ID=" +
+                          std::to_string(id_) + "</th></tr>\r\n";
         for (std::size_t i = 1; i < rows.columns.size(); ++i) {
             const std::string& column = rows.columns[i];
             const std::string value = row[i].is_null() ? "" : row[i].text();

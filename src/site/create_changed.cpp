@@ -7,6 +7,7 @@
 #include "site/changed_run.h"
 #include "site/generate_steps.h"
 #include "site/site_page.h"
+#include "kernel/form_token.h"
 
 namespace site {
 
@@ -52,7 +53,8 @@ private:
         std::string reasons;
         for (const auto& r : plan.reasons) reasons += (reasons.empty() ? "" : "、") + host::html_encode(r);
         row("自上次生成以来有改动（" + reasons + "），将重新生成：<ul>" + list +
-            "</ul><form method=post action=\"Create_Changed.asp\"><input type=submit value=\"开始生成\"></form>");
+            "</ul><form method=post action=\"Create_Changed.asp\">" + orvane::form_token::hidden_field(Session()) +
+            "<input type=submit value=\"开始生成\"></form>");
     }
 
     void run(const orvane::publish::RunLockPlace& place) {

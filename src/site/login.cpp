@@ -11,6 +11,7 @@
 #include "site/login_guard.h"
 #include "site/password.h"
 #include "site/site_page.h"
+#include "kernel/form_token.h"
 
 namespace site {
 
@@ -73,6 +74,7 @@ private:
         record_login(*admin, password);
         auto& session = Session();
         session.renew_id(true);  // an id known before the login is worth nothing after it
+        orvane::form_token::renew(session);
         session.set(kernel->app_name("AdminName"), host::Variant(admin->name));
         session.set(kernel->app_name("Flag"), admin->flag);
         session.set(kernel->app_name("Purview"), host::Variant(admin->purview));
@@ -127,10 +129,16 @@ private:
         std::string out =
             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html><head>\r\n"
             "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
-            "<title>" + host::html_encode(site_name) + "-管理员登录</title>\r\n"
-            "<link href=\"" + host::html_encode(kernel->SetupDir) + "admin/style.css\" rel=stylesheet type=text/css>\r\n"
+            "<title>" +
+            host::html_encode(site_name) +
+            "-管理员登录</title>\r\n"
+            "<link href=\"" +
+            host::html_encode(kernel->SetupDir) +
+            "admin/style.css\" rel=stylesheet type=text/css>\r\n"
             "</head><body><br><br><br>\r\n"
-            "<form name=login method=post action=\"login.asp?action=login\">\r\n"
+            "<form name=login method=post action=\"login.asp?action=login\">" +
+            orvane::form_token::hidden_field(Session()) +
+            "\r\n"
             "<table width=360 cellpadding=5 cellspacing=1 border=0 align=center class=tableBorder1>\r\n"
             "<tr><th colspan=2>管理员登录</th></tr>\r\n";
         if (!refusal.empty())

@@ -12,13 +12,16 @@ constexpr std::size_t max_records = 100000;
 }  // namespace
 
 std::string LoginGuard::address_key(const std::string& address) { return "address " + address; }
-std::string LoginGuard::account_key(const std::string& account) { return "account " + host::lower(account); }
+// The address comes first and ends at the newline, which no address holds.
+std::string LoginGuard::account_key(const std::string& address, const std::string& account) {
+    return "account " + address + "\n" + host::lower(account);
+}
 
 LoginGuard::Clock::duration LoginGuard::wait(const std::string& address, const std::string& account,
                                              Clock::time_point now) {
     std::lock_guard lock(mutex_);
     Clock::duration longest{0};
-    for (const auto& key : {address_key(address), account_key(account)})
+    for (const auto& key : {address_key(address), account_key(address, account)})
         if (auto it = records_.find(key); it != records_.end()) longest = std::max(longest, it->second.open_at - now);
     return longest;
 }
@@ -27,7 +30,7 @@ void LoginGuard::failed(const std::string& address, const std::string& account, 
     std::lock_guard lock(mutex_);
     if (records_.size() >= max_records) forget_old_locked(now);
     failed_locked(address_key(address), now);
-    failed_locked(account_key(account), now);
+    failed_locked(account_key(address, account), now);
 }
 
 void LoginGuard::failed_locked(const std::string& key, Clock::time_point now) {
@@ -41,7 +44,7 @@ void LoginGuard::failed_locked(const std::string& key, Clock::time_point now) {
 void LoginGuard::succeeded(const std::string& address, const std::string& account) {
     std::lock_guard lock(mutex_);
     records_.erase(address_key(address));
-    records_.erase(account_key(account));
+    records_.erase(account_key(address, account));
 }
 
 // Drops the records whose refusal ended long ago; when that is not enough,

@@ -1,9 +1,15 @@
 #pragma once
-// Slows down password guessing. Failed logins are counted per address and
-// per account: after a few free tries each further failure makes the next
-// try wait longer (the wait doubles), up to a refusal of a quarter of an
-// hour. A good login clears both counts. A refused try checks no password,
-// so it costs nothing and counts for nothing.
+// Slows down password guessing where it comes from. Failed logins are
+// counted per address and per account at that address: after a few free
+// tries each further failure makes the next try from there wait longer (the
+// wait doubles), up to a refusal of a quarter of an hour. An account is never
+// counted across addresses, so a flood of wrong passwords slows only the
+// address that sends it, and its real administrator still signs in from
+// anywhere else. A good login clears the address's count and that account's
+// there; the counts of other accounts at that address stay, so signing in
+// with one known account does not reopen guessing at another. A refused try
+// checks no password, so it costs nothing and counts for nothing. The
+// records are bounded in number.
 #include <chrono>
 #include <cstddef>
 #include <map>
@@ -33,7 +39,7 @@ private:
         Clock::time_point open_at;  // no try before then
     };
     static std::string address_key(const std::string& address);
-    static std::string account_key(const std::string& account);
+    static std::string account_key(const std::string& address, const std::string& account);
     void failed_locked(const std::string& key, Clock::time_point now);
     void forget_old_locked(Clock::time_point now);
 

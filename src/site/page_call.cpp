@@ -5,6 +5,7 @@
 #include "host/dispatch.h"
 #include "host/text.h"
 #include "kernel/download_cls.h"
+#include "site/forgery_guard.h"
 
 namespace site {
 
@@ -25,6 +26,10 @@ void record_page_changes(host::Context& context, const PageEntry& page) {
 bool call_page(host::Context& context, const PageEntry& page) {
     auto object = context.create_object(page.prog_id);
     if (!object->has_member(page.entry)) return false;
+    if (const Refusal refusal = forgery_refusal(context.request(), context.session(), page); refusal != Refusal::None) {
+        write_refusal(context.response(), refusal);
+        return true;
+    }
     recording_changes(context, page, [&] { object->call(page.entry); });
     return true;
 }

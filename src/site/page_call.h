@@ -10,8 +10,10 @@
 
 namespace site {
 
-// Runs `page` in `context`; false (and nothing run) when its class does not
-// have the page's operation yet. PageEnd passes through, as from the page.
+// Runs `page` in `context` for a request from outside; false (and nothing
+// run) when its class does not have the page's operation yet. A request the
+// anti-forgery rule refuses gets the refusal instead. PageEnd passes
+// through, as from the page.
 bool call_page(host::Context& context, const PageEntry& page);
 
 // Runs `body` (an operation of `page`'s class) in `context`, then records

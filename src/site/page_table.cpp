@@ -11,7 +11,7 @@ using orvane::publish::Input;
 
 const std::vector<PageEntry>& page_table() {
     static const std::vector<PageEntry> table = {
-        // Public pages (dynamic mode) and the site's own pages; the last
+        // Public pages (dynamic mode) and the site's own pages; the seventh
         // column marks the pages that only read (see PageEntry::cacheable).
         {"", "index.asp", "OrvaneAsp.Create_SoftIndex", "IndexHtml", "", "", true},
         {"", "Software.asp", "OrvaneAsp.Create_SoftInfo", "GetSoftInfo", "", "", true},
@@ -29,62 +29,75 @@ const std::vector<PageEntry>& page_table() {
         {"", "showerr.asp", "OrvaneSite.ShowErr", "Run", "", ""},
         {"", "cookies.asp", "OrvaneSite.Cookies", "Run", "", ""},
         {"", "Getcode.asp", "OrvaneSite.GetCode", "Run", "", ""},
-        {"", "login.asp", "OrvaneSite.Login", "Run", "", ""},
+        {"", "login.asp", "OrvaneSite.Login", "Run", "", "", false, 0, "*"},
         {"", "logout.asp", "OrvaneSite.Logout", "Run", "", ""},
         {"", "download.asp", "OrvaneSite.Download", "Run", "", ""},
         {"", "runads.asp", "OrvaneSite.RunAds", "Run", "", ""},
         {"", "vote.asp", "OrvaneSite.Vote", "Run", "", ""},
 
-        // Back end: frame set, menu and the site's own back-end pages.
-        {"admin", "index.asp", "OrvaneSite.AdminFrame", "Run", "", ""},
-        {"admin", "admin_left.asp", "OrvaneSite.AdminMenu", "Run", "", ""},
-        {"admin", "admin_main.asp", "OrvaneSite.AdminMain", "Run", "系统", "管理首页"},
-        {"admin", "admin_setting.asp", "OrvaneSite.AdminSetting", "Run", "系统", "网站设置", false, bit(Input::Settings)},
-        {"admin", "admin_password.asp", "OrvaneSite.AdminPassword", "Run", "系统", "修改密码"},
-        {"admin", "showerr.asp", "OrvaneSite.ShowErr", "Run", "", ""},
-        {"admin", "login.asp", "OrvaneSite.Login", "Run", "", ""},
-        {"admin", "logout.asp", "OrvaneSite.Logout", "Run", "系统", "退出登录"},
+        // Back end: frame set, menu and the site's own back-end pages. The
+        // last column lists the requests that only show something (see
+        // PageEntry::views).
+        {"admin", "index.asp", "OrvaneSite.AdminFrame", "Run", "", "", false, 0, "*"},
+        {"admin", "admin_left.asp", "OrvaneSite.AdminMenu", "Run", "", "", false, 0, "*"},
+        {"admin", "admin_main.asp", "OrvaneSite.AdminMain", "Run", "系统", "管理首页", false, 0, "*"},
+        {"admin", "admin_setting.asp", "OrvaneSite.AdminSetting", "Run", "系统", "网站设置", false,
+         bit(Input::Settings), ""},
+        {"admin", "admin_password.asp", "OrvaneSite.AdminPassword", "Run", "系统", "修改密码", false, 0, ""},
+        {"admin", "showerr.asp", "OrvaneSite.ShowErr", "Run", "", "", false, 0, "*"},
+        {"admin", "login.asp", "OrvaneSite.Login", "Run", "", "", false, 0, "*"},
+        {"admin", "logout.asp", "OrvaneSite.Logout", "Run", "系统", "退出登录", false, 0, "*"},
 
         // Back end: content.
-        {"admin", "admin_software.asp", "OrvaneAsp.Admin_Software", "Init_Software", "软件", "软件管理"},
+        {"admin", "admin_software.asp", "OrvaneAsp.Admin_Software", "Init_Software", "软件", "软件管理", false, 0,
+         "|add|edit"},
         {"admin", "admin_sorting.asp", "OrvaneAsp.Admin_Sort", "Init_Sorting", "软件", "软件分类", false,
-         bit(Input::SoftTree)},
+         bit(Input::SoftTree), "|add|edit|orders|move|boardorders"},
         {"admin", "admin_server.asp", "OrvaneAsp.Admin_Server", "Init_Server", "软件", "下载服务器", false,
-         bit(Input::Servers)},
-        {"admin", "admin_article.asp", "OrvaneAsp.Admin_Article", "Init_Article", "文章", "文章管理"},
+         bit(Input::Servers), "|add|edit|serverorders"},
+        {"admin", "admin_article.asp", "OrvaneAsp.Admin_Article", "Init_Article", "文章", "文章管理", false, 0,
+         "|add|edit"},
         {"admin", "admin_class.asp", "OrvaneAsp.Admin_Class", "Init_Class", "文章", "文章分类", false,
-         bit(Input::ArticleTree)},
+         bit(Input::ArticleTree), "|add|edit|orders|move|boardorders"},
 
-        // Back end: page generators.
-        {"admin", "Create_SoftInfo.asp", "OrvaneAsp.Create_SoftInfo", "Init_CreateSoftInfo", "生成", "生成软件页面"},
-        {"admin", "Create_Sorting.asp", "OrvaneAsp.Create_Sorting", "Init_CreateHtml", "生成", "生成分类页面"},
+        // Back end: page generators. Opening those without views generates.
+        {"admin", "Create_SoftInfo.asp", "OrvaneAsp.Create_SoftInfo", "Init_CreateSoftInfo", "生成", "生成软件页面",
+         false, 0, ""},
+        {"admin", "Create_Sorting.asp", "OrvaneAsp.Create_Sorting", "Init_CreateHtml", "生成", "生成分类页面", false, 0,
+         ""},
         {"admin", "Create_Index.asp", "OrvaneAsp.Create_SoftIndex", "Init_IndexHtml", "生成", "生成下载首页"},
         {"admin", "Create_LateNew.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateLateNew", "生成", "生成更新软件"},
         {"admin", "Create_Commend.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateCommend", "生成", "生成推荐软件"},
         {"admin", "Create_HotSoft.asp", "OrvaneAsp.Create_NewCommend", "Init_CreateHotSoft", "生成", "生成热门软件"},
-        {"admin", "Create_HotTopJs.asp", "OrvaneAsp.Create_Sorting", "Init_CreateTopJS", "生成", "生成排行JS"},
-        {"admin", "Create_Article.asp", "OrvaneAsp.Create_Article", "Init_CreateHtml", "生成", "生成文章页面"},
-        {"admin", "Create_Listing.asp", "OrvaneAsp.Create_Listing", "Init_CreateHtml", "生成", "生成文章列表"},
-        {"admin", "Create_ArticleIndex.asp", "OrvaneAsp.Create_ArticleIndex", "Init_CreateHtml", "生成", "生成文章首页"},
+        {"admin", "Create_HotTopJs.asp", "OrvaneAsp.Create_Sorting", "Init_CreateTopJS", "生成", "生成排行JS", false, 0,
+         ""},
+        {"admin", "Create_Article.asp", "OrvaneAsp.Create_Article", "Init_CreateHtml", "生成", "生成文章页面", false, 0,
+         ""},
+        {"admin", "Create_Listing.asp", "OrvaneAsp.Create_Listing", "Init_CreateHtml", "生成", "生成文章列表", false, 0,
+         ""},
+        {"admin", "Create_ArticleIndex.asp", "OrvaneAsp.Create_ArticleIndex", "Init_CreateHtml", "生成",
+         "生成文章首页"},
         {"admin", "Create_NewArticle.asp", "OrvaneAsp.Create_Article", "Init_CreateNewArticle", "生成", "生成最新文章"},
         {"admin", "Create_HotArticle.asp", "OrvaneAsp.Create_Article", "Init_CreateHotArticle", "生成", "生成热门文章"},
-        {"admin", "Create_Changed.asp", "OrvaneSite.CreateChanged", "Run", "生成", "生成更新的页面"},
+        {"admin", "Create_Changed.asp", "OrvaneSite.CreateChanged", "Run", "生成", "生成更新的页面", false, 0, ""},
 
         // Back end: site administration and uploads.
         {"admin", "admin_adcolumn.asp", "OrvaneAsp.Admin_Adcolumn", "Init_Adcolumn", "网站", "广告管理", false,
-         bit(Input::Ads)},
-        {"admin", "admin_vote.asp", "OrvaneAsp.Admin_Vote", "Init_Vote", "网站", "调查管理"},
+         bit(Input::Ads), "|add|edit"},
+        {"admin", "admin_vote.asp", "OrvaneAsp.Admin_Vote", "Init_Vote", "网站", "调查管理", false, 0, "|add|edit"},
         {"admin", "admin_message.asp", "OrvaneAsp.Admin_Message", "Init_Message", "网站", "公告管理", false,
-         bit(Input::Announcements)},
-        {"admin", "admin_template.asp", "OrvaneSite.AdminTemplate", "Run", "网站", "模板编辑", false, bit(Input::Skin)},
+         bit(Input::Announcements), "|add|edit"},
+        {"admin", "admin_template.asp", "OrvaneSite.AdminTemplate", "Run", "网站", "模板编辑", false, bit(Input::Skin),
+         "|manage"},
         {"admin", "admin_loadskin.asp", "OrvaneAsp.Admin_LoadSkin", "Init_LoadSkin", "网站", "风格模板", false,
-         bit(Input::Skin)},
-        {"admin", "admin_filemanage.asp", "OrvaneAsp.Admin_FileManage", "Init_FileManage", "网站", "文件管理"},
-        {"admin", "admin_replace.asp", "OrvaneAsp.Admin_Replace", "Init_Replace", "网站", "批量替换"},
-        {"admin", "admin_lockip.asp", "OrvaneAsp.Admin_Lockip", "Init_Lockip", "网站", "IP 限制"},
-        {"admin", "upload.asp", "OrvaneAsp.UpLoadFile", "Init_UpLoad", "", ""},
-        {"admin", "upfile.asp", "OrvaneAsp.UpLoadFile", "Init_UpFile", "", ""},
-        {"admin", "UpFiles.asp", "OrvaneAsp.UpLoadFile", "Init_UpFiles", "", ""},
+         bit(Input::Skin), "|load|rename"},
+        {"admin", "admin_filemanage.asp", "OrvaneAsp.Admin_FileManage", "Init_FileManage", "网站", "文件管理", false, 0,
+         "|Open|edit"},
+        {"admin", "admin_replace.asp", "OrvaneAsp.Admin_Replace", "Init_Replace", "网站", "批量替换", false, 0, ""},
+        {"admin", "admin_lockip.asp", "OrvaneAsp.Admin_Lockip", "Init_Lockip", "网站", "IP 限制", false, 0, "|add"},
+        {"admin", "upload.asp", "OrvaneAsp.UpLoadFile", "Init_UpLoad", "", "", false, 0, ""},
+        {"admin", "upfile.asp", "OrvaneAsp.UpLoadFile", "Init_UpFile", "", "", false, 0, ""},
+        {"admin", "UpFiles.asp", "OrvaneAsp.UpLoadFile", "Init_UpFiles", "", "", false, 0, ""},
     };
     return table;
 }

@@ -27,6 +27,13 @@ struct PageEntry {
     // changed-pages run when a request of it wrote to the database (pages
     // of records flag their rows themselves).
     orvane::publish::Inputs changes = 0;
+    // The requests of a back-end page that only show something: GETs whose
+    // `action` is one of these ("|"-separated; an empty item is a request
+    // without action, "*" any GET). Every other request of a back-end page
+    // must prove it comes from this site's own pages (see forgery_guard.h);
+    // null: none. A public page with views (the login page) has its POSTs
+    // checked; other public pages (null) are not.
+    const char* views = nullptr;
 };
 
 const std::vector<PageEntry>& page_table();

@@ -43,6 +43,13 @@ std::string extension_of(std::string_view name) {
     return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
 }
 
+std::string without_trailing_dots(std::string_view name) {
+    const std::size_t last = name.find_last_not_of(". ");
+    return last == std::string_view::npos ? std::string() : std::string(name.substr(0, last + 1));
+}
+
+bool is_active_name(std::string_view name) { return is_active_extension(extension_of(name)); }
+
 bool is_active_extension(std::string_view extension) {
     const std::string ext = host::lower(extension);
     return std::ranges::find(kActiveExtensions, ext) != std::end(kActiveExtensions);
@@ -53,7 +60,7 @@ bool is_storable_extension(std::string_view extension) {
 }
 
 bool is_storable_name(std::string_view name) {
-    return is_plain_name(name) && is_storable_extension(extension_of(name));
+    return is_plain_name(name) && name == without_trailing_dots(name) && is_storable_extension(extension_of(name));
 }
 
 bool is_storable_relative_name(std::string_view name) {

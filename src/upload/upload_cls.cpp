@@ -125,10 +125,12 @@ void Upload_Cls::take_file(const upload::Part& part) {
         return;
     }
     const auto sent = upload::split_sent_name(part.filename);
+    // Checked and stored as the disk would name it: "x.html." is "x.html".
+    const std::string sent_name = upload::without_trailing_dots(sent.name);
     const std::string type = content_type_of(part.header_text);
-    std::string ext = upload::extension_of(sent.name);
+    std::string ext = upload::extension_of(sent_name);
     set(n + "_Type", Variant(type));
-    set(n + "_Name", Variant(sent.name));
+    set(n + "_Name", Variant(sent_name));
     set(n + "_Path", Variant(sent.folder));
     set(n + "_Size", Variant(static_cast<long long>(part.size)));
 
@@ -146,12 +148,17 @@ void Upload_Cls::take_file(const upload::Part& part) {
     set(n + "_From", Variant(static_cast<long long>(part.from)));
 
     const bool by_sent_name = auto_save_ == 1;
-    const std::int16_t r =
-        check_file(static_cast<long>(part.size), ext, !by_sent_name || upload::is_storable_name(sent.name));
+    const std::int16_t r = check_file(static_cast<long>(part.size), ext, name_allowed(sent_name, by_sent_name));
     if (auto_save_ == 2) return;
     set(n + "_Err", Variant(r));
     if (r != 0) return;
-    if (const auto saved = store(bytes, ext, by_sent_name ? sent.name : std::string())) set(n, Variant(*saved));
+    if (const auto saved = store(bytes, ext, by_sent_name ? sent_name : std::string())) set(n, Variant(*saved));
+}
+
+// A file needs a name that is more than dots and spaces; stored under that
+// name, it must be one a file may have.
+bool Upload_Cls::name_allowed(const std::string& sent_name, bool by_sent_name) {
+    return !sent_name.empty() && (!by_sent_name || upload::is_storable_name(sent_name));
 }
 
 std::int16_t Upload_Cls::check_file(long size, std::string_view ext, bool name_storable) {
@@ -227,7 +234,8 @@ std::string_view Upload_Cls::content(std::string_view Item) const {
 Variant Upload_Cls::GetData(std::string_view Item) {
     const std::string key(Item);
     if (!has(key + "_From")) return Variant("");
-    if (check_file(stored_size(key), item(key + "_Ext").text()) != 0) return Variant("");
+    if (check_file(stored_size(key), item(key + "_Ext").text(), name_allowed(item(key + "_Name").text(), false)) != 0)
+        return Variant("");
     return Variant(host::ByteString{std::string(content(Item))});
 }
 
@@ -238,8 +246,7 @@ bool Upload_Cls::Save(std::string_view Item, Variant& strFnam) {
     const bool by_sent_name = strFnam.is_number() && !strFnam.is_string() && strFnam.to_double() == 1;
     const std::string sent_name = item(key + "_Name").text();
     const std::string ext = item(key + "_Ext").text();
-    const std::int16_t r =
-        check_file(stored_size(key), ext, !by_sent_name || upload::is_storable_name(sent_name));
+    const std::int16_t r = check_file(stored_size(key), ext, name_allowed(sent_name, by_sent_name));
     const auto stored = items_.find(key + "_Err");
     if (stored == items_.end()) items_[key + "_Err"] = Variant(r);
     else if (r == 0) stored->second = Variant(r);

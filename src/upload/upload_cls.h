@@ -64,7 +64,8 @@ private:
     void take_field(const upload::Part& part);
     void take_file(const upload::Part& part);
     void set(const std::string& key, host::Variant value);
-    std::int16_t check_file(long size, std::string_view ext, bool name_storable = true);
+    static bool name_allowed(const std::string& sent_name, bool by_sent_name);
+    std::int16_t check_file(long size, std::string_view ext, bool name_storable);
     std::string new_file_name();
     // Saves `bytes` of field `item`; `name` empty = a generated name. The
     // name used, or nothing when the file could not be saved.

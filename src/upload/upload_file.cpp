@@ -8,7 +8,9 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
+#include "upload/file_names.h"
 #include "upload/upload_cls.h"
+#include "kernel/form_token.h"
 
 namespace orvane {
 
@@ -62,6 +64,9 @@ const std::string kUploadsOffMessage = alert("本系统未开放上传功能!");
 const std::string kNoComponentMessage =
     alert("本系统未开放上传功能!\\n网站设置选择了外部上传组件，本服务器没有该组件，请改用内置上传组件。");
 const std::string kSaveFailedMessage = alert("文件保存失败!\\n请检查上传目录是否存在并且可以写入。");
+const std::string kNoNameMessage = alert("上传的文件名无效!\\n文件名不能只由“.”和空格组成。");
+const std::string kActiveFileMessage =
+    alert("上传的文件类型不对!\\n网页、脚本和程序文件（html、svg、xml、js、asp 等）不能上传。");
 const std::string kAllStoredMessage = "<script language=javascript>alert('文件上传成功!');history.go(-1);</script>";
 
 }  // namespace
@@ -75,6 +80,8 @@ std::string UpLoadFile::setting(std::int16_t index) const {
 }
 
 long UpLoadFile::setting_number(std::int16_t index) const { return whole_number(setting(index)).value_or(0); }
+
+std::string UpLoadFile::token_parameter() { return std::string(form_token::kField) + "=" + form_token::of(Session()); }
 
 void UpLoadFile::write_line(std::string_view text) { Response().Write(std::string(text) + "\r\n"); }
 
@@ -155,6 +162,20 @@ std::string UpLoadFile::result_message(long result) const {
     }
 }
 
+// A file refused for a name of dots alone, or as a page, script or program
+// (refused whatever the allowed types say), is told so: the list of allowed
+// types alone would not explain it.
+std::string UpLoadFile::refusal_of(const Upload_Cls& upload, const std::string& field, int naming, long result) const {
+    if (result > 0 && (result & Upload_Cls::kRefusedType)) {
+        const std::string name = upload.Form(field + "_Name").text();
+        if (name.empty()) return kNoNameMessage;
+        if (upload::is_active_extension(upload.Form(field + "_Ext").text()) ||
+            (naming == kSentName && upload::is_active_name(name)))
+            return kActiveFileMessage;
+    }
+    return result_message(result);
+}
+
 std::shared_ptr<Upload_Cls> UpLoadFile::open_upload(const std::string& save_path) const {
     auto upload = std::make_shared<Upload_Cls>(context());
     upload->FileType(profile_.types);
@@ -191,7 +212,7 @@ std::optional<std::string> UpLoadFile::store(Upload_Cls& upload, const std::stri
     // Save leaves the check result; none means the field held no file.
     const Variant checked = upload.Form(field + "_Err");
     const long result = checked.text().empty() ? Upload_Cls::kEmptyFile : whole_value(checked).value_or(0);
-    Response().Write(result_message(result));
+    Response().Write(refusal_of(upload, field, naming, result));
     return std::nullopt;
 }
 
@@ -214,7 +235,7 @@ void UpLoadFile::editor_frame_page() {
         write_line(line);
     const std::string types = escape::text(escape::Kind::Text, profile_.types);
     write_line("<form action=\"?action=save&amp;type=" + escape::attr(escape::Kind::Text, Server().URLEncode(type_)) +
-               "\" method=post name=myform enctype=\"multipart/form-data\">");
+               "&amp;" + token_parameter() + "\" method=post name=myform enctype=\"multipart/form-data\">");
     write_line("<input type=file name=uploadfile size=1 style=\"width:100%\">");
     write_line("可上传的文件：" + types + "<br>单个文件大小：" + kilobytes(profile_.limit) + " KB");
     write_line("</form>");
@@ -301,7 +322,8 @@ void UpLoadFile::form_frame_head() {
 void UpLoadFile::form_frame_form() {
     write_line("<table style=\"width:100%;height:100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" align=center>");
     write_line("<form action='?action=save&amp;type=" + escape::attr(escape::Kind::Text, Server().URLEncode(type_)) +
-               "&amp;upnum=" + std::to_string(up_num_) + "' method=post name=form1 enctype=\"multipart/form-data\">");
+               "&amp;upnum=" + std::to_string(up_num_) + "&amp;" + token_parameter() +
+               "' method=post name=form1 enctype=\"multipart/form-data\">");
     std::string options;
     const long most = setting_number(kMostFiles);
     for (long i = 1; i <= most; ++i)

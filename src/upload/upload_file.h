@@ -48,6 +48,8 @@ private:
     // that failed after the checks passed (0).
     std::string result_message(long result) const;
     std::string too_large_message() const;
+    // The message for a file field that was not stored (`result` as above).
+    std::string refusal_of(const Upload_Cls& upload, const std::string& field, int naming, long result) const;
     // An Upload_Cls over this request, checking files as it parses and
     // storing nothing yet.
     std::shared_ptr<Upload_Cls> open_upload(const std::string& save_path) const;
@@ -65,6 +67,8 @@ private:
     void form_frame_save();
     void manager_save();
     void write_line(std::string_view text);
+    // "ov_token=..." for the address of an upload form (its body is not read as a form).
+    std::string token_parameter();
 
     std::string setting(std::int16_t index) const;
     long setting_number(std::int16_t index) const;

@@ -46,9 +46,10 @@ TEST_P(ReplaceBackend, OffersOnlyContentTablesAndTheirTextColumns) {
     const std::string tables = lowered(admin(page()));
     EXPECT_TRUE(has(tables, "<th colspan=1>数据库批量替换管理——选择数据表名</th>")) << tables;
     EXPECT_TRUE(has(tables, "<input type=hidden name=action value=\"table\">"));
-    for (const char* offered : {"ov_article", "ov_config", "ov_template", "ov_softinfo"})
+    for (const char* offered : {"ov_article", "ov_softinfo", "ov_message"})
         EXPECT_TRUE(has(tables, std::string("<option value=\"") + offered + "\"")) << offered;
-    for (const char* internal : {"ov_schemaversion", "ov_admin\"", "ov_loginfo", "trigram_", "sqlite_"})
+    for (const char* internal : {"ov_schemaversion", "ov_admin\"", "ov_loginfo", "ov_staleinput", "ov_publishstate",
+                                 "ov_generatorlease", "trigram_", "sqlite_"})
         EXPECT_FALSE(has(tables, internal)) << internal;
 
     const std::string columns = lowered(admin(page().form("action=table&TableName=ov_ARTICLE")));
@@ -129,7 +130,64 @@ TEST_P(ReplaceBackend, ReplacesOnlyForAPostedForm) {
     EXPECT_EQ(titles(), "旧标题");
 }
 
+// A table another page keeps to more rights is neither offered nor accepted
+// on any step without them, whatever the form or the session names.
+TEST_P(ReplaceBackend, TablesOfPagesNeedingMoreRightsNeedThoseRights) {
+    add_template(1, "默认模板", "main", "info");
+    add_admin("ed", "stored hash", 0, "64");
+    struct Case {
+        int flag;
+        const char* purview;
+        const char* table;
+        const char* column;
+        const char* find;
+        const char* refusal;  // empty: allowed
+    } cases[] = {
+        {0, "64", "OV_Config", "StopReadme", "维护", "只有超级管理员可以修改"},
+        {0, "64,03,55", "OV_Config", "StopReadme", "维护", "只有超级管理员可以修改"},
+        {1, "", "OV_Config", "StopReadme", "维护", ""},
+        {0, "64", "OV_Template", "TempName", "默认", "您没有模板管理的权限"},
+        {0, "64, 03", "OV_Template", "TempName", "默认", ""},
+        {1, "", "OV_Admin", "username", "ed", "没有这个数据表"},
+        {1, "", "OV_SchemaVersion", "applied", "2", "没有这个数据表"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.table) + " " + c.purview;
+        const std::string before = value(std::string("select ") + c.column + " from " + c.table);
+        session_ = admin_session("ed", c.flag, c.purview);
+        const bool allowed = !*c.refusal;
+        const std::string option = lowered(std::string("<option value=\"") + c.table + "\"");
+        EXPECT_EQ(has(lowered(admin(page())), option), allowed) << what;
+
+        const std::string chosen = admin(page().form(std::string("action=table&TableName=") + c.table));
+        EXPECT_EQ(has(chosen, "name=ColumnName"), allowed) << what << chosen;
+        if (!allowed) {
+            EXPECT_TRUE(has(chosen, c.refusal)) << what << chosen;
+            // As if chosen earlier, with more rights or by another page.
+            session_->set("TableName", host::Variant(c.table));
+        }
+        const std::string found = admin(page().form(std::string("action=search&ColumnName=") + c.column +
+                                                    "&oldString=" + host::url_encode(c.find)));
+        EXPECT_EQ(has(found, "本次搜索找到了 <b>1</b> 个相关字符串。"), allowed) << what << found;
+        if (!allowed) {
+            EXPECT_TRUE(has(found, c.refusal)) << what;
+            session_->set("ColumnName", host::Variant(c.column));
+            session_->set("oldString", host::Variant(c.find));
+        }
+        const std::string done = replace("改");
+        EXPECT_EQ(has(done, "<li>批量替换操作成功，共更新了 1 条信息！</li>"), allowed) << what << done;
+        if (allowed) {
+            search(c.table, c.column, "改");
+            replace(c.find);  // as it was, for the cases after
+        } else {
+            EXPECT_TRUE(has(done, c.refusal)) << what << done;
+        }
+        EXPECT_EQ(value(std::string("select ") + c.column + " from " + c.table), before) << what;
+    }
+}
+
 TEST_P(ReplaceBackend, ConfigurationChangesShowAtOnce) {
+    session_ = admin_session("admin", 1);                       // the settings are the super administrators'
     EXPECT_EQ(kernel(RequestBuilder())->StopReadme, "维护中");  // cached
     search("OV_Config", "StopReadme", "维护");
     EXPECT_TRUE(has(replace("升级"), "共更新了 1 条信息！"));

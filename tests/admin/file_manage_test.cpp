@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "admin/site/admin_filemanage.h"
 #include "admin/site/file_area.h"
@@ -184,7 +185,7 @@ TEST_P(FileManager, BrowsesFilesInPagesAndFoldersOnEveryPage) {
     EXPECT_TRUE(has(out, "href=\"?action=Open&amp;path=%2F\"")) << out;              // up
     EXPECT_TRUE(has(out, "href=\"/docs/f00.txt\" target=_blank")) << out;
     EXPECT_TRUE(has(out, "openScript('admin_filemanage.asp?action=edit&amp;stype=edit&amp;FileName=%2Fdocs%2Ff00%2Etxt'"));
-    EXPECT_TRUE(has(out, "action=\"UpFiles.asp\""));
+    EXPECT_TRUE(has(out, "action=\"UpFiles.asp?ov_token="));  // an upload's body is not read as a form
 
     // The start folder, and a folder that is not there.
     fs::create_directories(www() / "admin");
@@ -346,17 +347,17 @@ TEST_P(FileManager, DeletesTheTickedEntriesOnly) {
 
 TEST_P(FileManager, EditsTextFilesByteExact) {
     const std::string text = host::gbk_encode("<p>中文 & \"引号\"</p>\n\n第二行\n");
-    write("docs/page.html", text);
-    const std::string out = open("action=edit&stype=edit&FileName=%2Fdocs%2Fpage.html");
-    EXPECT_TRUE(has(out, "在线编辑/docs/page.html"));
+    write("docs/page.txt", text);
+    const std::string out = open("action=edit&stype=edit&FileName=%2Fdocs%2Fpage.txt");
+    EXPECT_TRUE(has(out, "在线编辑/docs/page.txt"));
     EXPECT_TRUE(has(out, "id=FileText rows=20 style=\"width:100%\">\r\n&lt;p&gt;中文 &amp; &quot;引号&quot;&lt;/p&gt;"))
         << out;
 
     // Saved as posted, with the file's bare LF line ends.
     const std::string posted = "<p>改过 & \"引号\"</p>\r\n\r\n第二行\r\n";
-    const std::string saved = post({{"FileName", "/docs/page.html"}, {"html", posted}}, "action=edit&stype=save");
+    const std::string saved = post({{"FileName", "/docs/page.txt"}, {"html", posted}}, "action=edit&stype=save");
     EXPECT_TRUE(has(saved, "window.opener.location.reload()")) << saved;
-    EXPECT_EQ(host::read_file(www() / "docs/page.html"), host::gbk_encode("<p>改过 & \"引号\"</p>\n\n第二行\n"));
+    EXPECT_EQ(host::read_file(www() / "docs/page.txt"), host::gbk_encode("<p>改过 & \"引号\"</p>\n\n第二行\n"));
 
     // Only text files are offered; a followed link saves nothing.
     write("docs/pic.png", "\x89PNG\r\n\x1a\n");
@@ -381,6 +382,86 @@ TEST_P(FileManager, AFailedSaveIsShown) {
     EXPECT_TRUE(has(out, "文件保存失败")) << out;
     EXPECT_FALSE(has(out, "reload()"));
     EXPECT_EQ(host::read_file(www() / "docs" / name), "old");
+}
+
+// Pages, scripts and programs are never created or named by the manager,
+// however their names are spelled; trailing dots and spaces are dropped
+// before any check and before the name is used.
+TEST_P(FileManager, NeverCreatesOrNamesActiveContent) {
+    constexpr const char* kActive = "网页、脚本和程序文件";
+    struct Name {
+        const char* posted;
+        const char* stored;   // nullptr: refused
+        const char* refusal;  // for a refused name
+    } names[] = {
+        {"x.html", nullptr, kActive},   {"x.svg", nullptr, kActive},         {"x.html.", nullptr, kActive},
+        {"x.HTML ", nullptr, kActive},  {"x.Js . .", nullptr, kActive},      {"x.txt.", "x.txt", nullptr},
+        {"a.txt . ", "a.txt", nullptr}, {". . .", nullptr, "不能以“.”开头"},
+    };
+    struct Operation {
+        std::map<std::string, std::string> form;
+        const char* name_field;
+    } operations[] = {
+        {{{"action", "files"}}, "CreateName"},
+        {{{"action", "folder"}}, "CreateName"},
+        {{{"action", "rename"}, {"FileName", "src.txt"}}, "NewName"},
+        {{{"action", "rename"}, {"FolderName", "sub"}}, "NewName"},
+    };
+    auto entries = [&] {
+        std::set<std::string> found;
+        for (const auto& e : fs::directory_iterator(www() / "docs")) found.insert(e.path().filename().string());
+        return found;
+    };
+    const std::set<std::string> untouched = {"src.txt", "sub"};
+    for (const auto& n : names) {
+        for (auto op : operations) {
+            fs::remove_all(www() / "docs");
+            write("docs/src.txt", "src");
+            fs::create_directories(www() / "docs/sub");
+            op.form["ThisDir"] = "/docs/";
+            op.form[op.name_field] = n.posted;
+            const std::string out = post(op.form);
+            const std::string what =
+                op.form["action"] + " " + op.form["FileName"] + op.form["FolderName"] + " to \"" + n.posted + "\"";
+            if (!n.stored) {
+                EXPECT_TRUE(has(out, n.refusal)) << what << out;
+                EXPECT_EQ(entries(), untouched) << what;
+                continue;
+            }
+            EXPECT_EQ(redirect(), "admin_filemanage.asp?path=/docs/") << what << out;
+            auto expected = untouched;
+            if (!op.form["FileName"].empty()) expected.erase("src.txt");
+            if (!op.form["FolderName"].empty()) expected.erase("sub");
+            expected.insert(n.stored);
+            EXPECT_EQ(entries(), expected) << what;
+        }
+    }
+}
+
+// An existing page may be listed, viewed and deleted, never written; an
+// edit target loses its trailing dots and spaces like any other name.
+TEST_P(FileManager, AnExistingPageIsViewedAndDeletedButNotSaved) {
+    const std::string page = "<p>old</p>\n";
+    write("docs/x.html", page);
+    EXPECT_EQ(boxes(open("path=/docs/"), "FileID"), std::vector<std::string>{"x.html"});
+    EXPECT_TRUE(has(open("action=edit&stype=edit&FileName=%2Fdocs%2Fx.html"), "&lt;p&gt;old&lt;/p&gt;"));
+    for (const char* target : {"/docs/x.html", "/docs/x.html.", "/docs/x.html . "}) {
+        const std::string out =
+            post({{"FileName", target}, {"html", "<script>alert(1)</script>"}}, "action=edit&stype=save");
+        EXPECT_TRUE(has(out, "只能查看和删除，不能在线保存")) << target << out;
+        EXPECT_FALSE(has(out, "reload()")) << target;
+        EXPECT_EQ(host::read_file(www() / "docs/x.html"), page) << target;
+    }
+
+    write("docs/x.txt", "old");
+    const std::string saved = post({{"FileName", "/docs/x.txt."}, {"html", "new"}}, "action=edit&stype=save");
+    EXPECT_TRUE(has(saved, "reload()")) << saved;
+    EXPECT_EQ(host::read_file(www() / "docs/x.txt"), "new");
+    EXPECT_FALSE(fs::exists(www() / "docs/x.txt."));
+
+    post({{"action", "del"}, {"ThisDir", "/docs/"}, {"FileId", "x.html"}});
+    EXPECT_EQ(redirect(), "admin_filemanage.asp?path=/docs/");
+    EXPECT_FALSE(fs::exists(www() / "docs/x.html"));
 }
 
 ORVANE_ON_BOTH_ENGINES(FileManager);

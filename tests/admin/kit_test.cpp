@@ -83,9 +83,15 @@ TEST(Kit, PageBarText) {
         const std::string bar = kit::page_bar(*c.bar, kit::list_page(c.total, c.bar == &ads ? 12 : 20, c.page));
         EXPECT_NE(bar.find(c.text), std::string::npos) << c.text << "\n" << bar;
     }
-    EXPECT_EQ(kit::page_bar(message, kit::list_page(41, 20, 1)).rfind("<form method=post action=\"admin_message.asp\">", 0),
+    // The jump is a GET of the list that carries what the links carry.
+    EXPECT_EQ(
+        kit::page_bar(message, kit::list_page(41, 20, 1)).rfind("<form method=get action=\"admin_message.asp\">", 0),
+        0u);
+    EXPECT_EQ(kit::page_bar(carried, kit::list_page(41, 20, 1))
+                  .rfind("<form method=get action=\"\"><input type=hidden name=clasid value=\"3\">"
+                         "<input type=hidden name=keyword value=\"a b&amp;&lt;&quot;\">",
+                         0),
               0u);
-    EXPECT_NE(kit::page_bar(carried, kit::list_page(41, 20, 1)).find("action=\"?clasid=3\""), std::string::npos);
 }
 
 TEST(Kit, SelectedIdsKeepOnlyWholeNumbersAboveZero) {

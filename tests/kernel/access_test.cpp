@@ -101,7 +101,9 @@ TEST_P(Access, FooterShowsStatisticsAndLogsTheRequest) {
     set_settings({{18, "1"}});
     host.host().application().set(cache_name() + "isSaveLog", Variant(1));
     auto session = admin("ed", Variant(0), "11");
-    ctx = host.context(RequestBuilder("/admin/admin_software.asp").query("action=save&id=3").form("name=O'Neil&x=1"),
+    ctx = host.context(RequestBuilder("/admin/admin_software.asp")
+                           .query("action=save&OV_TOKEN=abc&id=3")
+                           .form("name=O'Neil&newpassword=secret&x=1&ov_token=abc"),
                        session);
     orvane::DownLoad_Cls k(ctx);
     k.System_Config();
@@ -114,6 +116,7 @@ TEST_P(Access, FooterShowsStatisticsAndLogsTheRequest) {
     EXPECT_NE(out.find("个缓存对象。</li>"), std::string::npos);
     EXPECT_NE(out.find("（ACCESS 版）"), std::string::npos);
 
+    // Passwords and the form token are never kept.
     auto rs = connect()->Execute("select UserName, ScriptName, ActContent, LogType from OV_LogInfo order by LogType");
     EXPECT_EQ(rs->GetString(2, -1, "|", ";", ""),
               "ed|admin_software.asp|action=save&id=3|0;ed|admin_software.asp|name=O'Neil&x=1|1;");

@@ -135,10 +135,10 @@ TEST_P(ArticleBatch, StartPageMarkingAllAndTheRight) {
     for (const char* piece :
          {"批量生成文章内容HTML页", "按日期生成内容Html页", "按个数生成文章Html页", "按文章起始ID生成Html页",
           "生成全部文章HTML页", "?action=update", "value=\"update\" checked",
-          "value=\"生成文章首页\" onclick=\"location.href='Create_ArticleIndex.Asp'\"",
-          "value=\"生成热门文章\" onclick=\"location.href='Create_HotArticle.Asp'\"",
-          "value=\"生成更新文章\" onclick=\"location.href='Create_NewArticle.Asp'\"",
-          "value=\"生成排行JS\" onclick=\"location.href='Create_HotTopJs.asp'\"",
+          "value=\"生成文章首页\" onclick=\"location.href='Create_ArticleIndex.Asp?ov_token=",
+          "value=\"生成热门文章\" onclick=\"location.href='Create_HotArticle.Asp?ov_token=",
+          "value=\"生成更新文章\" onclick=\"location.href='Create_NewArticle.Asp?ov_token=",
+          "value=\"生成排行JS\" onclick=\"location.href='Create_HotTopJs.asp?ov_token=",
           " (共有文章 <font color=\"#FF3300\"><B>2</B></font> 个)"})
         EXPECT_TRUE(has(menu, piece)) << piece;
 

@@ -46,7 +46,8 @@ TEST_P(SoftInfoBatch, ContinuationCarriesTheRunState) {
     EXPECT_TRUE(url.starts_with("?action=Create&type=all&seid=&StartID=&EndID=&update=&newnum=&datYear=&datMonth="
                                 "&datDay=&num=150&D="))
         << url;
-    EXPECT_TRUE(url.ends_with("&p=2&lastid=2")) << url;
+    // The next request carries the form token: following it starts work.
+    EXPECT_NE(url.find("&p=2&lastid=2&ov_token="), std::string::npos) << url;
     EXPECT_TRUE(has(first, "content=\"1;url=?action=Create"));
 
     const std::string second = generator(url.substr(1));

@@ -331,7 +331,7 @@ TEST_P(ListingPages, StartPageShowsTheFormsAndTheResult) {
     for (const char* order : {"Indate\" checked", "Title\"", "Hits\"", "All\""})
         EXPECT_TRUE(has(page, std::string("name=\"order\" value=\"") + order)) << order;
     EXPECT_TRUE(has(page, "action=\"?action=Create&seid=1\""));
-    EXPECT_TRUE(has(page, "onclick=\"location.href='Create_ArticleIndex.Asp'\""));
+    EXPECT_TRUE(has(page, "onclick=\"location.href='Create_ArticleIndex.Asp?ov_token="));
     EXPECT_TRUE(has(page, " (共有 <font color=\"#FF3300\"><B>7</B></font> 页)"));
     EXPECT_TRUE(has(generator("type=ok&num=%3Cscript%3E&D=0"), "&lt;script&gt;"));
 }

@@ -255,17 +255,24 @@ std::string WebPage::excerpt() const {
 
 BackEnd::BackEnd(unsigned short port) : port_(port) {}
 
-WebPage BackEnd::exchange(const std::string& method, const std::string& path, const std::string& body,
-                          const std::string& from) {
-    const std::string origin = "http://127.0.0.1:" + std::to_string(port_);
-    std::string headers = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+std::string BackEnd::cookie_header() const {
     std::string cookie;
     for (const auto& [name, value] : cookies_) cookie += (cookie.empty() ? "" : "; ") + name + "=" + value;
+    return cookie;
+}
+
+WebPage BackEnd::exchange(const std::string& method, const std::string& path, const std::string& body,
+                          const std::string& from, const std::string& origin) {
+    const std::string own = "http://127.0.0.1:" + std::to_string(port_);
+    std::string headers = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+    const std::string cookie = cookie_header();
     if (!cookie.empty()) headers += "Cookie: " + cookie + "\r\n";
-    if (!from.empty()) headers += "Referer: " + origin + from + "\r\n";
-    if (method == "POST")
-        headers += "Origin: " + origin + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                   std::to_string(body.size()) + "\r\n";
+    if (!from.empty()) headers += "Referer: " + (from.rfind("http", 0) == 0 ? from : own + from) + "\r\n";
+    if (method == "POST") {
+        if (origin != "-") headers += "Origin: " + (origin.empty() ? own : origin) + "\r\n";
+        headers += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
+                   "\r\n";
+    }
     RawClient client(port_);
     client.send(method + " " + path + " HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n" + body);
     const HttpReply reply = client.read_reply();
@@ -279,13 +286,20 @@ WebPage BackEnd::exchange(const std::string& method, const std::string& path, co
     page.status = reply.status;
     page.location = reply.header("Location");
     page.text = host::gbk_decode(reply.body);
+    const std::string meta = "<meta name=\"ov-token\" content=\"";
+    if (const auto at = page.text.find(meta); at != std::string::npos)
+        token_ = page.text.substr(at + meta.size(), page.text.find('"', at + meta.size()) - at - meta.size());
     return page;
 }
 
 bool BackEnd::sign_in(const std::string& user, const std::string& password) {
-    const WebPage reply = post("/admin/login.asp?action=login", {{"username", user}, {"password", password}},
-                               "/admin/login.asp");
-    return reply.status == 302 && reply.location.find("login.asp") == std::string::npos;
+    WebForm login = form("/admin/login.asp", "login");
+    login.set("username", user);
+    login.set("password", password);
+    const WebPage reply = submit(login, "/admin/login.asp");
+    if (reply.status != 302 || reply.location.find("login.asp") != std::string::npos) return false;
+    get("/admin/admin_main.asp");  // the signed-in session's own form token
+    return true;
 }
 
 WebPage BackEnd::get(const std::string& path) { return exchange("GET", path, "", ""); }
@@ -314,6 +328,10 @@ WebForm BackEnd::form(const std::string& path, const std::function<bool(const We
 
 WebForm BackEnd::form(const std::string& path, const std::string& name) {
     return form(path, [&](const WebForm& f) { return f.name == name; });
+}
+
+WebPage BackEnd::follow_changing(const std::string& path, const std::string& from) {
+    return post(path, {{"ov_token", token_}}, from);
 }
 
 WebPage BackEnd::submit(const WebForm& form, const std::string& from) {

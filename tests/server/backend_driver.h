@@ -50,8 +50,12 @@ struct WebPage {
 class BackEnd {
 public:
     explicit BackEnd(unsigned short port);
-    // Signs in through the login page; false when it did not let us in.
+    // Signs in through the login page's form; false when it did not let us in.
     bool sign_in(const std::string& user, const std::string& password);
+    // The session's form token, as the last back-end page showed it.
+    const std::string& token() const { return token_; }
+    // The Cookie header value a browser of this session sends.
+    std::string cookie_header() const;
 
     WebPage get(const std::string& path);
     // Posts the fields to `path`, coming from the page `from`.
@@ -64,13 +68,20 @@ public:
     std::vector<WebForm> forms(const std::string& path);
     // Sends a form as its page's browser would.
     WebPage submit(const WebForm& form, const std::string& from);
+    // Follows a link that changes something, as the back end's script does:
+    // a POST carrying the session's form token.
+    WebPage follow_changing(const std::string& path, const std::string& from);
+
+    // One request of this session. `from` (a site path, or a whole address) is sent as Referer
+    // when given; `origin` as Origin on a POST ("" for the site's own, "-"
+    // for none).
+    WebPage exchange(const std::string& method, const std::string& path, const std::string& body,
+                     const std::string& from, const std::string& origin = {});
 
 private:
-    WebPage exchange(const std::string& method, const std::string& path, const std::string& body,
-                     const std::string& from);
-
     unsigned short port_;
     std::map<std::string, std::string> cookies_;
+    std::string token_;
 };
 
 }  // namespace testing_server

@@ -67,12 +67,9 @@ protected:
     static bool shows(const HttpReply& r, const std::string& utf8) {
         return r.body.find(host::gbk_encode(utf8)) != std::string::npos;
     }
+    // A back-end form with the session's form token, as the back end sends it.
     HttpReply post(const std::string& target, const std::string& body) {
-        RawClient client(port);
-        client.send(request("POST", target,
-                            "Cookie: " + admin + "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                            "Content-Length: " + std::to_string(body.size()) + "\r\n") + body);
-        return client.read_reply();
+        return testing_server::post_form(port, target, body, admin);
     }
     void log_in() {
         const HttpReply r = post("/admin/login.asp?action=login", std::string("username=admin&password=") + kPassword);
@@ -109,7 +106,7 @@ TEST_P(CachedSite, AnyBackEndRequestReplacesKeptPages) {
         {"record list", "GET", "/admin/admin_software.asp", ""},
         {"ad list", "GET", "/admin/admin_adcolumn.asp", ""},
         {"skin page", "GET", "/admin/admin_loadskin.asp", ""},
-        {"generator", "GET", "/admin/Create_Index.asp", ""},
+        {"generator", "GET", "/admin/Create_Index.asp?ov_token=" + testing_server::form_session(port, admin).token, ""},
     };
     for (const auto& c : changes) {
         rename_record("First name");

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -35,13 +36,10 @@ std::string session_cookie(const HttpReply& r) {
     return {};
 }
 
+// A back-end form sent in the session `cookie` (a new one when empty), with
+// the session's form token as the back end's forms carry it.
 HttpReply post(unsigned short port, const std::string& target, const std::string& body, const std::string& cookie) {
-    RawClient client(port);
-    client.send(request("POST", target,
-                        "Cookie: " + cookie + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                            std::to_string(body.size()) + "\r\n") +
-                body);
-    return client.read_reply();
+    return testing_server::post_form(port, target, body, cookie);
 }
 
 // Logs in as the site's administrator; the cookie of the signed-in session.
@@ -68,10 +66,9 @@ TEST_F(EndToEnd, LogInUseTheBackEndAndLogOut) {
     const HttpReply notice = fetch(port, "/admin/" + refused.header("Location"));
     EXPECT_TRUE(has(notice, "本页面为[<font color=red>管理员</font>]专用"));
 
-    // The login form stores nothing (no check code on this site), so it starts no session.
-    EXPECT_EQ(session_cookie(fetch(port, "/admin/login.asp")), "");
-    // The check-code image does: that session is the visitor's before the login.
-    const std::string before = session_cookie(fetch(port, "/Getcode.asp"));
+    // The login form keeps its form token in the visitor's session: that
+    // session is the visitor's before the login.
+    const std::string before = session_cookie(fetch(port, "/admin/login.asp"));
     ASSERT_FALSE(before.empty());
 
     const HttpReply wrong = post(port, "/admin/login.asp?action=login", "username=admin&password=nope", before);
@@ -154,6 +151,21 @@ TEST_F(EndToEnd, StaticFilesAndRefusals) {
     RawClient big(port);
     big.send(request("POST", "/admin/login.asp", "Content-Length: 999999999\r\n"));
     EXPECT_EQ(big.read_reply().status, 413);
+}
+
+// The skin database a new site gets lies in www/ for the back end to read
+// from disk; over HTTP it is as missing as a file that is not there.
+TEST_F(EndToEnd, TheSkinDatabaseIsNeverDownloaded) {
+    ASSERT_TRUE(std::filesystem::exists(dir.path() / "site" / "www" / "skin" / "OV_Skin.db"));
+    const HttpReply missing = fetch(port, "/skin/none.db");
+    for (const char* headers : {"", "Range: bytes=0-15\r\n", "If-None-Match: *\r\n"}) {
+        const HttpReply reply = fetch(port, "/skin/OV_Skin.db", headers);
+        EXPECT_EQ(reply.status, 404) << headers;
+        EXPECT_EQ(reply.body, missing.body) << headers;
+    }
+    RawClient head(port);
+    head.send(request("HEAD", "/Skin/ov_skin.db"));
+    EXPECT_EQ(head.read_reply(true).status, 404);
 }
 
 TEST_F(EndToEnd, ConcurrentRequestsAreAllAnswered) {

@@ -43,13 +43,10 @@ HttpReply get(const ServeProcess& node, const std::string& target, const std::st
     return fetch(node.port(), target, cookie.empty() ? "" : "Cookie: " + cookie + "\r\n");
 }
 
+// A back-end form sent in the session `cookie` (a new one when empty) with
+// its form token, as the node's own forms carry it.
 HttpReply post(const ServeProcess& node, const std::string& target, const std::string& body, const std::string& cookie) {
-    RawClient client(node.port());
-    client.send(request("POST", target,
-                        "Cookie: " + cookie + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                            std::to_string(body.size()) + "\r\n") +
-                body);
-    return client.read_reply();
+    return testing_server::post_form(node.port(), target, body, cookie);
 }
 
 // Polls until `seen` holds, for at most `limit` from now; prints how long
@@ -177,10 +174,12 @@ TEST_F(TwoNodes, OneSiteOnTwoNodes) {
 
     // A runs the record pages; while its run goes on, B and the command are kept out.
     const std::string generator = "/admin/Create_SoftInfo.asp";
-    HttpReply slice = get(*a, generator + "?action=Create&type=all", cookie);
+    const std::string start =
+        "?action=Create&type=all&ov_token=" + testing_server::form_session(a->port(), cookie).token;
+    HttpReply slice = get(*a, generator + start, cookie);
     std::string next = next_request(slice);
     ASSERT_NE(next.find("run="), std::string::npos) << slice.body.substr(slice.body.size() > 1500 ? slice.body.size() - 1500 : 0);
-    EXPECT_TRUE(has(get(*b, generator + "?action=Create&type=all", cookie), "另一个生成任务正在进行中，请稍后再试。"));
+    EXPECT_TRUE(has(get(*b, generator + start, cookie), "另一个生成任务正在进行中，请稍后再试。"));
     EXPECT_NE(run_orvane("generate softinfo --all --site " + site.string()), 0);
     for (int i = 0; i < 20 && !next.empty(); ++i) {
         slice = get(*b, generator + next, cookie);  // the run may go on on either node
@@ -191,13 +190,12 @@ TEST_F(TwoNodes, OneSiteOnTwoNodes) {
 
     // A dies in the middle of a run's request; B carries on with the same session and the generator.
     RawClient busy(a->port());
-    busy.send(request("GET", generator + "?action=Create&type=all", "Cookie: " + cookie + "\r\n"));
+    busy.send(request("GET", generator + start, "Cookie: " + cookie + "\r\n"));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     a->kill_now();
     EXPECT_EQ(get(*b, "/admin/admin_main.asp", cookie).status, 200);
-    EXPECT_TRUE(within(std::chrono::seconds(10), [&] {
-        return !has(get(*b, generator + "?action=Create&type=all", cookie), "另一个生成任务正在进行中");
-    }));
+    EXPECT_TRUE(within(std::chrono::seconds(10),
+                       [&] { return !has(get(*b, generator + start, cookie), "另一个生成任务正在进行中"); }));
 }
 
 }  // namespace

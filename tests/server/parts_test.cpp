@@ -141,7 +141,8 @@ TEST(SessionStoreTest, IdleAndAbandonedSessionsEnd) {
 
 TEST(SessionStoreTest, CookieNamesTheSession) {
     host::Session session("abc");
-    EXPECT_EQ(SessionStore::cookie(session).header(), "ORVANESID=abc; path=/; HttpOnly; SameSite=Strict");
+    EXPECT_EQ(SessionStore::cookie(session, false).header(), "ORVANESID=abc; path=/; HttpOnly; SameSite=Strict");
+    EXPECT_EQ(SessionStore::cookie(session, true).header(), "ORVANESID=abc; path=/; HttpOnly; Secure; SameSite=Strict");
     EXPECT_EQ(SessionStore::id_in_cookie_header("x=1; ORVANESID=abc; y=2"), "abc");
     EXPECT_EQ(SessionStore::id_in_cookie_header("XORVANESID=abc"), "");
 }

@@ -45,6 +45,72 @@ TEST_F(ProtocolTest, BadRequestsAreRefusedAndTheConnectionCloses) {
     }
 }
 
+// Framing a proxy in front of the server might read another way is refused
+// and the connection closes, so nothing hidden in the request is answered.
+TEST_F(ProtocolTest, AmbiguousFramingIsRefused) {
+    const std::string post = "POST /showerr.asp?do=body HTTP/1.1\r\nHost: a\r\n";
+    const std::string chunks = "3\r\nabc\r\n0\r\n\r\n";
+    const std::string hidden = request("GET", "/hello.html");
+    const struct {
+        std::string bytes;
+        int status;
+    } cases[] = {
+        {"GET /hello.html HTTP/1.1\r\nHost: a\r\nX-Note: one\r\n two\r\n\r\n", 400},
+        {"GET /hello.html HTTP/1.1\r\nHost: a\r\nX-Note:\r\n\ttwo\r\n\r\n", 400},
+        {"GET /hello.html HTTP/1.0\r\nX-Note: one\r\n Host: a\r\n\r\n", 400},
+        {post + "Transfer-Encoding: gzip,\r\n chunked\r\n\r\n" + chunks, 400},
+        {post + "Transfer-Encoding: gzip\r\n\r\n" + chunks + hidden, 501},
+        {post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunks + hidden, 501},
+        {post + "Transfer-Encoding: identity\r\nContent-Length: 3\r\n\r\nabc" + hidden, 501},
+        {post + "Transfer-Encoding: chunked, chunked\r\n\r\n" + chunks + hidden, 501},
+        {post + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks + hidden, 501},
+    };
+    for (const auto& c : cases) {
+        RawClient client(site.port());
+        client.send(c.bytes);
+        const HttpReply reply = client.read_reply();
+        EXPECT_EQ(reply.status, c.status) << c.bytes;
+        EXPECT_EQ(reply.header("Content-Type"), "text/html; charset=gb2312") << c.bytes;
+        EXPECT_TRUE(client.closed_by_server()) << c.bytes;
+    }
+    // Chunked alone still carries a body, and the connection goes on.
+    for (const char* coding : {"chunked", "Chunked"}) {
+        RawClient client(site.port());
+        client.send(post + "Transfer-Encoding: " + coding + "\r\n\r\n" + chunks + hidden);
+        EXPECT_EQ(client.read_reply().body, "3|memory|abc") << coding;
+        EXPECT_EQ(client.read_reply().body, "<p>hello</p>") << coding;
+    }
+}
+
+// The session cookie is Secure when the visitor's https ended at a trusted
+// proxy in front of the server (the tests connect from 127.0.0.1), and the
+// page sees the request as https.
+TEST(SecureCookieTest, SecureOnlyOverHttpsFromATrustedProxy) {
+    const struct {
+        const char* trusted;
+        const char* headers;
+        bool https;
+    } cases[] = {
+        {"127.0.0.1", "X-Forwarded-Proto: https\r\n", true},
+        {"192.0.2.7, 127.0.0.1", "X-Forwarded-Proto: HTTPS\r\n", true},
+        {"", "X-Forwarded-Proto: https\r\n", true},  // an empty list stands for loopback
+        {"127.0.0.1", "X-Forwarded-Proto: http\r\n", false},
+        {"127.0.0.1", "", false},
+        {"127.0.0.2", "X-Forwarded-Proto: https\r\n", false},
+        {"127.0.0.2", "X-Forwarded-Proto: https\r\nX-Forwarded-For: 127.0.0.2\r\n", false},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.trusted) + " / " + c.headers;
+        ServerHarness site(std::string("trusted_proxies = ") + c.trusted + "\n");
+        const HttpReply reply = fetch(site.port(), "/showerr.asp?do=scheme", c.headers);
+        EXPECT_EQ(reply.body, c.https ? "on|1" : "off|0") << label;
+        ASSERT_EQ(reply.all("Set-Cookie").size(), 1u) << label;
+        const std::string cookie = reply.header("Set-Cookie");
+        EXPECT_EQ(cookie.rfind("ORVANESID=", 0), 0u) << label;
+        EXPECT_EQ(cookie.find("; Secure") != std::string::npos, c.https) << label << ": " << cookie;
+    }
+}
+
 TEST_F(ProtocolTest, KeptAliveConnectionsAnswerInOrder) {
     RawClient client(site.port());
     client.send(request("GET", "/hello.html"));
@@ -119,12 +185,24 @@ TEST(SessionCapTest, AnonymousSessionsBeyondTheCapAreDropped) {
         EXPECT_EQ(fetch(site.port(), "/showerr.asp?do=count", cookies[i]).body, i < 2 ? "1" : "2") << i;
 }
 
-std::string post(std::string_view target, const std::string& body) {
-    return request("POST", target, "Content-Length: " + std::to_string(body.size()) + "\r\n") + body;
+std::string post(std::string_view target, const std::string& body, const std::string& headers = {}) {
+    return request("POST", target, headers + "Content-Length: " + std::to_string(body.size()) + "\r\n") + body;
+}
+
+// A session of the site, and the form token an upload page's address carries for it.
+struct UploadSession {
+    std::string cookie;  // "Cookie: ...\r\n"
+    std::string token;   // "&ov_token=..."
+};
+UploadSession upload_session(unsigned short port) {
+    const HttpReply reply = fetch(port, "/showerr.asp?do=token");
+    const std::string set = reply.header("Set-Cookie");
+    return {"Cookie: " + set.substr(0, set.find(';')) + "\r\n", "&ov_token=" + reply.body};
 }
 
 TEST(BodyLimitTest, SmallBodiesExceptOnUploadPages) {
     ServerHarness site("max_form_kb = 1\nmax_body_kb = 8192\n");
+    const UploadSession s = upload_session(site.port());
     const std::string small(1024, 'a'), large(2048, 'b'), huge((5u << 20) + 7, 'c');
     const struct {
         std::string bytes;
@@ -134,12 +212,13 @@ TEST(BodyLimitTest, SmallBodiesExceptOnUploadPages) {
         {post("/showerr.asp?do=body", small), 200, "1024|memory|aaaa"},
         {post("/showerr.asp?do=body", large), 413, ""},
         {post("/admin/login.asp", large), 413, ""},
-        {post("/admin/upfile.asp?do=body", large), 200, "2048|memory|bbbb"},
-        {post("/ADMIN/UpFile.asp?do=body", large), 200, "2048|memory|bbbb"},
+        {post("/admin/upfile.asp?do=body" + s.token, large, s.cookie), 200, "2048|memory|bbbb"},
+        {post("/ADMIN/UpFile.asp?do=body" + s.token, large, s.cookie), 200, "2048|memory|bbbb"},
         // Past a few MB an upload body is received into a file.
-        {post("/admin/upfile.asp?do=body", huge), 200, std::to_string(huge.size()) + "|file|cccc"},
+        {post("/admin/upfile.asp?do=body" + s.token, huge, s.cookie), 200, std::to_string(huge.size()) + "|file|cccc"},
         // Over the limit, an upload page runs without the body and answers itself.
-        {request("POST", "/admin/upfile.asp?do=body", "Content-Length: 8388609\r\n"), 200, "refused"},
+        {request("POST", "/admin/upfile.asp?do=body" + s.token, s.cookie + "Content-Length: 8388609\r\n"), 200,
+         "refused"},
     };
     for (const auto& c : cases) {
         RawClient client(site.port());
@@ -157,9 +236,10 @@ TEST(BodyLimitTest, SmallBodiesExceptOnUploadPages) {
 
 TEST(BodyLimitTest, AnUploadPageAnswersABodyOverItsLimitItself) {
     ServerHarness site("max_body_kb = 16\n");
+    const UploadSession s = upload_session(site.port());
     RawClient chunked(site.port());
-    chunked.send(request("POST", "/admin/upfile.asp?do=body", "Transfer-Encoding: chunked\r\n") + "5000\r\n" +
-                 std::string(0x5000, 'f') + "\r\n0\r\n\r\n");
+    chunked.send(request("POST", "/admin/upfile.asp?do=body" + s.token, s.cookie + "Transfer-Encoding: chunked\r\n") +
+                 "5000\r\n" + std::string(0x5000, 'f') + "\r\n0\r\n\r\n");
     const HttpReply reply = chunked.read_reply();
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "refused");

@@ -488,7 +488,7 @@ std::string Changes::category_delete(const TreePages& t) {
                                  "(select 1 from " + t.records + " r where r." + t.id + "=c." + t.id + ") order by c." + t.id);
     if (empty.empty()) return {};
     const long id = dice_.pick(empty);
-    done(web_.post(std::string(t.page) + "?action=del&editid=" + n(id), {}, t.page));
+    done(web_.follow_changing(std::string(t.page) + "?action=del&editid=" + n(id), t.page));
     return "#" + n(id);
 }
 

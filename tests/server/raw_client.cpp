@@ -131,4 +131,28 @@ HttpReply fetch(unsigned short port, std::string_view target, std::string_view e
     return client.read_reply();
 }
 
+FormSession form_session(unsigned short port, const std::string& cookie) {
+    const HttpReply page = fetch(port, "/admin/login.asp", cookie.empty() ? "" : "Cookie: " + cookie + "\r\n");
+    FormSession session{cookie, {}};
+    for (const auto& set : page.all("Set-Cookie"))
+        if (set.rfind("ORVANESID=", 0) == 0) session.cookie = set.substr(0, set.find(';'));
+    const std::string field = "name=\"ov_token\" value=\"";
+    if (const auto at = page.body.find(field); at != std::string::npos)
+        session.token = page.body.substr(at + field.size(), page.body.find('"', at + field.size()) - at - field.size());
+    return session;
+}
+
+HttpReply post_form(unsigned short port, const std::string& target, const std::string& body,
+                    const std::string& cookie) {
+    const FormSession session = form_session(port, cookie);
+    const std::string sent = body + "&ov_token=" + session.token;
+    RawClient client(port);
+    client.send(request("POST", target,
+                        "Cookie: " + session.cookie +
+                            "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                            std::to_string(sent.size()) + "\r\n") +
+                sent);
+    return client.read_reply();
+}
+
 }  // namespace testing_server

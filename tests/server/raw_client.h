@@ -51,4 +51,17 @@ std::string request(std::string_view method, std::string_view target, std::strin
 // One request on a new connection.
 HttpReply fetch(unsigned short port, std::string_view target, std::string_view extra_headers = {});
 
+// A session of a site and the form token its back-end changes carry.
+struct FormSession {
+    std::string cookie;  // "ORVANESID=..."
+    std::string token;
+};
+// The session named by `cookie` (a new one when it is empty or unknown) and
+// its token, as the back end's login page shows them.
+FormSession form_session(unsigned short port, const std::string& cookie = {});
+// Posts a URL-encoded back-end form in the session `cookie` (a new one when
+// empty), with the session's form token as the back end's forms carry it.
+HttpReply post_form(unsigned short port, const std::string& target, const std::string& body,
+                    const std::string& cookie);
+
 }  // namespace testing_server

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "host/dispatch.h"
+#include "kernel/form_token.h"
 
 namespace testing_server {
 
@@ -35,6 +36,13 @@ public:
             const long n = std::atol(session("n").text().c_str()) + 1;
             session.set("n", host::Variant(n));
             out.Write(std::to_string(n));
+        } else if (action == "scheme") {
+            // Whether the page sees https; it keeps a session, so the cookie goes out.
+            context_->session().set("seen", host::Variant(1L));
+            out.Write(request.ServerVariables("HTTPS") + "|" + request.ServerVariables("SERVER_PORT_SECURE"));
+        } else if (action == "token") {
+            // The session's form token, which a back-end page's changes carry.
+            out.Write(orvane::form_token::of(context_->session()));
         } else if (action == "fail") {
             throw host::ComError(5, "TestPage", "broken <page>");
         } else if (action == "binary") {

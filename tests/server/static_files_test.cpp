@@ -1,11 +1,12 @@
 // Static files over HTTP: types, validators, ranges, HEAD, letter case,
-// folders and the refusal of anything outside www/.
+// folders and the refusal of anything outside www/ or private.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "host/text.h"
+#include "server/file_cache.h"
 #include "server/raw_client.h"
 #include "server/router.h"
 #include "server/server_harness.h"
@@ -163,6 +164,89 @@ TEST_F(StaticFilesTest, LinksInsideTheWebRootAreFollowed) {
     site.write("hello.html", "<p>hello</p>");
     std::filesystem::create_symlink(site.www() / "hello.html", site.www() / "alias.html");
     EXPECT_EQ(fetch(port(), "/alias.html").body, "<p>hello</p>");
+}
+
+// Databases in the web root are for pages to read from disk: a request for
+// one, however it asks, gets just what a missing file gets, and the files
+// beside it are served as usual.
+TEST_F(StaticFilesTest, DatabaseFilesAreNeverServed) {
+    for (const char* name : {"skin/OV_Skin.db", "skin/old.DB", "skin/OV_Skin.db-wal", "skin/OV_Skin.db-shm",
+                             "skin/OV_Skin.db-journal", "data.Sqlite", "data.sqlite3", ".db"})
+        site.write(name, "SQLite format 3");
+    site.write("skin/style.css", "body{}");
+    std::filesystem::create_symlink(site.www() / "skin" / "OV_Skin.db", site.www() / "skin" / "skin.css");
+    const HttpReply missing = fetch(port(), "/skin/nothing.css");
+    ASSERT_EQ(missing.status, 404);
+
+    const struct {
+        const char* target;
+        const char* headers;
+    } cases[] = {
+        {"/skin/OV_Skin.db", ""},
+        {"/SKIN/ov_skin.DB", ""},
+        {"/skin/old.DB", ""},
+        {"/skin/OV_Skin.db-wal", ""},
+        {"/skin/OV_Skin.db-shm", ""},
+        {"/skin/OV_Skin.db-journal", ""},
+        {"/data.Sqlite", ""},
+        {"/DATA.SQLITE3", ""},
+        {"/.db", ""},
+        {"/skin/skin.css", ""},  // a link to one
+        {"/skin/OV_Skin.db", "Range: bytes=0-5\r\n"},
+        {"/skin/OV_Skin.db", "If-None-Match: *\r\n"},
+        {"/skin/OV_Skin.db", "If-Modified-Since: Fri, 01 Jan 2100 00:00:00 GMT\r\n"},
+    };
+    for (const auto& c : cases) {
+        const HttpReply reply = fetch(port(), c.target, c.headers);
+        EXPECT_EQ(reply.status, 404) << c.target << " " << c.headers;
+        EXPECT_EQ(reply.body, missing.body) << c.target << " " << c.headers;
+        EXPECT_EQ(reply.header("ETag"), "") << c.target << " " << c.headers;
+    }
+    RawClient client(port());
+    client.send(request("HEAD", "/skin/OV_Skin.db"));
+    const HttpReply head = client.read_reply(true);
+    EXPECT_EQ(head.status, 404);
+    EXPECT_EQ(head.header("Content-Length"), std::to_string(missing.body.size()));
+    EXPECT_EQ(fetch(port(), "/skin/style.css").body, "body{}");
+}
+
+// Whatever lies below a private folder is missing, the folder itself too (no
+// redirect to its slash form gives it away); a folder of a similar name is not.
+TEST(PrivateFoldersTest, FilesBelowThemAreNeverServed) {
+    ServerHarness site("private_folders = skin/export, /Backup/\n");
+    site.write("skin/export/list.html", "secret");
+    site.write("skin/export/index.html", "secret");
+    site.write("backup/2024/site.zip", "secret");
+    site.write("skin/exports/list.html", "public");
+    site.write("skin/style.css", "public");
+    std::filesystem::create_directory_symlink(site.www() / "backup", site.www() / "alias");
+    const HttpReply missing = fetch(site.port(), "/nothing/here.html");
+
+    for (const char* target : {"/skin/export/list.html", "/SKIN/Export/LIST.HTML", "/skin/export/", "/skin/export",
+                               "/skin/./export/list.html", "//skin//export/list.html", "/backup/2024/site.zip",
+                               "/Backup/2024/", "/backup", "/alias/2024/site.zip"}) {
+        const HttpReply reply = fetch(site.port(), target);
+        EXPECT_EQ(reply.status, 404) << target;
+        EXPECT_EQ(reply.body, missing.body) << target;
+    }
+    EXPECT_EQ(fetch(site.port(), "/skin/export/list.html", "Range: bytes=0-2\r\n").status, 404);
+    for (const char* target : {"/skin/exports/list.html", "/skin/style.css"})
+        EXPECT_EQ(fetch(site.port(), target).body, "public") << target;
+}
+
+TEST(FileCacheTest, PrivateFilesAreNeverHandedOut) {
+    testing_support::TempDir dir;
+    const auto www = std::filesystem::weakly_canonical(dir.path()) / "www";
+    server::FileCache cache(server::PrivateFiles(www, "backup"));
+    const struct {
+        const char* file;
+        bool handed_out;
+    } cases[] = {{"style.css", true}, {"skin/OV_Skin.DB", false}, {"backup/notes.txt", false}};
+    for (const auto& c : cases) {
+        std::filesystem::create_directories((www / c.file).parent_path());
+        std::ofstream(www / c.file) << "12345";
+        EXPECT_EQ(cache.get(www / c.file, server::FileStamp{5, 0, 0}) != nullptr, c.handed_out) << c.file;
+    }
 }
 
 TEST_F(StaticFilesTest, FoldersServeTheirIndex) {

@@ -37,11 +37,12 @@ TEST_P(AdminPages, MenuListsThePageTableByGroup) {
     EXPECT_FALSE(has(out, "admin_left.asp"));  // pages without a group are not in the menu
     EXPECT_TRUE(has(out, "admin_loadskin.asp\" target=\"main\">风格模板"));
     // ... with their entry operations (the article class has one for each
-    // of its pages).
-    EXPECT_TRUE(has(out, "Create_NewArticle.asp\" target=\"main\">生成最新文章"));
-    EXPECT_TRUE(has(out, "Create_HotArticle.asp\" target=\"main\">生成热门文章"));
-    EXPECT_TRUE(has(out, "Create_ArticleIndex.asp\" target=\"main\">生成文章首页"));
-    EXPECT_TRUE(has(out, "Create_Article.asp\" target=\"main\">生成文章页面"));
+    // of its pages); opening a generator starts it, so its link carries the
+    // session's form token.
+    for (const char* generator : {"Create_NewArticle.asp?ov_token=", "Create_HotArticle.asp?ov_token=",
+                                  "Create_ArticleIndex.asp?ov_token=", "Create_Article.asp?ov_token="})
+        EXPECT_TRUE(has(out, generator)) << generator;
+    EXPECT_TRUE(has(out, "\" target=\"main\">生成文章首页"));
     // Each group once, its pages after it and before the next group.
     std::size_t last = 0;
     for (const char* piece : {">系统</th>", "admin_main.asp\" target=\"main\">管理首页",

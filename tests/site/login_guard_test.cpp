@@ -26,17 +26,31 @@ TEST(LoginGuardTest, WaitGrowsWithEachFailureUpToTheRefusal) {
     EXPECT_EQ(guard.wait("10.0.0.1", "admin", t + 15min), 0s);  // the refusal is temporary
 }
 
-TEST(LoginGuardTest, CountsPerAddressAndPerAccount) {
+TEST(LoginGuardTest, SlowsTheAddressThatFailsNotTheAccountEverywhere) {
     LoginGuard guard;
     const auto t = LoginGuard::Clock::now();
-    for (int i = 0; i < 8; ++i) guard.failed("10.0.0.1", "admin" + std::to_string(i), t);  // one address, many names
-    for (int i = 0; i < 8; ++i) guard.failed("10.0.1." + std::to_string(i), "Root", t);   // one name, many addresses
-    EXPECT_GT(guard.wait("10.0.0.1", "someone", t), 0s);
-    EXPECT_GT(guard.wait("10.9.9.9", "root", t), 0s);  // names without regard to case
-    EXPECT_EQ(guard.wait("10.9.9.9", "someone", t), 0s);
+    for (int i = 0; i < 20; ++i) guard.failed("10.0.0.1", "admin", t);  // a flood at one account from one address
+    for (int i = 0; i < 8; ++i) guard.failed("10.0.0.2", "user" + std::to_string(i), t);  // one address, many names
+    for (int i = 0; i < 8; ++i) guard.failed("10.0.1." + std::to_string(i), "root", t);   // one name, many addresses
+    const struct {
+        const char* address;
+        const char* account;
+        bool slowed;
+    } cases[] = {
+        {"10.0.0.1", "admin", true},   {"10.0.0.1", "someone", true},  // the address itself is slowed
+        {"10.9.9.9", "admin", false},  // the real administrator elsewhere goes in at once
+        {"10.0.0.2", "someone", true}, {"10.9.9.9", "root", false},   {"10.0.1.1", "root", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(guard.wait(c.address, c.account, t) > 0s, c.slowed) << c.address << " " << c.account;
 
-    guard.succeeded("10.0.0.1", "root");
-    EXPECT_EQ(guard.wait("10.0.0.1", "root", t), 0s);
+    // Signing in with another account clears the address, not the guessed
+    // account there (names without regard to case).
+    guard.succeeded("10.0.0.1", "someone");
+    EXPECT_EQ(guard.wait("10.0.0.1", "someone", t), 0s);
+    EXPECT_GT(guard.wait("10.0.0.1", "ADMIN", t), 0s);
+    guard.succeeded("10.0.0.1", "Admin");
+    EXPECT_EQ(guard.wait("10.0.0.1", "admin", t), 0s);
 }
 
 TEST(LoginGuardTest, RefusalSaysHowLongToWait) {

@@ -12,13 +12,15 @@ class LoginPage : public testing_support::SitePageTest {
 protected:
     // Posts the login form with a check code the session holds.
     std::string post_login(const std::shared_ptr<host::Session>& session, const std::string& name,
-                           const std::string& password, const std::string& typed_code = "4321") {
+                           const std::string& password, const std::string& typed_code = "4321",
+                           const std::string& address = "127.0.0.1") {
         session->set("GetCode", host::Variant("4321"));
         return run_page("OrvaneSite.Login",
                         RequestBuilder("/admin/login.asp")
                             .query("action=login")
                             .form("username=" + host::url_encode(name) + "&password=" + host::url_encode(password) +
-                                  "&CodeStr=" + typed_code),
+                                  "&CodeStr=" + typed_code)
+                            .remote(address),
                         session);
     }
     std::string session_admin(const host::Session& s) { return s(cache_name() + "AdminName").text(); }
@@ -118,32 +120,51 @@ TEST_P(LoginPage, RepeatedFailuresAreRefusedForAWhile) {
     add_admin("admin", site::hash_password("long password"));
     auto& guard = host.host().application().shared<site::LoginGuard>();
     struct Case {
-        const char* address;  // where the earlier failures came from
-        const char* account;
+        const char* account;  // what the earlier failures from this address guessed at
     } cases[] = {
-        {"127.0.0.1", "somebody"},  // this address guessed at other names
-        {"10.1.2.3", "ADMIN"},      // this account was guessed at from elsewhere
+        {"somebody"},  // other names
+        {"ADMIN"},     // this account
     };
     for (const auto& c : cases) {
         // Nine failures an hour ago: their wait is over, but they still count.
         const auto earlier = site::LoginGuard::Clock::now() - std::chrono::hours(1);
-        for (int i = 0; i < 9; ++i) guard.failed(c.address, c.account, earlier);
+        for (int i = 0; i < 9; ++i) guard.failed("127.0.0.1", c.account, earlier);
         // The tenth failure goes through the page and starts a wait of half a minute.
         auto session = std::make_shared<host::Session>("s");
-        EXPECT_TRUE(has(post_login(session, c.account, "wrong password"), "用户名或密码错误")) << c.address;
+        EXPECT_TRUE(has(post_login(session, c.account, "wrong password"), "用户名或密码错误")) << c.account;
 
-        // Now even the right password is refused, unchecked, with the wait in the message.
+        // Now even the right password is refused there, unchecked, with the wait in the message.
         const std::string out = post_login(session, "admin", "long password");
-        EXPECT_TRUE(has(out, "登录失败次数过多，请 ")) << c.address;
-        EXPECT_TRUE(has(out, "后再试。")) << c.address;
+        EXPECT_TRUE(has(out, "登录失败次数过多，请 ")) << c.account;
+        EXPECT_TRUE(has(out, "后再试。")) << c.account;
         EXPECT_EQ(session_admin(*session), "");
         EXPECT_TRUE(redirect().empty());
-        guard.succeeded(c.address, c.account);
+        guard.succeeded("127.0.0.1", c.account);
     }
     // Without earlier failures the same login goes in, and clears the counts.
     auto session = std::make_shared<host::Session>("s");
     post_login(session, "admin", "long password");
     EXPECT_EQ(session_admin(*session), "admin");
+}
+
+// A flood of wrong passwords at the administrator's name slows the address
+// that sends it; the administrator signs in from elsewhere at once.
+TEST_P(LoginPage, AFloodFromOneAddressDoesNotLockTheAccountOut) {
+    add_admin("admin", site::hash_password("long password"));
+    auto& guard = host.host().application().shared<site::LoginGuard>();
+    auto flood = std::make_shared<host::Session>("flood");
+    for (int i = 0; i < 12; ++i) post_login(flood, "admin", "guess " + std::to_string(i), "4321", "10.1.2.3");
+    EXPECT_GT(guard.wait("10.1.2.3", "admin"), site::LoginGuard::Clock::duration::zero());
+
+    auto real = std::make_shared<host::Session>("real");
+    post_login(real, "admin", "long password", "4321", "10.4.5.6");
+    EXPECT_EQ(session_admin(*real), "admin");
+    EXPECT_EQ(redirect(), "/admin/index.asp");
+
+    // The flooding address stays slowed, even with the right password.
+    const std::string out = post_login(flood, "admin", "long password", "4321", "10.1.2.3");
+    EXPECT_TRUE(has(out, "登录失败次数过多，请 ")) << out;
+    EXPECT_EQ(session_admin(*flood), "");
 }
 
 ORVANE_ON_BOTH_ENGINES(LoginPage);

@@ -70,7 +70,7 @@ const std::string kJpeg = image(Format::Jpeg, 16, 16);
 TEST_P(UploadPages, EditorFrameShowsItsFormAndHandsTheStoredFileToTheDialog) {
     const std::string form = page("Init_UpLoad", RequestBuilder("/admin/upload.asp").query("type=image"));
     EXPECT_TRUE(has(form, "<script language=\"JavaScript\" src=\"Editor/dialog.js\"></script>"));
-    EXPECT_TRUE(has(form, "<form action=\"?action=save&amp;type=IMAGE\" method=post name=myform"));
+    EXPECT_TRUE(has(form, "<form action=\"?action=save&amp;type=IMAGE&amp;ov_token="));
     EXPECT_TRUE(has(form, "可上传的文件：gif|jpg|png<br>单个文件大小：100 KB"));
     EXPECT_TRUE(has(form, "var sAllowExt = \"gif|jpg|png\";"));
     EXPECT_TRUE(has(form, "try { parent.UploadLoaded(); } catch (e) {}"));
@@ -186,7 +186,7 @@ TEST_P(UploadPages, AnAdministratorWithTheUploadRightMayStore) {
 
 TEST_P(UploadPages, FormFrameShowsItsFormFromTheSettings) {
     const std::string out = page("Init_UpFile", RequestBuilder("/admin/upfile.asp").query("type=image&upnum=1"));
-    EXPECT_TRUE(has(out, "<form action='?action=save&amp;type=IMAGE&amp;upnum=1' method=post name=form1"));
+    EXPECT_TRUE(has(out, "<form action='?action=save&amp;type=IMAGE&amp;upnum=1&amp;ov_token="));
     EXPECT_TRUE(has(out, "<option value=\"3\">3</option></select>"));
     EXPECT_FALSE(has(out, "<option value=\"4\">"));
     EXPECT_TRUE(has(out, "name=\"setload\" value=\"批量上传\""));
@@ -197,7 +197,7 @@ TEST_P(UploadPages, FormFrameShowsItsFormFromTheSettings) {
     set_settings({{29, "0"}});
     const std::string file = page("Init_UpFile", RequestBuilder("/admin/upfile.asp").query("type=file"));
     EXPECT_FALSE(has(file, "批量上传"));
-    EXPECT_TRUE(has(file, "upnum=0'"));
+    EXPECT_TRUE(has(file, "upnum=0&amp;ov_token="));
     EXPECT_TRUE(has(file, "parent.document.getElementById(\"ad\")"));
 }
 
@@ -290,6 +290,69 @@ TEST_P(UploadPages, FileManagerUploadKeepsTheNameAndGoesBack) {
     const std::string out = page("Init_UpFiles", two, session);
     EXPECT_TRUE(has(out, "本系统没有开启批量上传功能!\\n文件上传失败,请重新上传。")) << out;
     EXPECT_FALSE(fs::exists(host.www() / "docs/b.txt"));
+}
+
+// The file manager's upload keeps the sent name without its trailing dots
+// and spaces, and never stores a page, script or program, whatever the
+// allowed types say (here they allow html, svg and no extension at all).
+TEST_P(UploadPages, FileManagerUploadRefusesActiveContentUnderAnySpelling) {
+    set_settings({{25, "zip|txt|html|svg|"}});
+    auto session = admin_session("admin", 1);
+    session->set("OV_CurrentDir", host::Variant("/docs/"));
+    constexpr const char* kActive = "网页、脚本和程序文件（html、svg、xml、js、asp 等）不能上传。";
+    struct Case {
+        const char* sent;
+        const char* stored;   // nullptr: refused
+        const char* refusal;  // for a refused file
+    } cases[] = {
+        {"x.html", nullptr, kActive},         {"x.svg", nullptr, kActive},
+        {"x.html.", nullptr, kActive},        {"x.HTML ", nullptr, kActive},
+        {"x.txt.", "docs/x.txt", nullptr},    {"C:\\a\\b.txt . ", "docs/b.txt", nullptr},
+        {". .", nullptr, "上传的文件名无效"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& file : files_below("docs")) fs::remove(host.www() / file);
+        RequestBuilder req("/admin/UpFiles.asp");
+        req.post(Body().file("upfile1", c.sent, "text/plain", "<script>alert(1)</script>").done(), content_type());
+        const std::string out = page("Init_UpFiles", req, session);
+        if (c.stored) {
+            EXPECT_EQ(files_below("docs"), std::vector<std::string>{c.stored}) << c.sent << out;
+        } else {
+            EXPECT_TRUE(has(out, c.refusal)) << c.sent << out;
+            EXPECT_TRUE(files_below("docs").empty()) << c.sent;
+        }
+    }
+}
+
+// The other upload pages take the extension from the name without its
+// trailing dots and spaces too.
+TEST_P(UploadPages, EditorAndFormFramesDropTrailingDots) {
+    struct Case {
+        const char* entry;
+        const char* target;
+        const char* sent;
+        std::string bytes;
+        const char* expected;  // the stored file's extension, or a piece of the refusal
+    } cases[] = {
+        {"Init_UpLoad", "upload.asp?action=save&type=file", "notes.txt. ", "text", ".txt"},
+        {"Init_UpLoad", "upload.asp?action=save&type=file", "page.html.", "<b>", "不能上传"},
+        {"Init_UpFile", "upfile.asp?action=save&type=image&upnum=1", "photo.jpg..", kJpeg, ".jpg"},
+        {"Init_UpFile", "upfile.asp?action=save&type=image&upnum=1", "...", kJpeg, "上传的文件名无效"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = post(c.entry, c.target,
+                                     Body().file(std::string(c.entry) == "Init_UpLoad" ? "uploadfile" : "upfile1",
+                                                 c.sent, "application/octet-stream", c.bytes));
+        const std::string expected = c.expected;
+        if (expected.starts_with(".")) {
+            const std::string path = std::string(c.entry) == "Init_UpLoad"
+                                         ? stored_path(out, "parent.UploadSaved('")
+                                         : stored_path(out, "parent.document.myform.image1.value='");
+            EXPECT_TRUE(path.ends_with(expected) && exists(path)) << c.sent << "\n" << out;
+        } else {
+            EXPECT_TRUE(has(out, expected)) << c.sent << "\n" << out;
+        }
+    }
 }
 
 TEST_P(UploadPages, VisitorsAreSentToTheLogin) {

@@ -6,6 +6,7 @@
 
 #include "host/file_io.h"
 #include "site/site_registry.h"
+#include "upload/file_names.h"
 #include "upload_fixtures.h"
 
 using host::Variant;
@@ -90,6 +91,26 @@ TEST(UploadCheck, ActiveContentIsAlwaysRefused) {
     EXPECT_FALSE(post->Save("f", as_sent));
 }
 
+TEST(UploadNames, TrailingDotsAndSpacesAreDroppedBeforeTheChecks) {
+    const struct {
+        const char* name;
+        const char* kept;
+        bool active;
+    } cases[] = {
+        {"x.html", "x.html", true},   {"x.html.", "x.html", true},
+        {"x.HTML ", "x.HTML", true},  {"x.svg . .", "x.svg", true},
+        {"a.txt . ", "a.txt", false}, {"x.html.txt", "x.html.txt", false},
+        {" . ", "", false},           {"", "", false},
+        {"html", "html", false},
+    };
+    for (const auto& c : cases) {
+        const std::string kept = orvane::upload::without_trailing_dots(c.name);
+        EXPECT_EQ(kept, c.kept) << c.name;
+        EXPECT_EQ(orvane::upload::is_active_name(kept), c.active) << c.name;
+        EXPECT_FALSE(orvane::upload::is_storable_name(std::string(c.kept) + ".")) << c.name;
+    }
+}
+
 // The browser's name is cut to its last component on both separators;
 // names that are hidden, hold control characters or ".." are refused.
 TEST(UploadSave, BrowserNamesAreCutAndChecked) {
@@ -107,6 +128,9 @@ TEST(UploadSave, BrowserNamesAreCutAndChecked) {
         {std::string("nul\0.jpg", 8), "", false},
         {"tab\t.jpg", "tab\t.jpg", false},
         {"dir\\", "", false},
+        {"C:\\docs\\a.jpg. .", "a.jpg", true},  // trailing dots and spaces dropped before the checks
+        {"x.jpg..", "x.jpg", true},
+        {". .", "", false},  // nothing left
     };
     for (const auto& c : cases) {
         Post post(Body().file("f", c.sent, "application/octet-stream", "data").done());

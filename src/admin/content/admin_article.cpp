@@ -4,6 +4,7 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
+#include "kernel/form_token.h"
 
 namespace orvane {
 
@@ -47,10 +48,12 @@ void Admin_Article::write_form(host::Recordset* record) {
                               : whole_value(Request()("classid")).value_or(0);
     const std::string content = field("content");
 
-    std::string out = "<script src=\"inc/checksave.js\" type=\"text/javascript\"></script>\r\n"
-                      "<div onkeydown=\"CtrlEnter(event)\">\r\n<form name=myform method=post action=\"admin_article.asp\" "
-                      "onsubmit=\"return CheckArticle(this)\">\r\n<input type=hidden name=action value=\"" +
-                      std::string(edit ? "modify" : "save") + "\">\r\n";
+    std::string out =
+        "<script src=\"inc/checksave.js\" type=\"text/javascript\"></script>\r\n"
+        "<div onkeydown=\"CtrlEnter(event)\">\r\n<form name=myform method=post action=\"admin_article.asp\" "
+        "onsubmit=\"return CheckArticle(this)\">\r\n" +
+        form_token::hidden_field(Session()) + "<input type=hidden name=action value=\"" +
+        std::string(edit ? "modify" : "save") + "\">\r\n";
     if (rich_editor()) out += kit::hidden_field("content1", content, "Body") + "\r\n";
     if (edit) out += kit::hidden_field("id", field("ID")) + "\r\n";
     out += "<table width=\"99%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"

@@ -7,6 +7,7 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
+#include "kernel/form_token.h"
 
 namespace orvane {
 
@@ -114,8 +115,8 @@ std::string Admin_Software::address_rows(long softid) {
                  DownServerSelect(static_cast<long>(rs->field(Variant("serverid")).to_double()), "server" + i) +
                  " URL：" + text_input("strDownSite" + i, rs->field(Variant("DownSite")).text(), 35) +
                  " <a href=\"admin_software.asp?action=delsite&amp;id=" + id + "&amp;SoftID=" + std::to_string(softid) +
-                 "\" onclick=\"return confirm('您确定要删除该连接吗?')\">删 除</a>" + kit::hidden_field("ID" + i, id) +
-                 "<br>\r\n";
+                 "\" data-post onclick=\"return confirm('您确定要删除该连接吗?')\">删 除</a>" +
+                 kit::hidden_field("ID" + i, id) + "<br>\r\n";
     }
     return kit::form_row("下载地址：", cells + kit::hidden_field("totalPut", std::to_string(n)));
 }
@@ -149,9 +150,11 @@ void Admin_Software::write_form(host::Recordset* record) {
     const std::string description = edit ? description_for_form(field("content")) : "";
 
     std::string out = form_scripts(edit) + new_address_script();
-    out += "<div onkeydown=\"CtrlEnter(event)\">\r\n<form name=myform method=post action=\"admin_software.asp\" "
-           "onsubmit=\"return CheckSoft(this)\">\r\n<input type=hidden name=action value=\"" +
-           std::string(edit ? "modify" : "save") + "\">\r\n";
+    out +=
+        "<div onkeydown=\"CtrlEnter(event)\">\r\n<form name=myform method=post action=\"admin_software.asp\" "
+        "onsubmit=\"return CheckSoft(this)\">\r\n" +
+        form_token::hidden_field(Session()) + "<input type=hidden name=action value=\"" +
+        std::string(edit ? "modify" : "save") + "\">\r\n";
     if (rich_editor()) out += kit::hidden_field("content1", description, "body") + "\r\n";
     if (edit) out += kit::hidden_field("softid", std::to_string(softid)) + "\r\n";
     out += "<table width=\"99%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"

@@ -20,6 +20,7 @@ struct TreeLink {
     const char* label;
     const char* href;
     const char* confirm;  // question asked before following, or ""
+    bool changes = false;  // following it changes something (sent as a POST)
 };
 
 // The fixed texts of one tree's pages.

@@ -8,6 +8,7 @@
 
 #include "admin/content/category_tree.h"
 #include "host/text.h"
+#include "kernel/form_token.h"
 
 namespace orvane {
 
@@ -58,9 +59,13 @@ std::string jump_indent(long depth) {
     return {};
 }
 
-std::string link(const std::string& href, const std::string& label, const std::string& confirm = {}) {
+// A link; one that changes something is sent as a POST by the back end's
+// script (data-post).
+enum class Follow { Get, Post };
+std::string link(const std::string& href, const std::string& label, const std::string& confirm = {},
+                 Follow follow = Follow::Get) {
     const std::string ask = confirm.empty() ? "" : " onclick=\"return confirm('" + confirm + "')\"";
-    return "<a href=\"" + href + "\"" + ask + ">" + label + "</a>";
+    return "<a href=\"" + href + "\"" + (follow == Follow::Post ? " data-post" : "") + ask + ">" + label + "</a>";
 }
 
 std::string table_open() {
@@ -89,7 +94,9 @@ void CategoryTree::heading() {
     const TreeTexts& t = kind_.texts;
     std::string notes, links;
     for (const char* note : t.notes) notes += (notes.empty() ? "" : "<br>") + std::string(note);
-    for (const auto& l : t.links) links += (links.empty() ? "" : " | ") + link(l.href, l.label, l.confirm);
+    for (const auto& l : t.links)
+        links +=
+            (links.empty() ? "" : " | ") + link(l.href, l.label, l.confirm, l.changes ? Follow::Post : Follow::Get);
     Response().Write(table_open() + "<tr><th>" + t.title + "</th></tr>" + kCrLf + "<tr><td class=\"forumRow\">" +
                      notes + "</td></tr>" + kCrLf + "<tr><td class=\"forumRowHighlight\"><b>操作选项：</b> " + links +
                      "</td></tr>" + kCrLf + "</table><br>" + kCrLf);
@@ -115,13 +122,14 @@ void CategoryTree::tree_list() {
             if (rs->field(Variant("isLock")).to_long() == 1) title = "<img src=\"images/locks.gif\" border=\"0\"> " + title;
             title += depth == 0 ? "<b>[" + rs->field(Variant("rootid")).text() + "] " + name + "</b>" : name;
             ops = depth == 0 ? link(page + "?action=add&editid=" + id, t.add_child)
-                             : link(page + "?action=lock&editid=" + id, "锁定服务器") + " | " +
-                                   link(page + "?action=free&editid=" + id, "解除锁定");
+                             : link(page + "?action=lock&editid=" + id, "锁定服务器", {}, Follow::Post) + " | " +
+                                   link(page + "?action=free&editid=" + id, "解除锁定", {}, Follow::Post);
         }
         if (child > 0) title += "(" + num(child) + ")";
         ops += " | " + link(page + "?action=edit&editid=" + id, t.settings) + " | ";
-        ops += child == 0 ? link(page + "?action=del&editid=" + id, "删除", t.delete_question)
-                          : "<a href=\"#\" onclick=\"alert('" + std::string(t.delete_blocked) + "');return false;\">删除</a>";
+        ops += child == 0
+                   ? link(page + "?action=del&editid=" + id, "删除", t.delete_question, Follow::Post)
+                   : "<a href=\"#\" onclick=\"alert('" + std::string(t.delete_blocked) + "');return false;\">删除</a>";
         Response().Write("<tr><td class=\"forumRow\">" + title + "</td><td class=\"forumRow\">" + ops + "</td></tr>" +
                          kCrLf);
     }
@@ -153,9 +161,10 @@ void CategoryTree::add_form() {
     const TreeTexts& t = kind_.texts;
     const long proposed = number(std::string("select Max(") + kind_.id + ") from " + kind_.table) + 1;
     const long parent = id_of(form("editid")).value_or(-1);
-    std::string out = "<form method=\"post\" action=\"" + std::string(kind_.page) + "?action=savenew\" name=\"myform\">" +
-                      kCrLf + "<input type=\"hidden\" name=\"" + kind_.new_id_field + "\" value=\"" + num(proposed) +
-                      "\">" + kCrLf + table_open() + "<tr><th colspan=\"2\">" + t.add_heading + "</th></tr>" + kCrLf;
+    std::string out = "<form method=\"post\" action=\"" + std::string(kind_.page) +
+                      "?action=savenew\" name=\"myform\">" + form_token::hidden_field(Session()) + kCrLf +
+                      "<input type=\"hidden\" name=\"" + kind_.new_id_field + "\" value=\"" + num(proposed) + "\">" +
+                      kCrLf + table_open() + "<tr><th colspan=\"2\">" + t.add_heading + "</th></tr>" + kCrLf;
     out += field_row(t.name_label, "<input type=\"text\" name=\"" + std::string(kind_.name) + "\" size=\"35\">");
     if (kind_.categories) {
         out += field_row("分类说明", "<textarea name=\"Readme\" cols=\"50\" rows=\"3\"></textarea>");
@@ -176,9 +185,10 @@ void CategoryTree::edit_form() {
     auto rs = query(std::string("select * from ") + kind_.table + " where " + kind_.id + "=" + num(*id));
     if (!rs->is_open() || rs->eof()) return fail(std::string("<li>该") + t.noun + "不存在。</li>");
     const std::string name = shown(rs->field(Variant(kind_.name)).text());
-    std::string out = "<form method=\"post\" action=\"" + std::string(kind_.page) + "?action=savedit\" name=\"myform\">" +
-                      kCrLf + "<input type=\"hidden\" name=\"editid\" value=\"" + num(*id) + "\">" + kCrLf +
-                      table_open() + "<tr><th colspan=\"2\">" + t.edit_heading + name + "</th></tr>" + kCrLf;
+    std::string out = "<form method=\"post\" action=\"" + std::string(kind_.page) +
+                      "?action=savedit\" name=\"myform\">" + form_token::hidden_field(Session()) + kCrLf +
+                      "<input type=\"hidden\" name=\"editid\" value=\"" + num(*id) + "\">" + kCrLf + table_open() +
+                      "<tr><th colspan=\"2\">" + t.edit_heading + name + "</th></tr>" + kCrLf;
     out += field_row(t.name_label, "<input type=\"text\" name=\"" + std::string(kind_.name) + "\" size=\"35\" value=\"" +
                                        name + "\">");
     if (kind_.categories) {
@@ -203,8 +213,9 @@ void CategoryTree::top_order_form() {
     if (tops.empty()) return Response().Write(kind_.texts.no_rows);
     std::string out = table_open() + "<tr><th colspan=\"2\">" + kind_.texts.top_order_heading + "</th></tr>" + kCrLf;
     for (const auto& n : tops)
-        out += "<tr><td class=\"forumRow\">" + shown(n.name) + "</td><td class=\"forumRow\"><form method=\"post\" action=\"" +
-               kind_.page + "?action=updatorders\"><input type=\"text\" name=\"OrderID\" size=\"4\" value=\"" +
+        out += "<tr><td class=\"forumRow\">" + shown(n.name) +
+               "</td><td class=\"forumRow\"><form method=\"post\" action=\"" + kind_.page + "?action=updatorders\">" +
+               form_token::hidden_field(Session()) + "<input type=\"text\" name=\"OrderID\" size=\"4\" value=\"" +
                num(n.root) + "\"><input type=\"hidden\" name=\"cID\" value=\"" + num(n.root) +
                "\"> <input type=\"submit\" value=\"修 改\"></form></td></tr>" + kCrLf;
     out += "<tr><td class=\"forumRow\" colspan=\"2\"><font color=\"red\">请注意，这里一定<B>不能填写相同的序号</B>，否则非常难修复！</font></td></tr>" +
@@ -229,8 +240,9 @@ std::string CategoryTree::order_row(const TreeNode& n, const std::vector<TreeNod
         if (up > 0) controls += choice("uporders", "↑", up);
         if (down > 0) controls += (up > 0 ? "&nbsp;" : "") + choice("doorders", "↓", down);
         if (!controls.empty())
-            controls = "<form method=\"post\" action=\"" + std::string(kind_.page) + "?action=" + kind_.level_save_action +
-                       "\">" + controls + "<input type=\"hidden\" name=\"editID\" value=\"" + num(n.id) +
+            controls = "<form method=\"post\" action=\"" + std::string(kind_.page) +
+                       "?action=" + kind_.level_save_action + "\">" + form_token::hidden_field(Session()) + controls +
+                       "<input type=\"hidden\" name=\"editID\" value=\"" + num(n.id) +
                        "\"> <input type=\"submit\" value=\"修 改\"></form>";
     }
     return "<tr><td class=\"forumRow\">" + title + "</td><td class=\"forumRow\">" + controls + "</td></tr>" + kCrLf;
@@ -250,8 +262,9 @@ void CategoryTree::level_order_form() {
 void CategoryTree::move_form() {
     const std::string marker = std::string(kind_.jump_marker) + form(kind_.jump_marker_request) + "}";
     const std::string targets = host::replace_all((kernel.get()->*kind_.jump_list)(), marker, "selected");
-    std::string out = "<form method=\"post\" action=\"" + std::string(kind_.page) + "?action=savemove\" name=\"myform\">" +
-                      kCrLf + table_open() + "<tr><th colspan=\"2\">分类批量移动</th></tr>" + kCrLf;
+    std::string out = "<form method=\"post\" action=\"" + std::string(kind_.page) +
+                      "?action=savemove\" name=\"myform\">" + form_token::hidden_field(Session()) + kCrLf +
+                      table_open() + "<tr><th colspan=\"2\">分类批量移动</th></tr>" + kCrLf;
     out += field_row("请选择要移动的分类：", jump_listing());
     out += field_row("移动到的分类：", targets);
     out += field_row("", "<input type=\"button\" value=\"返回上一页\" onclick=\"history.go(-1)\"> "

@@ -14,6 +14,7 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
+#include "kernel/form_token.h"
 
 namespace orvane {
 
@@ -245,13 +246,18 @@ void RecordAdmin::list() {
         if (!batch(Request()(kind.batch_param).text(), ids)) return;
     }
     std::string out = kit::list_scripts("selform", kind.selection);
-    out += "<table width=\"99%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
-           "<tr><th colspan=6>" + std::string(t.heading) + "</th></tr>\r\n"
-           "<tr><td colspan=6 class=forumRow><form name=myform method=post action=\"" + kind.page +
-           "\" onsubmit=\"return Juge(this)\">查询：<input type=text name=keyword size=30> 查询方法:<select name=key>"
-           "<option value=\"topic\">" + t.search_title + "</option><option value=\"body\">" + t.search_body +
-           "</option><option value=\"username\">添加人名称</option><option value=\"\">不限条件</option></select> "
-           "<input type=submit value=\"查 询...\"></form></td></tr>\r\n";
+    out +=
+        "<table width=\"99%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
+        "<tr><th colspan=6>" +
+        std::string(t.heading) +
+        "</th></tr>\r\n"
+        "<tr><td colspan=6 class=forumRow><form name=myform method=post action=\"" +
+        kind.page + "\" onsubmit=\"return Juge(this)\">" + form_token::hidden_field(Session()) +
+        "查询：<input type=text name=keyword size=30> 查询方法:<select name=key>"
+        "<option value=\"topic\">" +
+        t.search_title + "</option><option value=\"body\">" + t.search_body +
+        "</option><option value=\"username\">添加人名称</option><option value=\"\">不限条件</option></select> "
+        "<input type=submit value=\"查 询...\"></form></td></tr>\r\n";
 
     const auto clasid_value = whole_value(Request()("clasid"));
     const std::string clasid = clasid_value ? std::to_string(*clasid_value) : "";
@@ -289,8 +295,10 @@ void RecordAdmin::list() {
     auto rs = open(std::string("select * from ") + s.records + " " + condition + " order by isTop desc," + s.record_time +
                    " desc," + s.record_id + " desc limit " + std::to_string(kPageSize) + " offset " +
                    std::to_string(page.skip()));
-    Response().Write("<tr><td colspan=6 class=forumRowHighlight>" + bar + "</td></tr>\r\n<form name=selform method=post "
-                     "action=\"\">\r\n");
+    Response().Write("<tr><td colspan=6 class=forumRowHighlight>" + bar +
+                     "</td></tr>\r\n<form name=selform method=post "
+                     "action=\"\">" +
+                     form_token::hidden_field(Session()) + "\r\n");
     list_rows(*rs, page.skip() + 1);
     management_row();
     Response().Write("</form>\r\n<tr><td colspan=6 class=forumRowHighlight>" + bar + "</td></tr></table>\r\n");

@@ -1,5 +1,7 @@
 #include "admin/kit/page_bar.h"
 
+#include "admin/kit/form_rows.h"
+
 #include "host/text.h"
 
 namespace orvane::kit {
@@ -37,9 +39,13 @@ std::string page_bar(const PageBar& bar, const ListPage& page) {
         return "<a href=" + q + page_link(bar, m) + q + ">" + text + "</a>";
     };
     const long p = page.page, n = page.pages;
-    std::string out = "<form method=post action=\"" + host::html_encode(bar.action) + "\"><table width=\"" +
-                      std::string(look.width) + "\" border=0 align=center cellpadding=3 cellspacing=1><tr>"
-                      "<td align=center>";
+    // Going to a page only shows it: the jump is a GET of the list's page
+    // with the values the links carry.
+    std::string out =
+        "<form method=get action=\"" + host::html_encode(bar.action.substr(0, bar.action.find('?'))) + "\">";
+    for (const auto& [name, value] : bar.carried) out += hidden_field(name, value);
+    out += "<table width=\"" + std::string(look.width) +
+           "\" border=0 align=center cellpadding=3 cellspacing=1><tr><td align=center>";
     if (!bar.caption.empty()) out += "<font color=red>" + bar.caption + "</font> ";
     out += bar.noun + filled(look.count, p, page.total) + bar.unit + gap;
     out += p < 2 ? "首 页" + gap + "上一页" + gap : link(1, "首 页") + gap + link(p - 1, "上一页") + gap;

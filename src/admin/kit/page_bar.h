@@ -27,7 +27,7 @@ inline constexpr PageBarLook kPlainBarLook{"95%", "<font color=red><b>{n}</b></f
                                           true};
 
 struct PageBar {
-    std::string action = {};   // where the bar's form posts ("admin_message.asp")
+    std::string action = {};   // the list's own address ("admin_message.asp", "?clasid=3"): the jump's target
     std::string address = {};  // the page its links name before "?page=m" ("" for the page itself)
     // Request values every link carries after the page number, in order.
     std::vector<std::pair<std::string, std::string>> carried = {};

@@ -1,5 +1,7 @@
 #include "admin/kit/selection.h"
 
+#include "admin/kit/origin.h"
+
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
@@ -28,11 +30,7 @@ std::string same_site_referrer(const host::Request& request) {
     if (!escape::linkable(referrer)) return {};
     const auto scheme_end = referrer.find("://");
     if (scheme_end == std::string::npos || scheme_end > referrer.find_first_of("/?#")) return referrer;
-    std::string own = request.ServerVariables("HTTP_HOST");
-    if (own.empty()) own = request.ServerVariables("SERVER_NAME");
-    const std::string rest = referrer.substr(scheme_end + 3);
-    const std::string authority = rest.substr(0, rest.find_first_of("/?#"));
-    return !own.empty() && host::iequals(authority, own) ? referrer : std::string();
+    return is_own_origin(request, referrer) ? referrer : std::string();
 }
 
 void back_to_referrer(const host::Request& request, host::Response& response, std::string_view page) {

@@ -18,6 +18,7 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
+#include "kernel/form_token.h"
 
 namespace orvane {
 
@@ -334,11 +335,11 @@ void Admin_Adcolumn::ad_list() {
     const bool known_column = column && *column >= 0 && *column < kColumnCount;
     const std::string caption = known_column ? kColumns[*column].caption : "广告管理首页";
 
-    std::string head =
-        "<form name=myform method=post action=\"\">\r\n"
-        "<table width=\"95%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder1>\r\n"
-        "<tr><th width=\"6%\">选项</th><th width=\"6%\">状态</th><th>" + caption +
-        "</th><th width=\"12%\">广告类型</th><th width=\"10%\">编辑广告</th></tr>\r\n";
+    std::string head = "<form name=myform method=post action=\"\">" + form_token::hidden_field(Session()) +
+                       "\r\n"
+                       "<table width=\"95%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder1>\r\n"
+                       "<tr><th width=\"6%\">选项</th><th width=\"6%\">状态</th><th>" +
+                       caption + "</th><th width=\"12%\">广告类型</th><th width=\"10%\">编辑广告</th></tr>\r\n";
     Response().Write(head);
 
     const std::string statement =
@@ -417,7 +418,8 @@ void Admin_Adcolumn::ad_form(bool edit) {
         ad = ads::read_ad(*rs);
     }
 
-    std::string out = "<form name=myform method=post action=\"admin_adcolumn.asp\">\r\n";
+    std::string out =
+        "<form name=myform method=post action=\"admin_adcolumn.asp\">" + form_token::hidden_field(Session()) + "\r\n";
     out += kit::hidden_field("action", edit ? "modify" : "save") + "\r\n";
     if (edit) out += kit::hidden_field("id", std::to_string(ad.id)) + "\r\n";
     out += "<table width=\"95%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder1>\r\n";

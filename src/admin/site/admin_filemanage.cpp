@@ -22,6 +22,10 @@ constexpr std::string_view kOutside = "只能管理网站目录以内的文件�
 constexpr std::string_view kNoFolder = "找不到文件夹！可能是配置有误！";
 constexpr std::string_view kGone = "发生错误，文件已经被删除或者损坏！";
 constexpr std::string_view kBadName = "名称不能以“.”开头，也不能含有 /、\\、..或控制字符！";
+constexpr std::string_view kActiveName =
+    "不能新建或更名为网页、脚本和程序文件（html、svg、xml、js、asp 等）：它们会被当作本站的网页或程序运行！";
+constexpr std::string_view kActiveSave =
+    "网页、脚本和程序文件（html、svg、xml、js、asp 等）只能查看和删除，不能在线保存！";
 
 struct Icon {
     std::string_view extension, icon;
@@ -134,6 +138,24 @@ std::optional<Admin_FileManage::Folder> Admin_FileManage::posted_folder() {
     return folder;
 }
 
+// The name a form posts for something new, without its trailing dots and
+// spaces; nothing (and the refusal noted) when it is missing, only dots and
+// spaces, or a page, script or program's. Those are never written here: the
+// file manager's right alone must not put script on the site's own origin.
+std::optional<std::string> Admin_FileManage::posted_new_name(const char* field, std::string_view missing) {
+    const std::string posted = form_text(Request(), field);
+    const std::string name = upload::without_trailing_dots(posted);
+    if (posted.empty())
+        add_error(missing);
+    else if (name.empty())
+        add_error(kBadName);  // it started with "."
+    else if (upload::is_active_name(name))
+        add_error(kActiveName);
+    else
+        return name;
+    return std::nullopt;
+}
+
 // ---- changing operations (posted forms only) ----
 
 void Admin_FileManage::DelAll() {
@@ -164,13 +186,13 @@ void Admin_FileManage::rename() {
     if (!kit::is_post(Request())) return FileMain();
     const std::string folder_name = form_text(Request(), "FolderName");
     const std::string file_name = form_text(Request(), "FileName");
-    const std::string new_name = form_text(Request(), "NewName");
-    if (new_name.empty()) return add_error("请输入文件或文件夹名称！");
+    const auto new_name = posted_new_name("NewName", "请输入文件或文件夹名称！");
+    if (!new_name) return;
     const auto folder = posted_folder();
     if (!folder) return;
     const bool is_folder = !folder_name.empty();
     const auto source = area_->entry(folder->physical, is_folder ? folder_name : file_name);
-    const auto target = area_->entry(folder->physical, new_name);
+    const auto target = area_->entry(folder->physical, *new_name);
     if (!source || !target) return add_error(!source ? kOutside : kBadName);
     std::error_code ec;
     const bool found = is_folder ? fs::is_directory(*source, ec) : fs::is_regular_file(*source, ec);
@@ -184,11 +206,11 @@ void Admin_FileManage::rename() {
 
 void Admin_FileManage::CreateNewFolder() {
     if (!kit::is_post(Request())) return FileMain();
-    const std::string name = form_text(Request(), "CreateName");
-    if (name.empty()) return add_error("请输入文件夹名称！");
+    const auto name = posted_new_name("CreateName", "请输入文件夹名称！");
+    if (!name) return;
     const auto folder = posted_folder();
     if (!folder) return;
-    const auto path = area_->entry(folder->physical, name);
+    const auto path = area_->entry(folder->physical, *name);
     if (!path) return add_error(kBadName);
     if (files::FileArea::exists(*path)) return add_error("有同名文件夹，请换个文件夹名");
     std::error_code ec;
@@ -198,11 +220,11 @@ void Admin_FileManage::CreateNewFolder() {
 
 void Admin_FileManage::CreateNewFile() {
     if (!kit::is_post(Request())) return FileMain();
-    const std::string name = form_text(Request(), "CreateName");
-    if (name.empty()) return add_error("请输入文件夹名称！");
+    const auto name = posted_new_name("CreateName", "请输入文件夹名称！");
+    if (!name) return;
     const auto folder = posted_folder();
     if (!folder) return;
-    const auto path = area_->entry(folder->physical, name);
+    const auto path = area_->entry(folder->physical, *name);
     if (!path) return add_error(kBadName);
     if (files::FileArea::exists(*path)) return add_error("有同名文件，请换个文件名");
     const auto saved = upload::save_file({area_->root(), folder->physical, *path}, "\r\n", upload::SaveMode::Exclusive);
@@ -216,7 +238,7 @@ void Admin_FileManage::CreateNewFile() {
 void Admin_FileManage::EditFile() {
     const std::string address = host::replace_all(host::trim(Request()("FileName").text()), "\\", "/");
     const std::size_t cut = address.rfind('/');
-    const std::string name = cut == std::string::npos ? "" : address.substr(cut + 1);
+    const std::string name = cut == std::string::npos ? "" : upload::without_trailing_dots(address.substr(cut + 1));
     const auto folder = folder_of(cut == std::string::npos ? address : address.substr(0, cut + 1));
     if (!folder) return;
     if (folder->physical.empty()) return add_error(kGone);
@@ -230,6 +252,7 @@ void Admin_FileManage::EditFile() {
     const std::string stype = host::trim(Request()("stype").text());
     if (stype == "edit") return edit_window(folder->address + name, host::gbk_decode(*bytes));
     if (stype != "save" || !kit::is_post(Request())) return;
+    if (upload::is_active_name(name)) return add_error(kActiveSave);
     const std::string stored = files::bytes_to_store(Request().Form("html").text(), *bytes);
     if (upload::save_file({area_->root(), folder->physical, *file}, stored, upload::SaveMode::Replace) !=
         upload::SaveOutcome::Saved)

@@ -3,12 +3,15 @@
 // entry Init_FileManage): lists a folder of the site, moves between folders,
 // creates, renames, deletes and edits files, and holds the upload form that
 // posts to UpFiles.asp. Every path is a folder of the web root plus one
-// plain name (files::FileArea).
+// plain name (files::FileArea). A new or edited name loses its trailing dots
+// and spaces first; pages, scripts and programs (upload::is_active_name) may
+// be listed, viewed and deleted, never created, named or saved.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "admin/site/file_area.h"
 #include "admin/site/folder_listing.h"
@@ -44,6 +47,7 @@ private:
 
     std::optional<Folder> folder_of(const std::string& requested);
     std::optional<Folder> posted_folder();
+    std::optional<std::string> posted_new_name(const char* field, std::string_view missing);
     std::string start_folder() const;
 
     void upload_form();

@@ -12,6 +12,7 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
+#include "kernel/form_token.h"
 
 namespace orvane {
 
@@ -119,14 +120,16 @@ void Admin_FileManage::upload_form() {
     std::vector<kit::Choice> counts;
     for (long i = 1; i <= most; ++i) counts.push_back({std::to_string(i), std::to_string(i)});
     const long limit_kb = whole_number(setting(22)).value_or(0) + whole_number(setting(23)).value_or(0);
-    std::string out =
-        "<tr><td colspan=2 class=forumRow><form name=upform method=post action=\"UpFiles.asp\" "
-        "enctype=\"multipart/form-data\"><table border=0 cellpadding=0 cellspacing=0 width=\"100%\"><tr>"
-        "<td nowrap valign=top><span id=allupfile><b>文件上传</b>：</span>"
-        "<span id=Setupload style=\"display:none\">选择上传数量:" +
-        kit::drop_down("upcount", counts, "1", "onchange=\"setid(this.value)\"") +
-        "</span></td><td id=upid width=\"80%\"><input type=file name=upfile1 style=\"width:90%\"></td>"
-        "<td width=\"8%\">" + kit::button("submit", "上传文件") + "</td>";
+    std::string out = "<tr><td colspan=2 class=forumRow><form name=upform method=post action=\"" +
+                      host::html_encode(form_token::in_address(Session(), "UpFiles.asp")) +
+                      "\" "
+                      "enctype=\"multipart/form-data\"><table border=0 cellpadding=0 cellspacing=0 width=\"100%\"><tr>"
+                      "<td nowrap valign=top><span id=allupfile><b>文件上传</b>：</span>"
+                      "<span id=Setupload style=\"display:none\">选择上传数量:" +
+                      kit::drop_down("upcount", counts, "1", "onchange=\"setid(this.value)\"") +
+                      "</span></td><td id=upid width=\"80%\"><input type=file name=upfile1 style=\"width:90%\"></td>"
+                      "<td width=\"8%\">" +
+                      kit::button("submit", "上传文件") + "</td>";
     if (setting(29) == "1")
         out += "<td id=allupload width=\"8%\">" + kit::button("button", "批量上传", "uploadframe()") + "</td>";
     out += "</tr></table></form>允许上传的文件类型：" + text(setting(25)) + "|" + text(setting(27)) +
@@ -139,15 +142,22 @@ void Admin_FileManage::folder_forms(const std::string& address) {
     const std::string parent = files::parent_address(address);
     Response().Write(
         "<tr><td colspan=2 class=forumRow><form name=pathform method=post action=\"admin_filemanage.asp\">" +
-        kit::text_input({.name = "path", .value = address, .size = 40}) + " " + kit::button("submit", "确认提交") +
+        form_token::hidden_field(Session()) + kit::text_input({.name = "path", .value = address, .size = 40}) + " " +
+        kit::button("submit", "确认提交") +
         " <font color=red>请填写正确的文件夹名或路径</font></form></td></tr>\r\n"
         "<tr><td colspan=2 class=forumRow><form name=newform method=post action=\"admin_filemanage.asp\">" +
-        kit::radio_group("action", kinds, "files") + kit::text_input({.name = "CreateName", .value = "", .size = 30}) +
-        kit::hidden_field("ThisDir", address) + " " + kit::button("submit", "确认新建") + "</form></td></tr>\r\n"
-        "<tr><td colspan=2 class=forumRowHighlight>当前浏览的目录　" + text(address) +
-        " <a href=\"javascript:history.back()\">" + icon("Btn_Backward.gif", "后退") + "</a>"
-        " <a href=\"javascript:history.forward()\">" + icon("Btn_Forward.gif", "前进") + "</a>"
-        " <a href=\"" + open_link(parent) + "\">" + icon("Btn_Up.gif", "上一级") + "</a></td></tr>\r\n");
+        form_token::hidden_field(Session()) + kit::radio_group("action", kinds, "files") +
+        kit::text_input({.name = "CreateName", .value = "", .size = 30}) + kit::hidden_field("ThisDir", address) + " " +
+        kit::button("submit", "确认新建") +
+        "</form></td></tr>\r\n"
+        "<tr><td colspan=2 class=forumRowHighlight>当前浏览的目录　" +
+        text(address) + " <a href=\"javascript:history.back()\">" + icon("Btn_Backward.gif", "后退") +
+        "</a>"
+        " <a href=\"javascript:history.forward()\">" +
+        icon("Btn_Forward.gif", "前进") +
+        "</a>"
+        " <a href=\"" +
+        open_link(parent) + "\">" + icon("Btn_Up.gif", "上一级") + "</a></td></tr>\r\n");
 }
 
 void Admin_FileManage::rename_form(const std::string& address) {
@@ -155,8 +165,9 @@ void Admin_FileManage::rename_form(const std::string& address) {
     const std::string file_name = host::trim(Request().QueryString("FileName").text());
     Response().Write(
         "<tr><td colspan=2 class=forumRow><form name=renameform method=post action=\"admin_filemanage.asp\">" +
-        kit::hidden_field("action", "rename") + kit::hidden_field("ThisDir", address) +
-        kit::hidden_field("FolderName", folder_name) + kit::hidden_field("FileName", file_name) +
+        form_token::hidden_field(Session()) + kit::hidden_field("action", "rename") +
+        kit::hidden_field("ThisDir", address) + kit::hidden_field("FolderName", folder_name) +
+        kit::hidden_field("FileName", file_name) +
         kit::text_input({.name = "NewName", .value = folder_name + file_name, .size = 20}) + " " +
         kit::button("submit", "确认更名") + "</form></td></tr>\r\n");
 }
@@ -175,8 +186,8 @@ void Admin_FileManage::listing(const Folder& folder) {
                                "FSO(Scripting.FileSystemObject)! 不能使用本功能</font></b></td></tr></table>\r\n");
         return;
     }
-    out += "<form name=myform method=post action=\"admin_filemanage.asp\">\r\n" +
-           entry_rows(folder, list, page.skip()) +
+    out += "<form name=myform method=post action=\"admin_filemanage.asp\">" + form_token::hidden_field(Session()) +
+           "\r\n" + entry_rows(folder, list, page.skip()) +
            "<tr><td colspan=6 class=forumRowHighlight><input type=checkbox name=chkall "
            "onclick=\"CheckAll(this.form)\">全选/反选　" +
            kit::hidden_field("action", "del") + kit::hidden_field("ThisDir", folder.address) +
@@ -231,18 +242,21 @@ std::string Admin_FileManage::showpage2(const Folder& folder, const files::Folde
 }
 
 void Admin_FileManage::edit_window(const std::string& address, const std::string& content) {
-    Response().Write(
-        std::string(kTableStart) + kit::heading_row("在线编辑" + text(address)) +
-        "<tr><td colspan=2 class=forumRow><form name=form1 method=post "
-        "action=\"admin_filemanage.asp?action=edit&amp;stype=save\">" +
-        // the line break after the tag keeps a first line break of the file
-        kit::text_area("html", "\r\n" + content, "id=FileText rows=20 style=\"width:100%\"") +
-        kit::hidden_field("FileName", address) + "<br>" + kit::button("button", "关闭窗口", "window.close()") + " " +
-        kit::button("reset", "重 置") + " " +
-        kit::confirm_submit("保存文件", "您确定要保存文件么？\n此操作不可恢复！") +
-        " <a href=\"javascript:admin_Size(-20,'FileText')\">" + icon("Btn_Smaller.gif", "缩小") + "</a>"
-        " <a href=\"javascript:admin_Size(20,'FileText')\">" + icon("Btn_Larger.gif", "扩大") + "</a>"
-        " <font color=red>操作前最好先备份文件!</font></form></td></tr></table>\r\n");
+    Response().Write(std::string(kTableStart) + kit::heading_row("在线编辑" + text(address)) +
+                     "<tr><td colspan=2 class=forumRow><form name=form1 method=post "
+                     "action=\"admin_filemanage.asp?action=edit&amp;stype=save\">" +
+                     form_token::hidden_field(Session()) +
+                     // the line break after the tag keeps a first line break of the file
+                     kit::text_area("html", "\r\n" + content, "id=FileText rows=20 style=\"width:100%\"") +
+                     kit::hidden_field("FileName", address) + "<br>" +
+                     kit::button("button", "关闭窗口", "window.close()") + " " + kit::button("reset", "重 置") + " " +
+                     kit::confirm_submit("保存文件", "您确定要保存文件么？\n此操作不可恢复！") +
+                     " <a href=\"javascript:admin_Size(-20,'FileText')\">" + icon("Btn_Smaller.gif", "缩小") +
+                     "</a>"
+                     " <a href=\"javascript:admin_Size(20,'FileText')\">" +
+                     icon("Btn_Larger.gif", "扩大") +
+                     "</a>"
+                     " <font color=red>操作前最好先备份文件!</font></form></td></tr></table>\r\n");
 }
 
 }  // namespace orvane

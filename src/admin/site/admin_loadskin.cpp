@@ -10,6 +10,7 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
+#include "kernel/form_token.h"
 
 namespace orvane {
 
@@ -151,7 +152,9 @@ void Admin_LoadSkin::template_list(bool from_skin) {
     const auto rows = table.run("select id,TempName from OV_Template order by id ");
 
     std::string out = std::string(kTableStart) + "<form action=\"admin_loadskin.asp?action=" + follow +
-                      "\" method=post name=even>\r\n<tr><th colspan=4>" + mode + "模版列表</th></tr>\r\n"
+                      "\" method=post name=even>" + form_token::hidden_field(Session()) + "\r\n<tr><th colspan=4>" +
+                      mode +
+                      "模版列表</th></tr>\r\n"
                       "<tr align=center><td class=forumRowHighlight>序号</td><td class=forumRowHighlight>模版名称</td>"
                       "<td class=forumRowHighlight>操作</td><td class=forumRowHighlight>选择</td></tr>\r\n";
     for (const auto& row : rows.rows) {
@@ -175,8 +178,9 @@ void Admin_LoadSkin::template_list(bool from_skin) {
 }
 
 void Admin_LoadSkin::ask_skin_file() {
-    Response().Write(std::string(kTableStart) +
-                     "<form action=\"?action=loadthis\" method=post>\r\n<tr><th>导入模版数据</th></tr>\r\n"
+    Response().Write(std::string(kTableStart) + "<form action=\"?action=loadthis\" method=post>" +
+                     form_token::hidden_field(Session()) +
+                     "\r\n<tr><th>导入模版数据</th></tr>\r\n"
                      "<tr><td class=forumRow>导入模版数据库名：<input type=text name=skinmdb size=30 value=\"" +
                      text(kernel->SetupDir + "skin/OV_Skin.db") +
                      "\"> <input type=submit name=Submit value=\"下一步\"></td></tr>\r\n</form></table>\r\n");
@@ -187,7 +191,7 @@ bool Admin_LoadSkin::columns_ready(bool exporting) {
     if (!skin.exists()) {
         ErrMsg += "<li>" + text(skin_address_) +
                   "数据库中找不到指定的数据表，请新建风格数据表；<li><a href=?action=CreatMdb&mdbname=" +
-                  url_path(skin_address_) + " >现在就新建风格数据表</a>。";
+                  url_path(skin_address_) + " data-post>现在就新建风格数据表</a>。";
         return false;
     }
     auto site = site_table();
@@ -204,10 +208,11 @@ bool Admin_LoadSkin::columns_ready(bool exporting) {
     if (exporting && !diff.extra.empty()) {
         const std::string list = text(skins::name_list(diff.extra));
         // Dropping columns destroys what they hold: a posted form, not a link.
-        notice_ = "<li>备份表中多出以下字段： " + list + " ，你可以点击下面链接删除多余的字段！<li>"
-                  "<form method=post action=\"admin_loadskin.asp?action=DelFields\" style=\"display:inline\">"
-                  "<input type=hidden name=fields value=\"" + list + "\"><input type=hidden name=mdbname value=\"" +
-                  text(skin_address_) +
+        notice_ = "<li>备份表中多出以下字段： " + list +
+                  " ，你可以点击下面链接删除多余的字段！<li>"
+                  "<form method=post action=\"admin_loadskin.asp?action=DelFields\" style=\"display:inline\">" +
+                  form_token::hidden_field(Session()) + "<input type=hidden name=fields value=\"" + list +
+                  "\"><input type=hidden name=mdbname value=\"" + text(skin_address_) +
                   "\"><input type=submit value=\"执行清理删除该字段！\" style=\"color:red\"></form>";
     }
     return true;
@@ -280,13 +285,14 @@ void Admin_LoadSkin::rename_form() {
     const auto rows = table.run("select id,TempName from OV_Template where id=" + std::to_string(id));
     if (rows.rows.empty()) return void(ErrMsg += "<BR><li>请选择正确的参数");
     const std::string old_name = rows.rows[0][1].is_null() ? "" : rows.rows[0][1].text();
-    std::string out = std::string(kTableStart) + "<form action=\"?action=savenm\" method=post>\r\n" +
+    std::string out = std::string(kTableStart) + "<form action=\"?action=savenm\" method=post>" +
+                      form_token::hidden_field(Session()) + "\r\n" +
                       "<tr><th colspan=2>更改模版名称 ID=" + std::to_string(id) + "</th></tr>\r\n" +
                       "<tr><td class=forumRow width=\"30%\">模版原名：</td><td class=forumRow>" +
                       template_name(old_name) + "</td></tr>\r\n" +
                       "<tr><td class=forumRow>模版新名：</td><td class=forumRow>"
-                      "<input type=text name=skinNAME size=30 maxlength=50 value=\"" + text(old_name) +
-                      "\"> <input type=submit name=Submit value=\"更 新\">";
+                      "<input type=text name=skinNAME size=30 maxlength=50 value=\"" +
+                      text(old_name) + "\"> <input type=submit name=Submit value=\"更 新\">";
     if (in_skin) out += "<input type=hidden name=mdbname value=\"" + text(address) + "\">";
     out += "<input type=hidden name=skid value=" + std::to_string(id) + "><input type=hidden name=act value=\"" +
            std::string(in_skin ? "loadskin" : "") + "\"></td></tr>\r\n</form></table>\r\n";

@@ -8,6 +8,7 @@
 #include "host/text.h"
 #include "kernel/blocked_address.h"
 #include "kernel/escape.h"
+#include "kernel/form_token.h"
 
 namespace orvane {
 
@@ -96,18 +97,18 @@ std::vector<std::string> Admin_Lockip::stored_entries() const {
 }
 
 void Admin_Lockip::ListMain() {
-    Response().Write("<form method=post action=\"?action=delip\">\r\n" + std::string(kTableStart) +
-                     kit::heading_row("IP限制管理－－管理") + full_row(kListNote) +
+    Response().Write("<form method=post action=\"?action=delip\">" + form_token::hidden_field(Session()) + "\r\n" +
+                     kTableStart + kit::heading_row("IP限制管理－－管理") + full_row(kListNote) +
                      full_row(kit::text_area("ips", joined(stored_entries(), "\n"), "cols=80 rows=10")) +
                      full_row(kit::button("submit", "修 改"), "forumRowHighlight") + "</table>\r\n</form>\r\n");
 }
 
 void Admin_Lockip::addip() {
-    Response().Write("<form method=post action=\"admin_lockip.asp?action=save\">\r\n" + std::string(kTableStart) +
+    Response().Write("<form method=post action=\"admin_lockip.asp?action=save\">" +
+                     form_token::hidden_field(Session()) + "\r\n" + kTableStart +
                      kit::heading_row("IP限制管理－－添加") + full_row(kAddNote) +
-                     kit::form_row("限制I&nbsp;P",
-                                   kit::text_input({.name = "ip1", .value = suggested_, .size = 38}) +
-                                       "&nbsp;如202.152.12.*") +
+                     kit::form_row("限制I&nbsp;P", kit::text_input({.name = "ip1", .value = suggested_, .size = 38}) +
+                                                       "&nbsp;如202.152.12.*") +
                      full_row(kit::button("submit", "添 加"), "forumRowHighlight") + "</table>\r\n</form>\r\n");
 }
 
@@ -150,15 +151,15 @@ bool Admin_Lockip::store(const std::vector<std::string>& entries, const Resend& 
 }
 
 void Admin_Lockip::ask_to_confirm(const Resend& resend) {
-    Response().Write("<form method=post action=\"" + std::string(resend.action) + "\">\r\n" + kTableStart +
-                     kit::heading_row("IP限制管理－－确认") +
-                     full_row("您现在的IP地址 <b>" + escape::text(escape::Kind::Text, kernel->GetUserip) +
-                              "</b> 在这个限制列表中，保存后您将无法再访问本站（包括后台）。确定要保存吗？") +
-                     full_row(resend.fields + kit::hidden_field("confirm", "1")) +
-                     full_row(kit::button("button", "返回上一页", "history.go(-1)") + " " +
-                                  kit::button("submit", "确定保存"),
-                              "forumRowHighlight") +
-                     "</table>\r\n</form>\r\n");
+    Response().Write(
+        "<form method=post action=\"" + std::string(resend.action) + "\">" + form_token::hidden_field(Session()) +
+        "\r\n" + kTableStart + kit::heading_row("IP限制管理－－确认") +
+        full_row("您现在的IP地址 <b>" + escape::text(escape::Kind::Text, kernel->GetUserip) +
+                 "</b> 在这个限制列表中，保存后您将无法再访问本站（包括后台）。确定要保存吗？") +
+        full_row(resend.fields + kit::hidden_field("confirm", "1")) +
+        full_row(kit::button("button", "返回上一页", "history.go(-1)") + " " + kit::button("submit", "确定保存"),
+                 "forumRowHighlight") +
+        "</table>\r\n</form>\r\n");
 }
 
 }  // namespace orvane

@@ -13,6 +13,7 @@
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
 #include "publish/page_frame.h"
+#include "kernel/form_token.h"
 
 namespace orvane {
 
@@ -168,15 +169,16 @@ bool Admin_Message::batch_operation() {
 
 void Admin_Message::list_head() {
     const kit::Choice keys[] = {{"title", "公告标题"}, {"content", "公告内容"}, {"", "不限条件"}};
-    Response().Write(
-        "<table width=\"99%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n" +
-        kit::heading_row("公告管理", 5) +
-        "<tr><td colspan=5 class=forumRow><form name=myform method=post action=\"admin_message.asp\" "
-        "onsubmit=\"return Juge(this)\">" +
-        kit::text_input({.name = "keyword", .value = "", .size = 30}) + " " + kit::drop_down("key", keys, "title") +
-        " " + kit::button("submit", "查 询...") + "</form></td></tr>\r\n"
-        "<tr><th width=\"6%\">选择</th><th width=\"70%\">公告标题</th><th>编辑公告</th><th>公告位置</th>"
-        "<th>更新时间</th></tr>\r\n");
+    Response().Write("<table width=\"99%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n" +
+                     kit::heading_row("公告管理", 5) +
+                     "<tr><td colspan=5 class=forumRow><form name=myform method=post action=\"admin_message.asp\" "
+                     "onsubmit=\"return Juge(this)\">" +
+                     form_token::hidden_field(Session()) +
+                     kit::text_input({.name = "keyword", .value = "", .size = 30}) + " " +
+                     kit::drop_down("key", keys, "title") + " " + kit::button("submit", "查 询...") +
+                     "</form></td></tr>\r\n"
+                     "<tr><th width=\"6%\">选择</th><th width=\"70%\">公告标题</th><th>编辑公告</th><th>公告位置</th>"
+                     "<th>更新时间</th></tr>\r\n");
 }
 
 // The check boxes belong to the form "selform" of the management row.
@@ -209,7 +211,9 @@ void Admin_Message::list_manage_row() {
     const kit::Choice types[] = {{"del", "批量删除"}, {"isTop", "置顶"}, {"noTop", "取消置顶"}};
     Response().Write(
         "<tr><td colspan=5 class=forumRowHighlight><form id=selform name=selform method=post "
-        "action=\"admin_message.asp\">管理：<a href=\"#\" onclick=\"SelectAll();return false;\">全选/反选</a>"
+        "action=\"admin_message.asp\">" +
+        form_token::hidden_field(Session()) +
+        "管理：<a href=\"#\" onclick=\"SelectAll();return false;\">全选/反选</a>"
         "<input type=checkbox name=chkall onclick=\"SelectAll()\"> " +
         kit::radio_group("type", types, "") +
         kit::confirm_submit("清空所有公告", kConfirmDeleteAll, "formaction=\"admin_message.asp?action=delall\"") + " " +
@@ -242,7 +246,8 @@ void Admin_Message::MessageForm(bool edit) {
         rs->Close();
     }
     const bool editor = editor_on();
-    std::string out = "<div onkeydown=CtrlEnter()>\r\n<form name=myform method=post action=\"admin_message.asp\">\r\n";
+    std::string out = "<div onkeydown=CtrlEnter()>\r\n<form name=myform method=post action=\"admin_message.asp\">" +
+                      form_token::hidden_field(Session()) + "\r\n";
     // The editor starts from the stored text in the field "body".
     if (editor) out += kit::hidden_field("content1", shown.content, "body") + "\r\n";
     out += kit::hidden_field("action", edit ? "modify" : "save") + "\r\n";

@@ -7,7 +7,9 @@
 #include "admin/kit/form_rows.h"
 #include "admin/kit/selection.h"
 #include "host/text.h"
+#include "kernel/check.h"
 #include "kernel/escape.h"
+#include "kernel/form_token.h"
 
 namespace orvane {
 
@@ -15,21 +17,60 @@ using host::Variant;
 
 namespace {
 
-// Tables that are not site content: the schema's own bookkeeping, the
-// search engine's tables, the administrators and their rights, the log.
-bool internal_table(std::string_view name) {
-    const std::string n = host::lower(name);
-    for (std::string_view prefix : {"sqlite_", "trigram_"})
-        if (n.starts_with(prefix)) return true;
-    for (std::string_view table : {"ov_schemaversion", "ov_admin", "ov_loginfo"})
-        if (n == table) return true;
+// Tables another page keeps to more rights than this page's, and the tables
+// that are not site content at all (the schema's and the search engine's
+// bookkeeping, the administrators, the log, the shared sessions, the
+// publishing state), which are never offered. Every other table is open to
+// the holder of this page's right.
+enum class Who { Nobody, SuperAdministrators, RightHolders };
+struct Reserved {
+    std::string_view table;  // lower case; a name ending in "_" stands for every table it starts
+    Who who;
+    std::string_view right;    // for RightHolders: the right of the table's own pages
+    std::string_view refusal;  // shown to an administrator without it
+};
+constexpr Reserved kReserved[] = {
+    {"sqlite_", Who::Nobody, "", ""},
+    {"trigram_", Who::Nobody, "", ""},
+    {"ov_schemaversion", Who::Nobody, "", ""},
+    {"ov_admin", Who::Nobody, "", ""},
+    {"ov_loginfo", Who::Nobody, "", ""},
+    {"ov_session", Who::Nobody, "", ""},
+    {"ov_generatorlease", Who::Nobody, "", ""},
+    {"ov_staleinput", Who::Nobody, "", ""},
+    {"ov_publishstate", Who::Nobody, "", ""},
+    {"ov_config", Who::SuperAdministrators, "",
+     "网站设置（OV_Config）只有超级管理员可以修改，您不能批量替换这个数据表！"},
+    {"ov_template", Who::RightHolders, "03", "您没有模板管理的权限，不能批量替换模板数据表（OV_Template）！"},
+};
+
+const Reserved* reserved(std::string_view table) {
+    const std::string name = host::lower(table);
+    const auto it = std::ranges::find_if(kReserved, [&](const Reserved& r) {
+        return r.table.ends_with('_') ? name.starts_with(r.table) : name == r.table;
+    });
+    return it == std::end(kReserved) ? nullptr : it;
+}
+
+bool allowed(const Reserved& rule, const Check& check) {
+    switch (rule.who) {
+        case Who::Nobody:
+            return false;
+        case Who::SuperAdministrators:
+            return check.Flag == 1;
+        case Who::RightHolders:
+            return check.ChkAdmin(Variant(std::string(rule.right)), check.Purview);
+    }
     return false;
 }
 
-std::vector<std::string> offered_tables(host::Connection& conn) {
+// The tables this administrator may change here, as the schema names them.
+std::vector<std::string> offered_tables(host::Connection& conn, const Check& check) {
     std::vector<std::string> tables;
-    for (auto& name : conn.session().tables())
-        if (!internal_table(name)) tables.push_back(std::move(name));
+    for (auto& name : conn.session().tables()) {
+        const Reserved* rule = reserved(name);
+        if (!rule || allowed(*rule, check)) tables.push_back(std::move(name));
+    }
     return tables;
 }
 
@@ -108,7 +149,8 @@ void Admin_Replace::Init_Replace() {
 host::Connection& Admin_Replace::connection() { return *Conn.as<host::Connection>(); }
 
 void Admin_Replace::form_start(std::string_view heading) {
-    Response().Write("<form name=myform action=\"\" method=post>\r\n"
+    Response().Write("<form name=myform action=\"\" method=post>" + form_token::hidden_field(Session()) +
+                     "\r\n"
                      "<table width=\"100%\" cellpadding=3 cellspacing=1 align=center class=tableBorder>\r\n" +
                      kit::heading_row(heading, 1));
 }
@@ -117,10 +159,14 @@ void Admin_Replace::back_row() {
     Response().Write(row("<a href=\"javascript:history.go(-1)\" >&lt;&lt; 返回上一页</a>"));
 }
 
+// Checked again on every step: a table this administrator may not change is
+// refused whatever the form or the session names.
 std::optional<std::string> Admin_Replace::chosen_table(const std::string& requested) {
-    auto table = schema_name(offered_tables(connection()), requested);
-    if (!table) add_error("没有这个数据表，请重新选择！");
-    return table;
+    auto table = schema_name(offered_tables(connection(), *check), requested);
+    if (table) return table;
+    const Reserved* rule = reserved(host::trim(requested));
+    add_error(rule && rule->who != Who::Nobody ? rule->refusal : "没有这个数据表，请重新选择！");
+    return std::nullopt;
 }
 
 std::optional<std::string> Admin_Replace::chosen_column(const std::string& table, const std::string& requested) {
@@ -132,7 +178,7 @@ std::optional<std::string> Admin_Replace::chosen_column(const std::string& table
 // Step 1.
 void Admin_Replace::choose_table() {
     form_start("数据库批量替换管理——选择数据表名");
-    const auto tables = offered_tables(connection());
+    const auto tables = offered_tables(connection(), *check);
     Response().Write(row("请选择要替换的数据表名： " + kit::hidden_field("action", "table") + " " +
                          kit::drop_down("TableName", choices_of(tables), "") + " " + kit::button("submit", "下一步")) +
                      row("请选择要替换的数据表") + "</table>\r\n</form>\r\n");

@@ -3,7 +3,10 @@
 // Init_Replace) in three steps: choose a table, choose one of its text
 // columns and the text to look for (the page counts the rows holding it),
 // then enter the replacement and run it. Only tables and columns the schema
-// has are offered or accepted; the texts are bound, never written into SQL.
+// has are offered or accepted, and of those only the ones this administrator
+// may change (a table another page keeps to more rights, such as the
+// settings or the templates, needs those rights on every step); the texts
+// are bound, never written into SQL.
 #include <memory>
 #include <optional>
 #include <string>

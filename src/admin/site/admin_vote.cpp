@@ -13,6 +13,7 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
+#include "kernel/form_token.h"
 
 namespace orvane {
 
@@ -138,7 +139,8 @@ void Admin_Vote::list() {
     rs->Close();
     const kit::Choice types[] = {{"del", "批量删除"}, {"isLock", "锁定"}, {"noLock", "解锁"}, {"radio", "单选"}, {"checkbox", "多选"}};
     Response().Write("<tr><td colspan=6 class=forumRowHighlight><form id=selform name=selform method=post action=\"" +
-                     std::string(kPage) + "\">管理：全选/反选 <input type=checkbox name=chkall onclick=\"SelectAll()\"> " +
+                     std::string(kPage) + "\">" + form_token::hidden_field(Session()) +
+                     "管理：全选/反选 <input type=checkbox name=chkall onclick=\"SelectAll()\"> " +
                      kit::radio_group("type", types, "") + kit::confirm_submit("执行操作", kit::kConfirmRun) +
                      "</form></td></tr>\r\n" + bar + "</table>\r\n");
 }
@@ -201,8 +203,8 @@ void Admin_Vote::form(bool edit) {
     };
     const kit::Choice types[] = {{"0", "<span title=\"设置单选投票\">单选</span>"}, {"1", "<span title=\"设置多选投票\">多选</span>"}};
     const kit::Choice locks[] = {{"0", "否"}, {"1", "是"}};
-    std::string out = "<form name=myform method=post action=\"admin_vote.asp\">\r\n" +
-                      kit::hidden_field("action", edit ? "modify" : "save") + "\r\n";
+    std::string out = "<form name=myform method=post action=\"admin_vote.asp\">" + form_token::hidden_field(Session()) +
+                      "\r\n" + kit::hidden_field("action", edit ? "modify" : "save") + "\r\n";
     if (edit) out += kit::hidden_field("id", std::to_string(id)) + "\r\n";
     out += "<table width=\"99%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n" +
            kit::heading_row(edit ? "编辑投票" : "添加新的投票");

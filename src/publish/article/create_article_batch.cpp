@@ -38,7 +38,7 @@ void Create_Article::Init_CreateHtml() {
 
 void Create_Article::CreateMenu() {
     Response().Write(publish::record_run_menu(publish::kArticles, *kernel, Conn, Request(),
-                                              publish::article_generator_buttons_row()));
+                                              publish::article_generator_buttons_row(Session())));
 }
 
 // One request of a run: every article page through the slice runner; the

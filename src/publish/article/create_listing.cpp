@@ -59,10 +59,11 @@ std::string Create_Listing::temp_set(std::int16_t i) const {
 
 void Create_Listing::Init_CreateHtml() {
     publish::ListRunner runner(publish::kArticles, kOrders, {*kernel, Conn, Request(), Response(), *check, *context()});
-    runner.page(started_, publish::article_generator_buttons_row(),
-                [&](long classid, std::span<const Order> orders, publish::RunReport& report,
-                    const std::set<long>* stale_rows) { return CreateClassListing(classid, orders, report, stale_rows);
-                });
+    runner.page(
+        started_, publish::article_generator_buttons_row(Session()),
+        [&](long classid, std::span<const Order> orders, publish::RunReport& report, const std::set<long>* stale_rows) {
+            return CreateClassListing(classid, orders, report, stale_rows);
+        });
 }
 
 // ---- the public page -------------------------------------------------------

@@ -77,8 +77,8 @@ void Create_SoftInfo::Init_CreateSoftInfo() {
 }
 
 void Create_SoftInfo::CreateMenu() {
-    Response().Write(
-        publish::record_run_menu(publish::kSoftware, *kernel, Conn, Request(), publish::generator_buttons_row()));
+    Response().Write(publish::record_run_menu(publish::kSoftware, *kernel, Conn, Request(),
+                                              publish::generator_buttons_row(Session())));
 }
 
 // One request of a run: every record page through the slice runner; the

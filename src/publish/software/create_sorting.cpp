@@ -68,7 +68,7 @@ std::shared_ptr<host::Recordset> Create_Sorting::query(const std::string& sql) {
 
 void Create_Sorting::Init_CreateHtml() {
     publish::ListRunner runner(publish::kSoftware, kOrders, {*kernel, Conn, Request(), Response(), *check, *context()});
-    runner.page(started_, publish::generator_buttons_row(),
+    runner.page(started_, publish::generator_buttons_row(Session()),
                 [&](long sortid, std::span<const Order> orders, publish::RunReport&, const std::set<long>* stale_rows) {
                     return CreateSortListing(sortid, orders, stale_rows);
                 });

@@ -82,8 +82,8 @@ void Create_Sorting::JSMain() {
                   "</font>秒,完成时间" +
                   host::Date::now().full_text();
     }
-    auto form = [](const std::string& action, const std::string& label) {
-        return publish::form_row(action, label,
+    auto form = [this](const std::string& action, const std::string& label) {
+        return publish::form_row(Session(), action, label,
                                  "<input type=\"submit\" name=\"Submit\" value=\"" + label + "\" class=button>");
     };
     Response().Write("<table width=\"98%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"

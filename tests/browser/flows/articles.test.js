@@ -33,10 +33,14 @@ test('the article section is generated and read page by page', async (t) => {
   assert.match(await textOf(page), /操作完成:共生成文章列表\d+个/);
   clean('the listing generator');
 
-  for (const [generator, done] of [['Create_ArticleIndex.asp', '生成文章首页的HTML页完成!'],
-    ['Create_NewArticle.asp', '生成最近更新文章的HTML页完成!'], ['Create_HotArticle.asp', '生成热门文章的HTML页完成!']]) {
-    await page.goto(`/admin/${generator}`);
-    assert.ok((await textOf(page)).includes(done), `${generator} says it is done`);
+  // Opening these generates: the article start page's buttons lead to them.
+  for (const [button, generator, done] of [['生成文章首页', /Create_ArticleIndex/i, '生成文章首页的HTML页完成!'],
+    ['生成更新文章', /Create_NewArticle/i, '生成最近更新文章的HTML页完成!'],
+    ['生成热门文章', /Create_HotArticle/i, '生成热门文章的HTML页完成!']]) {
+    await page.goto('/admin/Create_Article.asp');
+    await Promise.all([page.waitForURL(generator), page.locator(`input[type=button][value="${button}"]`).click()]);
+    await page.waitForLoadState('load');
+    assert.ok((await textOf(page)).includes(done), `${button} says it is done`);
   }
   clean('the home, latest and hot generators');
 

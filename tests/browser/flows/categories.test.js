@@ -1,5 +1,5 @@
 // A software category added through the category back end below one category,
-// then moved below another through its settings form.
+// moved below another through its settings form, then deleted from the list.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -27,7 +27,7 @@ async function parentInList(page, name) {
   return null;
 }
 
-test('a category is added and then moved below another one', async (t) => {
+test('a category is added, moved below another one and deleted', async (t) => {
   const { page, clean } = await openSite(t);
   await logIn(page);
 
@@ -62,4 +62,21 @@ test('a category is added and then moved below another one', async (t) => {
     row.getByRole('link', { name: '分类设置', exact: true }).click()]);
   assert.equal(await page.inputValue('select[name=class]'), targetValue);
   clean('the moved category');
+
+  // Deleting changes something: typed in as an address it is refused and
+  // nothing goes; the list's link sends it as a form with the session's token.
+  await page.goto('/admin/admin_sorting.asp');
+  const remove = row.getByRole('link', { name: '删除', exact: true });
+  const refused = await page.goto(`/admin/${await remove.getAttribute('href')}`);
+  assert.equal(refused.status(), 403);
+  assert.match(await textOf(page), /没有做任何修改/);
+  clean('a delete typed in as an address', [/403/]);
+  await page.goto('/admin/admin_sorting.asp');
+  assert.deepEqual(await parentInList(page, NAME), '网络软件');
+  page.once('dialog', (dialog) => dialog.accept());
+  await Promise.all([page.waitForEvent('load'), remove.click()]);
+  assert.match(await textOf(page), /分类删除成功/);
+  await page.goto('/admin/admin_sorting.asp');
+  assert.equal(await page.locator('td', { hasText: NAME }).count(), 0);
+  clean('delete the category');
 });

@@ -119,6 +119,28 @@
     window.focus();
   };
 
+  // A link marked data-post changes something: it is sent as a POST that
+  // carries the page's form token (meta ov-token), never as a plain GET. The
+  // link's own onclick (a confirmation) runs first and may cancel it.
+  document.addEventListener("click", function (e) {
+    var link = e.target;
+    while (link && link.tagName !== "A") link = link.parentNode;
+    if (!link || e.defaultPrevented || !link.hasAttribute("data-post")) return;
+    e.preventDefault();
+    var form = document.createElement("form");
+    form.method = "post";
+    form.action = link.href;
+    if (link.target) form.target = link.target;
+    var meta = document.querySelector("meta[name=ov-token]");
+    var token = document.createElement("input");
+    token.type = "hidden";
+    token.name = "ov_token";
+    token.value = meta ? meta.content : "";
+    form.appendChild(token);
+    document.body.appendChild(form);
+    form.submit();
+  });
+
   // Opens `url` in a small window of its own (the file manager's editor).
   window.openScript = function (url, width, height) {
     window.open(url, "", "width=" + width + ",height=" + height + ",resizable=yes,scrollbars=yes");
