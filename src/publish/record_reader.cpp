@@ -19,6 +19,18 @@ std::shared_ptr<host::Recordset> open_keyset(const Variant& connection, DownLoad
     return rs;
 }
 
+LikePattern::LikePattern(const Variant& connection, DownLoad_Cls& kernel, const std::string& key) {
+    const auto conn = connection.as<host::Connection>();
+    bind_ = conn && conn->session().plans_bound_patterns();
+    text_ = bind_ ? "%" + key + "%" : "'%" + kernel.checkStr(Variant(key)) + "%'";
+}
+
+std::string LikePattern::in(std::vector<Variant>& params) const {
+    if (!bind_) return text_;
+    params.emplace_back(text_);
+    return "?";
+}
+
 void read_ahead(const Variant& connection, std::vector<host::Statement> statements) {
     if (auto conn = connection.as<host::Connection>()) host::ignore_errors([&] { conn->read_ahead(statements); });
 }

@@ -24,6 +24,21 @@ std::shared_ptr<host::Recordset> open_keyset(const host::Variant& connection, Do
 // page's own runs of them then take the rows (host::Connection::read_ahead).
 void read_ahead(const host::Variant& connection, std::vector<host::Statement> statements);
 
+// The pattern "%key%" of a "like" in a statement. It is bound where the
+// engine plans a bound pattern well (one statement for every key);
+// otherwise it is written into the statement, so the engine plans it with
+// the trigram index (one statement per key).
+class LikePattern {
+public:
+    LikePattern(const host::Variant& connection, DownLoad_Cls& kernel, const std::string& key);
+    // Its place in a statement; a bound pattern adds its value to `params`.
+    std::string in(std::vector<host::Variant>& params) const;
+
+private:
+    bool bind_ = false;
+    std::string text_;  // the value to bind, or the quoted literal
+};
+
 std::string text_field(const host::Recordset& rs, const char* name);
 host::Variant raw_field(const host::Recordset& rs, const char* name);
 long long_field(const host::Recordset& rs, const char* name);

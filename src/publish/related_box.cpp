@@ -27,20 +27,8 @@ RelatedRecords read_related(const host::Variant& connection, DownLoad_Cls& kerne
     // The trigram table needs three characters and no wildcard (shorter keys
     // are rare and read the record table).
     const bool indexed = host::char_count(key) >= 3 && key.find_first_of("%_") == std::string::npos;
-    // The key is bound where the engine plans a bound pattern well (one
-    // statement for every page); otherwise it is written into the statement,
-    // so the engine plans it with the trigram index (one statement for every
-    // page of the same key).
-    const auto conn = connection.as<host::Connection>();
-    const bool bind = conn && conn->session().plans_bound_patterns();
     std::vector<host::Variant> params;
-    std::string pattern;
-    if (bind) {
-        pattern = "?";
-        params.emplace_back("%" + key + "%");
-    } else {
-        pattern = "'%" + kernel.checkStr(host::Variant(key)) + "%'";
-    }
+    const std::string pattern = LikePattern(connection, kernel, key).in(params);
     const std::string id = section.record_id, title = section.record_title, time = section.record_time;
     const std::string version = section.record_version;
     const std::string source =

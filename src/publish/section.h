@@ -57,6 +57,18 @@ struct ListRunTexts {
     const char* progress;
 };
 
+// What the visitors' search reads of a section: its full-text table
+// (rowid = record id, columns named as the record table's), the record's
+// text column, the column shown as the record's measure and its label, and
+// the value of the search form's "type" that names the section.
+struct SearchMarks {
+    const char* index;
+    const char* text;
+    const char* measure;
+    const char* measure_label;
+    const char* type;
+};
+
 struct Section {
     // Records.
     const char* records;          // table
@@ -93,6 +105,7 @@ struct Section {
     // The noun of a record in texts ("共有软件 n 个").
     const char* noun;
     RelatedRow related;
+    SearchMarks search;
     CategoryBoxMarks box;
     RecordRunTexts record_run;
     ListRunTexts list_run;

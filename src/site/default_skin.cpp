@@ -18,12 +18,16 @@ std::string template_text(const std::vector<std::vector<std::string>>& parts) {
 
 namespace {
 
-const char* kStyle = R"css(body{margin:0;padding:0;background:#f2f4f7;color:#222;font:12px/1.7 "Microsoft YaHei","SimSun",sans-serif}
+const char* kStyle =
+    R"css(body{margin:0;padding:0;background:#f2f4f7;color:#222;font:12px/1.7 "Microsoft YaHei","SimSun",sans-serif}
 a{color:#1f4e8c;text-decoration:none}a:hover{color:#c0392b;text-decoration:underline}
 .page{margin:0 auto;background:#fff;box-shadow:0 0 6px rgba(0,0,0,.08)}
 .top{height:72px;padding:0 16px;background:#1f4e8c;color:#fff;display:flex;align-items:center;justify-content:space-between}
 .top .logo{font-size:24px;font-weight:bold;color:#fff}.top .logo small{font-size:12px;font-weight:normal;opacity:.8;margin-left:8px}
 .topmenu{padding:6px 16px;background:#e8eef6;border-bottom:1px solid #d3dce8}.topmenu a{margin-right:6px}
+.top-search input{font-size:12px;padding:3px 6px;border:0;vertical-align:middle}.top-search input[type=text]{width:180px}
+.search-form{margin-bottom:10px}.search-row{padding:8px 0;border-bottom:1px dashed #e3e3e3}.search-title{font-size:14px}
+.search-text{color:#444;margin:3px 0}.search-text em{font-style:normal;color:#c0392b}.search-meta{color:#999}
 .nav{padding:6px 16px;border-bottom:1px solid #e3e3e3;background:#fafbfc}.nav a.ToolBarLink{display:inline-block;margin:2px 10px 2px 0}
 .stats{padding:8px 16px;color:#666}.main{padding:8px 16px}
 .box{border:1px solid #d3dce8;margin:0 0 12px 0}.box h3{margin:0;padding:6px 10px;background:#e8eef6;font-size:13px;color:#1f4e8c}
@@ -87,8 +91,12 @@ const std::vector<std::string> kMainHtml = {
     "<style type=\"text/css\">\r\n{$Style_CSS}\r\n</style>\r\n</head>\r\n",
     "<body>\r\n<div class=\"page\" style=\"width:{$Width}px\">\r\n",
     "<div class=\"top\"><a class=\"logo\" href=\"{$SetupDir}\">{$WebName}<small>{$WebUrl}</small></a>"
+    "<form class=\"top-search\" action=\"{$SetupDir}search.asp\" method=\"get\">"
+    "<input type=\"text\" name=\"keyword\" maxlength=\"100\" placeholder=\"软件名称、文章标题\">"
+    "<input type=\"submit\" value=\"搜索\"></form>"
     "<div>{$Adcolumn(1)}</div></div>\r\n<div class=\"topmenu\">{$TopMeun}</div>\r\n",
-    "<div class=\"nav\">{$NavMenu}</div>\r\n<div class=\"stats\">当前位置：{$NowStats}</div>\r\n<div class=\"main\">\r\n",
+    "<div class=\"nav\">{$NavMenu}</div>\r\n<div class=\"stats\">当前位置：{$NowStats}</div>\r\n<div "
+    "class=\"main\">\r\n",
     // 4: page foot
     "</div>\r\n<div class=\"foot\">{$FootMeun}<br>{$Copyright}</div>\r\n</div>\r\n{$Adcolumn(4)}{$Adcolumn(5)}\r\n"
     "</body>\r\n</html>",
@@ -99,7 +107,8 @@ const std::vector<std::string> kMainHtml = {
     "<option value=\"{$NewFileName}\" {$Selected}>{$SoftTypeName}</option>",
     "</select></div>\r\n<table class=\"list\">\r\n<tr><th>软件名称</th><th width=\"90\">软件大小</th>"
     "<th width=\"60\">等级</th><th width=\"130\">分类</th><th width=\"90\">更新时间</th></tr>\r\n",
-    "<tr><td>{$SoftName}</td><td>{$SoftSize}</td><td>{$Grades} 星</td><td>{$SortName}</td><td>{$SoftTime}</td></tr>\r\n",
+    "<tr><td>{$SoftName}</td><td>{$SoftSize}</td><td>{$Grades} "
+    "星</td><td>{$SortName}</td><td>{$SoftTime}</td></tr>\r\n",
     "</table>\r\n</div></div>\r\n",
     // 11..13: the recommended list: head, row, foot with the page bar (each
     // part stands alone: a page without rows shows the foot only)

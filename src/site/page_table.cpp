@@ -26,6 +26,7 @@ const std::vector<PageEntry>& page_table() {
         {"", "Article_Index.asp", "OrvaneAsp.Create_ArticleIndex", "ArticleIndex", "", "", true},
         {"", "message.asp", "OrvaneSite.Message", "Run", "", "", true},
         {"", "PreviewImg.asp", "OrvaneSite.PreviewImg", "Run", "", "", true},
+        {"", "search.asp", "OrvaneSite.Search", "Run", "", "", true},
         {"", "showerr.asp", "OrvaneSite.ShowErr", "Run", "", ""},
         {"", "cookies.asp", "OrvaneSite.Cookies", "Run", "", ""},
         {"", "Getcode.asp", "OrvaneSite.GetCode", "Run", "", ""},

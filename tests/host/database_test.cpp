@@ -70,18 +70,19 @@ TEST_P(Database, TrigramTablesFindWhatLikeFinds) {
 TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
     auto c = connect();
     c->Execute("insert into OV_SoftInfo (SoftName) values ('网络工具')");
-    // As a database made before the trigram tables were added.
+    // As a database made before the trigram tables and the search indexes were added.
     if (GetParam() == host::DbEngine::Sqlite) {
-        for (const char* table : {"Trigram_SoftName", "Trigram_Title"}) {
+        for (const char* table : {"Trigram_SoftName", "Trigram_Title", "Search_Soft", "Search_Article"}) {
             c->Execute(std::string("drop table ") + table);
             for (const char* change : {"_insert", "_delete", "_update"})
                 c->Execute(std::string("drop trigger ") + table + change);
         }
     } else {
-        c->Execute("drop view Trigram_SoftName");
-        c->Execute("drop view Trigram_Title");
-        c->Execute("drop index OV_SoftInfo_SoftName_trgm");
-        c->Execute("drop index OV_Article_title_trgm");
+        for (const char* view : {"Trigram_SoftName", "Trigram_Title", "Search_Soft", "Search_Article"})
+            c->Execute(std::string("drop view ") + view);
+        for (const char* index : {"OV_SoftInfo_SoftName_trgm", "OV_Article_title_trgm", "OV_SoftInfo_SoftVer_trgm",
+                                  "OV_SoftInfo_content_trgm", "OV_Article_content_trgm"})
+            c->Execute(std::string("drop index ") + index);
     }
     c->Execute("drop table OV_VoteLog");  // and before the poll's vote log
     c->Execute("drop index IX_OV_SoftInfo_rootid_list_Hits");  // and the list indexes
@@ -91,6 +92,7 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
     EXPECT_FALSE(host::install_schema(*session));
     auto rs = connect()->Execute("select rowid from Trigram_SoftName where SoftName like '%络工具%'");
     ASSERT_FALSE(rs->eof());
+    EXPECT_FALSE(connect()->Execute("select rowid from Search_Soft where SoftName like '%络工具%'")->eof());
     EXPECT_TRUE(connect()->Execute("select count(*) from OV_VoteLog")->field(host::Variant(0)).text() == "0");
 }
 

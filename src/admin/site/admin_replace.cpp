@@ -32,6 +32,7 @@ struct Reserved {
 constexpr Reserved kReserved[] = {
     {"sqlite_", Who::Nobody, "", ""},
     {"trigram_", Who::Nobody, "", ""},
+    {"search_", Who::Nobody, "", ""},
     {"ov_schemaversion", Who::Nobody, "", ""},
     {"ov_admin", Who::Nobody, "", ""},
     {"ov_loginfo", Who::Nobody, "", ""},
