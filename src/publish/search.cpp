@@ -7,6 +7,8 @@
 #include "kernel/escape.h"
 #include "publish/content_cache.h"
 #include "publish/record_reader.h"
+#include "publish/search_corpus.h"
+#include "host/connection.h"
 
 namespace orvane::publish {
 
@@ -14,10 +16,18 @@ namespace {
 
 using host::Variant;
 
+// How a statement finds the records that hold the keyword: in the
+// full-text table by a phrase (SQLite), or by "like" on the record's columns
+// (PostgreSQL, whose trigram indexes answer it).
+enum class Lookup { Phrase, Like };
+
+// The keyword as an FTS5 phrase: in double quotes, its own doubled.
+std::string phrase(const std::string& keyword) { return "\"" + host::replace_all(keyword, "\"", "\"\"") + "\""; }
+
 // The statement that finds the matches of one section: which section (its
 // place in `sections`), id, time and whether the title holds the keyword.
-std::string section_matches(const Section& s, std::size_t place, const LikePattern& pattern, bool indexed,
-                            std::vector<Variant>& params) {
+std::string section_matches(const Section& s, std::size_t place, const LikePattern& pattern, Lookup lookup,
+                            const std::string& keyword, std::vector<Variant>& params) {
     const std::string id = s.record_id, title = s.record_title, version = s.record_version;
     const std::string text = s.search.text;
     std::vector<std::string> title_columns = {title};
@@ -26,15 +36,12 @@ std::string section_matches(const Section& s, std::size_t place, const LikePatte
     for (const auto& c : title_columns)
         in_title += (in_title.empty() ? "r." : " or r.") + c + " like " + pattern.in(params);
     std::string where;
-    std::vector<std::string> searched = title_columns;
-    searched.push_back(text);
-    if (indexed) {
-        // Each column on its own, so each is looked up in the index.
-        for (const auto& c : searched)
-            where += (where.empty() ? "" : " union ") + std::string("select rowid from ") + s.search.index + " where " +
-                     c + " like " + pattern.in(params);
-        where = "r." + id + " in (" + where + ")";
+    if (lookup == Lookup::Phrase) {
+        where = "r." + id + " in (select rowid from " + s.search.index + " where " + s.search.index + " match ?)";
+        params.emplace_back(phrase(keyword));
     } else {
+        std::vector<std::string> searched = title_columns;
+        searched.push_back(text);
         for (const auto& c : searched) where += (where.empty() ? "r." : " or r.") + c + " like " + pattern.in(params);
         where = "(" + where + ")";
     }
@@ -49,11 +56,12 @@ struct MatchStatement {
 };
 MatchStatement matches_statement(const Variant& connection, DownLoad_Cls& kernel,
                                  std::span<const Section* const> sections, const std::string& keyword) {
-    const bool indexed = host::char_count(keyword) >= 3;
+    const auto conn = connection.as<host::Connection>();
+    const Lookup lookup = conn && conn->session().engine() == host::DbEngine::Sqlite ? Lookup::Phrase : Lookup::Like;
     const LikePattern pattern(connection, kernel, keyword);
     MatchStatement m;
     for (std::size_t i = 0; i < sections.size(); ++i)
-        m.sql += (i ? " union all " : "") + section_matches(*sections[i], i, pattern, indexed, m.params);
+        m.sql += (i ? " union all " : "") + section_matches(*sections[i], i, pattern, lookup, keyword, m.params);
     m.sql = "(" + m.sql + ") x";
     return m;
 }
@@ -81,6 +89,13 @@ std::string sections_key(std::span<const Section* const> sections) {
     return key;
 }
 
+// A keyword the trigram tables cannot find.
+bool short_keyword(const std::string& keyword) { return host::char_count(keyword) < 3; }
+
+std::shared_ptr<const SearchCorpus> corpus(const Variant& connection, DownLoad_Cls& kernel) {
+    return kept<SearchCorpus>(kernel, "SearchCorpus", [&] { return SearchCorpus::read(connection, kernel); });
+}
+
 }  // namespace
 
 std::shared_ptr<const SearchMatches> search_matches(const Variant& connection, DownLoad_Cls& kernel,
@@ -88,6 +103,13 @@ std::shared_ptr<const SearchMatches> search_matches(const Variant& connection, D
                                                     const std::string& keyword) {
     return kept<SearchMatches>(kernel, "Search_" + sections_key(sections) + keyword, [&] {
         SearchMatches matches;
+        if (short_keyword(keyword)) {
+            auto hits = corpus(connection, kernel)->find(sections, keyword);
+            matches.total = static_cast<long>(hits.size());
+            if (hits.size() > static_cast<std::size_t>(kKeptHits)) hits.resize(kKeptHits);
+            matches.first = std::move(hits);
+            return matches;
+        }
         const MatchStatement m = matches_statement(connection, kernel, sections, keyword);
         auto count = open_keyset(connection, kernel, "select count(*) from " + m.sql, m.params);
         matches.total = count->eof() ? 0 : static_cast<long>(count->field(Variant(0)).to_double());
@@ -104,7 +126,11 @@ std::vector<SearchHit> search_hits(const Variant& connection, DownLoad_Cls& kern
         const long from = std::min(skip, kept), to = std::min(skip + count, kept);
         return {matches.first.begin() + from, matches.first.begin() + to};
     }
-    return ordered_hits(connection, kernel, sections, keyword, skip, count);
+    if (!short_keyword(keyword)) return ordered_hits(connection, kernel, sections, keyword, skip, count);
+    const auto all = corpus(connection, kernel)->find(sections, keyword);
+    const auto from = std::min<std::size_t>(static_cast<std::size_t>(skip), all.size());
+    return {all.begin() + from,
+            all.begin() + std::min<std::size_t>(from + static_cast<std::size_t>(count), all.size())};
 }
 
 std::vector<SearchRecord> search_records(const Variant& connection, DownLoad_Cls& kernel,

@@ -3,8 +3,8 @@
 // software by name, version and description, articles by title and text.
 // Records whose title holds the keyword come first, then those whose text
 // does, newest first within each. A keyword of three characters or more is
-// looked up in the sections' full-text trigram tables; a shorter one reads
-// the record tables.
+// looked up in the sections' trigram indexes; a shorter one in the titles
+// and the start of the texts kept in memory (see search_corpus.h).
 #include <memory>
 #include <span>
 #include <string>
@@ -30,7 +30,7 @@ struct SearchMatches {
 
 // Hits kept for a keyword: the first pages of results; later pages are read
 // again each time they are asked for.
-inline constexpr long kKeptHits = 200;
+inline constexpr long kKeptHits = 60;
 
 // The matches of `keyword` (already cleaned, not empty) in `sections`, kept
 // for the content version of the request.

@@ -164,6 +164,19 @@ TEST_P(CachedSite, ASkinCookieVisitorAndAPlainVisitorGetTheirOwnPages) {
     EXPECT_TRUE(shows(fetch(port, kPage, "Cookie: unrelated=1\r\n"), "First name"));
 }
 
+// A search page is kept like the other lists, one per keyword, section and page.
+TEST_P(CachedSite, SearchPagesAreKeptPerKeywordSectionAndPage) {
+    start();
+    fetch(port, "/showerr.asp");
+    const std::string search = "/search.asp?keyword=First&type=soft";
+    ASSERT_TRUE(shows(fetch(port, search), "First name"));
+    rename_record("Second name");
+    EXPECT_TRUE(shows(fetch(port, search), "First name"));
+    // Another address is built afresh: its rows are read now (the matches of
+    // the keyword stay what they were until the content version moves on).
+    EXPECT_TRUE(shows(fetch(port, search + "&page=1"), "Second name"));
+}
+
 TEST_P(CachedSite, BackEndAndCountingPagesAreNeverKept) {
     start();
     log_in();

@@ -1,0 +1,94 @@
+#include "publish/search_corpus.h"
+
+#include <algorithm>
+
+#include "host/text.h"
+#include "publish/record_reader.h"
+
+namespace orvane::publish {
+
+namespace {
+
+// The text without its tags and line breaks, its first `n` characters.
+std::string plain_start(std::string_view stored, std::size_t n) {
+    std::string out;
+    bool in_tag = false;
+    for (char c : stored) {
+        if (c == '<')
+            in_tag = true;
+        else if (c == '>')
+            in_tag = false;
+        else if (!in_tag)
+            out += c == '\n' || c == '\r' ? ' ' : c;
+        if (out.size() >= n * 4) break;  // enough bytes for n characters
+    }
+    return host::left_chars(out, n);
+}
+
+struct Read {
+    const Section* section;
+    long id;
+    std::string time, title, text;
+};
+
+}  // namespace
+
+SearchCorpus SearchCorpus::read(const host::Variant& connection, DownLoad_Cls& kernel) {
+    std::vector<Read> rows;
+    for (const Section* s : {&kSoftware, &kArticles}) {
+        const std::string version = s->record_version;
+        auto rs =
+            open_keyset(connection, kernel,
+                        std::string("select ") + s->record_id + " as id, " + s->record_time + " as t, " +
+                            s->record_title + " as title, " + (version.empty() ? "''" : version) + " as version, " +
+                            s->search.text + " as body from " + s->records + " where isLock = 0");
+        for (; !rs->eof(); rs->MoveNext())
+            rows.push_back({s, long_field(*rs, "id"), text_field(*rs, "t"),
+                            text_field(*rs, "title") + text_field(*rs, "version"),
+                            plain_start(text_field(*rs, "body"), kTextKept)});
+    }
+    // Newest first; the order the results show within title and text matches.
+    const auto rank = [](const Read& r) { return r.section == &kSoftware ? 0 : 1; };
+    std::sort(rows.begin(), rows.end(), [&](const Read& a, const Read& b) {
+        if (a.time != b.time) return a.time > b.time;
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
+        return a.id > b.id;
+    });
+    SearchCorpus corpus;
+    corpus.entries_.reserve(rows.size());
+    for (const auto& r : rows) {
+        corpus.entries_.push_back({r.section, r.id});
+        corpus.title_starts_.push_back(static_cast<std::uint32_t>(corpus.titles_.size()));
+        corpus.titles_ += host::lower(r.title) + "\n";
+        corpus.text_starts_.push_back(static_cast<std::uint32_t>(corpus.texts_.size()));
+        corpus.texts_ += host::lower(r.text) + "\n";
+    }
+    return corpus;
+}
+
+std::size_t SearchCorpus::entry_at(const std::vector<std::uint32_t>& starts, std::size_t place) {
+    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), place) - starts.begin()) - 1;
+}
+
+std::vector<SearchHit> SearchCorpus::find(std::span<const Section* const> sections, const std::string& keyword) const {
+    const std::string needle = host::lower(keyword);
+    std::vector<char> in_title(entries_.size(), 0), in_text(entries_.size(), 0);
+    const auto mark = [&](const std::string& joined, const std::vector<std::uint32_t>& starts,
+                          std::vector<char>& marks) {
+        if (needle.empty() || starts.empty()) return;
+        for (auto at = joined.find(needle); at != std::string::npos; at = joined.find(needle, at + 1))
+            marks[entry_at(starts, at)] = 1;
+    };
+    mark(titles_, title_starts_, in_title);
+    mark(texts_, text_starts_, in_text);
+    std::vector<SearchHit> title_hits, text_hits;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (!in_title[i] && !in_text[i]) continue;
+        if (std::find(sections.begin(), sections.end(), entries_[i].section) == sections.end()) continue;
+        (in_title[i] ? title_hits : text_hits).push_back({entries_[i].section, entries_[i].id, in_title[i] != 0});
+    }
+    title_hits.insert(title_hits.end(), text_hits.begin(), text_hits.end());
+    return title_hits;
+}
+
+}  // namespace orvane::publish
