@@ -37,4 +37,17 @@ CREATE TRIGGER IF NOT EXISTS Search_Article_update AFTER UPDATE OF ID, title, co
     INSERT INTO Search_Article (rowid, title, content) VALUES (new.ID, new.title, new.content);
 END;
 
+-- The default skin of a site made before the search: its head gets the
+-- search box and its style sheet the search's rules. A skin whose head was
+-- changed keeps it as it is.
+UPDATE OV_Template SET Main_Style = replace(Main_Style,
+    '<small>{$WebUrl}</small></a><div>{$Adcolumn(1)}</div></div>',
+    '<small>{$WebUrl}</small></a><form class="top-search" action="{$SetupDir}search.asp" method="get"><input type="text" name="keyword" maxlength="100" placeholder="软件名称、文章标题"><input type="submit" value="搜索"></form><div>{$Adcolumn(1)}</div></div>')
+    WHERE Main_Style NOT LIKE '%top-search%';
+UPDATE OV_Template SET Style_CSS = replace(Style_CSS, '.topmenu a{margin-right:6px}', '.topmenu a{margin-right:6px}
+.top-search input{font-size:12px;padding:3px 6px;border:0;vertical-align:middle}.top-search input[type=text]{width:180px}
+.search-form{margin-bottom:10px}.search-row{padding:8px 0;border-bottom:1px dashed #e3e3e3}.search-title{font-size:14px}
+.search-text{color:#444;margin:3px 0}.search-text em{font-style:normal;color:#c0392b}.search-meta{color:#999}')
+    WHERE Main_Style LIKE '%top-search%' AND Style_CSS NOT LIKE '%.top-search%';
+
 INSERT INTO OV_SchemaVersion (version) VALUES (7);

@@ -20,7 +20,9 @@ std::shared_ptr<const void> ContentCache::find_locked(const std::string& name, s
                                                       Clock::duration max_age) const {
     const auto it = items_.find(name);
     if (it == items_.end() || it->second.version != version) return nullptr;
-    if (max_age != kForever && Clock::now() - it->second.made >= max_age) return nullptr;
+    const auto now = Clock::now();
+    if (max_age != kForever && now - it->second.made >= max_age) return nullptr;
+    it->second.used = now;
     return it->second.value;
 }
 
@@ -29,7 +31,8 @@ void ContentCache::keep_locked(const std::string& name, std::uint64_t version, s
     Item& item = items_[name];
     // A request that began before a change must not put back what the change replaced.
     if (item.value && item.version > version) return;
-    item = {version, Clock::now(), std::move(value)};
+    const auto now = Clock::now();
+    item = {version, now, std::move(value), now};
 }
 
 std::shared_ptr<const void> ContentCache::get(const std::string& name, std::uint64_t version,
@@ -81,13 +84,13 @@ std::size_t ContentCache::size() const {
 void ContentCache::make_room(std::uint64_t version) {
     std::erase_if(items_, [&](const auto& entry) { return entry.second.version < version; });
     if (items_.size() < most_items_) return;
-    std::vector<Clock::time_point> made;
-    made.reserve(items_.size());
-    for (const auto& [name, item] : items_) made.push_back(item.made);
-    const auto middle = made.begin() + static_cast<std::ptrdiff_t>(made.size() / 2);
-    std::nth_element(made.begin(), middle, made.end());
+    std::vector<Clock::time_point> used;
+    used.reserve(items_.size());
+    for (const auto& [name, item] : items_) used.push_back(item.used);
+    const auto middle = used.begin() + static_cast<std::ptrdiff_t>(used.size() / 2);
+    std::nth_element(used.begin(), middle, used.end());
     const Clock::time_point cut = *middle;
-    std::erase_if(items_, [&](const auto& entry) { return entry.second.made <= cut; });
+    std::erase_if(items_, [&](const auto& entry) { return entry.second.used <= cut; });
 }
 
 }  // namespace orvane::publish

@@ -49,9 +49,11 @@ private:
         std::uint64_t version;
         Clock::time_point made;
         std::shared_ptr<const void> value;
+        mutable Clock::time_point used;  // last found (or made)
     };
     // Makes room for one more item: drops those of older versions, then the
-    // older half by age.
+    // half that was used longest ago (what many requests share, such as the
+    // search's records kept in memory, stays).
     void make_room(std::uint64_t version);
 
     std::shared_ptr<const void> find_locked(const std::string& name, std::uint64_t version,

@@ -66,21 +66,24 @@ MatchStatement matches_statement(const Variant& connection, DownLoad_Cls& kernel
     return m;
 }
 
-std::vector<SearchHit> ordered_hits(const Variant& connection, DownLoad_Cls& kernel,
-                                    std::span<const Section* const> sections, const std::string& keyword, long skip,
-                                    long count) {
+// The hits `skip` .. `skip + count` in order, and how many there are in all
+// (one statement: the engine finds the matches once).
+SearchMatches ordered_hits(const Variant& connection, DownLoad_Cls& kernel, std::span<const Section* const> sections,
+                           const std::string& keyword, long skip, long count) {
     const MatchStatement m = matches_statement(connection, kernel, sections, keyword);
     auto rs = open_keyset(connection, kernel,
-                          "select k, id, intitle from " + m.sql + " order by intitle desc, t desc, k, id desc limit " +
-                              std::to_string(count) + " offset " + std::to_string(skip),
+                          "select k, id, intitle, count(*) over () as n from " + m.sql +
+                              " order by intitle desc, t desc, k, id desc limit " + std::to_string(count) + " offset " +
+                              std::to_string(skip),
                           m.params);
-    std::vector<SearchHit> hits;
+    SearchMatches found;
     for (; !rs->eof(); rs->MoveNext()) {
+        found.total = long_field(*rs, "n");
         const auto place = static_cast<std::size_t>(long_field(*rs, "k"));
         if (place < sections.size())
-            hits.push_back({sections[place], long_field(*rs, "id"), long_field(*rs, "intitle") == 1});
+            found.first.push_back({sections[place], long_field(*rs, "id"), long_field(*rs, "intitle") == 1});
     }
-    return hits;
+    return found;
 }
 
 std::string sections_key(std::span<const Section* const> sections) {
@@ -110,11 +113,7 @@ std::shared_ptr<const SearchMatches> search_matches(const Variant& connection, D
             matches.first = std::move(hits);
             return matches;
         }
-        const MatchStatement m = matches_statement(connection, kernel, sections, keyword);
-        auto count = open_keyset(connection, kernel, "select count(*) from " + m.sql, m.params);
-        matches.total = count->eof() ? 0 : static_cast<long>(count->field(Variant(0)).to_double());
-        if (matches.total > 0) matches.first = ordered_hits(connection, kernel, sections, keyword, 0, kKeptHits);
-        return matches;
+        return ordered_hits(connection, kernel, sections, keyword, 0, kKeptHits);
     });
 }
 
@@ -126,7 +125,7 @@ std::vector<SearchHit> search_hits(const Variant& connection, DownLoad_Cls& kern
         const long from = std::min(skip, kept), to = std::min(skip + count, kept);
         return {matches.first.begin() + from, matches.first.begin() + to};
     }
-    if (!short_keyword(keyword)) return ordered_hits(connection, kernel, sections, keyword, skip, count);
+    if (!short_keyword(keyword)) return ordered_hits(connection, kernel, sections, keyword, skip, count).first;
     const auto all = corpus(connection, kernel)->find(sections, keyword);
     const auto from = std::min<std::size_t>(static_cast<std::size_t>(skip), all.size());
     return {all.begin() + from,

@@ -87,12 +87,20 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
     c->Execute("drop table OV_VoteLog");  // and before the poll's vote log
     c->Execute("drop index IX_OV_SoftInfo_rootid_list_Hits");  // and the list indexes
     c->Execute("delete from OV_SchemaVersion where version > 1");
+    // Its default skin has no search box yet.
+    c->Execute(
+        "insert into OV_Template (TempName, Style_CSS, Main_Style) values ('默认', 'a{}.topmenu a{margin-right:6px}', "
+        "'|||<small>{$WebUrl}</small></a><div>{$Adcolumn(1)}</div></div>|||')");
     auto session = host::open_session(connection_string, host.www().parent_path().string());
     EXPECT_TRUE(host::install_schema(*session));
     EXPECT_FALSE(host::install_schema(*session));
     auto rs = connect()->Execute("select rowid from Trigram_SoftName where SoftName like '%络工具%'");
     ASSERT_FALSE(rs->eof());
     EXPECT_FALSE(connect()->Execute("select rowid from Search_Soft where SoftName like '%络工具%'")->eof());
+    auto skin = connect()->Execute("select Main_Style, Style_CSS from OV_Template where TempName = '默认'");
+    EXPECT_NE(skin->field(host::Variant(0)).text().find("<form class=\"top-search\" action=\"{$SetupDir}search.asp\""),
+              std::string::npos);
+    EXPECT_NE(skin->field(host::Variant(1)).text().find(".search-text em{"), std::string::npos);
     EXPECT_TRUE(connect()->Execute("select count(*) from OV_VoteLog")->field(host::Variant(0)).text() == "0");
 }
 

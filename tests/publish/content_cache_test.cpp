@@ -39,6 +39,14 @@ TEST(ContentCache, TheNumberOfItemsIsBounded) {
         EXPECT_EQ(cache.find("item" + std::to_string(i), 2, ContentCache::kForever), value);
     }
     EXPECT_EQ(cache.find("old", 1, ContentCache::kForever), nullptr);
+
+    // What requests keep using stays; what was used longest ago goes first.
+    ContentCache used(4);
+    used.keep("shared", 2, value);
+    for (int i = 0; i < 10; ++i) {
+        used.keep("item" + std::to_string(i), 2, value);
+        EXPECT_EQ(used.find("shared", 2, ContentCache::kForever), value) << i;
+    }
 }
 
 // A request that wants an item another is making waits for it; when that
