@@ -87,6 +87,10 @@ for size in $SIZES; do
   fi
   echo "building a demo site: $size software records, $size articles ($ENGINE)"
   $O demo --software "$size" --articles "$size" --site "$site" "${DB[@]}" >/dev/null 2>&1
+  # Dynamic mode: a first start in static mode would write the whole site
+  # while the runs go on.
+  $O call OrvaneSite.AdminSetting Run --as-admin --path /admin/admin_setting.asp --form "action=save&set5=1" \
+    --site "$site" >/dev/null
   [[ $ENGINE == postgresql ]] && psql -q "$ORVANE_TEST_PG" -c "vacuum analyze" -c "checkpoint"
   texts "$site" >"$WORK/texts"
   addresses "$WORK/texts" 7 >"$WORK/search.paths"
