@@ -92,11 +92,25 @@ std::string sections_key(std::span<const Section* const> sections) {
     return key;
 }
 
-// A keyword the trigram tables cannot find.
-bool short_keyword(const std::string& keyword) { return host::char_count(keyword) < 3; }
+// The memory the host lets the texts take (its setting in MB), else the default.
+std::size_t text_budget(DownLoad_Cls& kernel) {
+    const Variant mb = kernel.Application()(installation_key(kernel.Server()) + "OV_SearchMemory");
+    if (host::trim(mb.text()).empty() || !mb.is_numeric()) return SearchCorpus::kTextBudget;
+    return static_cast<std::size_t>(std::max(mb.to_double(), 0.0) * (1 << 20));
+}
 
 std::shared_ptr<const SearchCorpus> corpus(const Variant& connection, DownLoad_Cls& kernel) {
-    return kept<SearchCorpus>(kernel, "SearchCorpus", [&] { return SearchCorpus::read(connection, kernel); });
+    return kept<SearchCorpus>(kernel, "SearchCorpus",
+                              [&] { return SearchCorpus::read(connection, kernel, text_budget(kernel)); });
+}
+
+// The kept titles and texts when they can answer `keyword`: always for one
+// the trigram indexes cannot find (one or two characters), for a longer one
+// while they hold the whole texts; null when the indexes are to answer.
+std::shared_ptr<const SearchCorpus> corpus_for(const Variant& connection, DownLoad_Cls& kernel,
+                                               const std::string& keyword) {
+    auto kept_texts = corpus(connection, kernel);
+    return host::char_count(keyword) < 3 || kept_texts->whole_texts() ? kept_texts : nullptr;
 }
 
 }  // namespace
@@ -106,8 +120,8 @@ std::shared_ptr<const SearchMatches> search_matches(const Variant& connection, D
                                                     const std::string& keyword) {
     return kept<SearchMatches>(kernel, "Search_" + sections_key(sections) + keyword, [&] {
         SearchMatches matches;
-        if (short_keyword(keyword)) {
-            auto hits = corpus(connection, kernel)->find(sections, keyword);
+        if (const auto kept_texts = corpus_for(connection, kernel, keyword)) {
+            auto hits = kept_texts->find(sections, keyword);
             matches.total = static_cast<long>(hits.size());
             if (hits.size() > static_cast<std::size_t>(kKeptHits)) hits.resize(kKeptHits);
             matches.first = std::move(hits);
@@ -125,8 +139,9 @@ std::vector<SearchHit> search_hits(const Variant& connection, DownLoad_Cls& kern
         const long from = std::min(skip, kept), to = std::min(skip + count, kept);
         return {matches.first.begin() + from, matches.first.begin() + to};
     }
-    if (!short_keyword(keyword)) return ordered_hits(connection, kernel, sections, keyword, skip, count).first;
-    const auto all = corpus(connection, kernel)->find(sections, keyword);
+    const auto kept_texts = corpus_for(connection, kernel, keyword);
+    if (!kept_texts) return ordered_hits(connection, kernel, sections, keyword, skip, count).first;
+    const auto all = kept_texts->find(sections, keyword);
     const auto from = std::min<std::size_t>(static_cast<std::size_t>(skip), all.size());
     return {all.begin() + from,
             all.begin() + std::min<std::size_t>(from + static_cast<std::size_t>(count), all.size())};

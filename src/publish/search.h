@@ -2,9 +2,10 @@
 // The visitors' search over the published records of one section or both:
 // software by name, version and description, articles by title and text.
 // Records whose title holds the keyword come first, then those whose text
-// does, newest first within each. A keyword of three characters or more is
-// looked up in the sections' trigram indexes; a shorter one in the titles
-// and the start of the texts kept in memory (see search_corpus.h).
+// does, newest first within each. The titles and texts are kept in memory
+// and searched there (see search_corpus.h); on a site whose texts do not fit,
+// a keyword of three characters or more is looked up in the sections'
+// trigram indexes instead.
 #include <memory>
 #include <span>
 #include <string>

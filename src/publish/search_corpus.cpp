@@ -1,6 +1,7 @@
 #include "publish/search_corpus.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/text.h"
 #include "publish/record_reader.h"
@@ -9,9 +10,10 @@ namespace orvane::publish {
 
 namespace {
 
-// The text without its tags and line breaks, its first `n` characters.
-std::string plain_start(std::string_view stored, std::size_t n) {
+// The text without its tags, line breaks as spaces.
+std::string plain(std::string_view stored) {
     std::string out;
+    out.reserve(stored.size());
     bool in_tag = false;
     for (char c : stored) {
         if (c == '<')
@@ -20,9 +22,8 @@ std::string plain_start(std::string_view stored, std::size_t n) {
             in_tag = false;
         else if (!in_tag)
             out += c == '\n' || c == '\r' ? ' ' : c;
-        if (out.size() >= n * 4) break;  // enough bytes for n characters
     }
-    return host::left_chars(out, n);
+    return out;
 }
 
 struct Read {
@@ -33,8 +34,20 @@ struct Read {
 
 }  // namespace
 
-SearchCorpus SearchCorpus::read(const host::Variant& connection, DownLoad_Cls& kernel) {
+SearchCorpus SearchCorpus::read(const host::Variant& connection, DownLoad_Cls& kernel, std::size_t text_budget) {
     std::vector<Read> rows;
+    bool whole = true;
+    std::size_t text_bytes = 0;
+    // Past the budget every text keeps its start only, those read so far too.
+    const auto keep = [&](std::string text) {
+        if (whole && text_bytes + text.size() > text_budget) {
+            whole = false;
+            for (auto& r : rows) r.text = host::left_chars(r.text, kTextStart);
+        }
+        if (!whole) text = host::left_chars(text, kTextStart);
+        text_bytes += text.size();
+        return text;
+    };
     for (const Section* s : {&kSoftware, &kArticles}) {
         const std::string version = s->record_version;
         auto rs =
@@ -45,7 +58,7 @@ SearchCorpus SearchCorpus::read(const host::Variant& connection, DownLoad_Cls& k
         for (; !rs->eof(); rs->MoveNext())
             rows.push_back({s, long_field(*rs, "id"), text_field(*rs, "t"),
                             text_field(*rs, "title") + text_field(*rs, "version"),
-                            plain_start(text_field(*rs, "body"), kTextKept)});
+                            keep(plain(text_field(*rs, "body")))});
     }
     // Newest first; the order the results show within title and text matches.
     const auto rank = [](const Read& r) { return r.section == &kSoftware ? 0 : 1; };
@@ -55,6 +68,7 @@ SearchCorpus SearchCorpus::read(const host::Variant& connection, DownLoad_Cls& k
         return a.id > b.id;
     });
     SearchCorpus corpus;
+    corpus.whole_texts_ = whole;
     corpus.entries_.reserve(rows.size());
     for (const auto& r : rows) {
         corpus.entries_.push_back({r.section, r.id});
@@ -76,8 +90,19 @@ std::vector<SearchHit> SearchCorpus::find(std::span<const Section* const> sectio
     const auto mark = [&](const std::string& joined, const std::vector<std::uint32_t>& starts,
                           std::vector<char>& marks) {
         if (needle.empty() || starts.empty()) return;
-        for (auto at = joined.find(needle); at != std::string::npos; at = joined.find(needle, at + 1))
-            marks[entry_at(starts, at)] = 1;
+        // memmem, not find: find stops at every byte like the keyword's first,
+        // and most Chinese characters begin with the same few bytes.
+        const char* const begin = joined.data();
+        const char* const end = begin + joined.size();
+        for (const char* at = begin; at < end;) {
+            const void* found = memmem(at, static_cast<std::size_t>(end - at), needle.data(), needle.size());
+            if (!found) break;
+            const auto place = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
+            const std::size_t entry = entry_at(starts, place);
+            marks[entry] = 1;
+            // On to the next entry: one mark each is enough.
+            at = begin + (entry + 1 < starts.size() ? starts[entry + 1] : joined.size());
+        }
     };
     mark(titles_, title_starts_, in_title);
     mark(texts_, text_starts_, in_text);

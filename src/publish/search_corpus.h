@@ -1,9 +1,11 @@
 #pragma once
-// What a keyword of one or two characters is looked for in: the trigram
-// tables cannot find it, and reading every record for each such keyword is
-// slow on a large site. So the titles and the start of the texts of every
-// published record are kept in memory, newest first, in two long strings,
-// and such a keyword is found there. Kept while the content stays as it was.
+// The titles and texts (without their tags) of every published record, kept
+// in memory newest first in two long strings, where a keyword is found with
+// one pass over each. A keyword of one or two characters, which the trigram
+// indexes cannot find, is always looked for here. While the texts fit the
+// memory budget they are kept whole and every keyword is looked for here;
+// beyond it each text keeps only its start and longer keywords go to the
+// indexes. Kept while the content stays as it was.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,11 +19,17 @@ namespace orvane::publish {
 
 class SearchCorpus {
 public:
-    // Characters of a record's text (without its tags) that are kept.
-    static constexpr std::size_t kTextKept = 200;
+    // Bytes the texts may take before they are cut to their start.
+    static constexpr std::size_t kTextBudget = 48u << 20;
+    // Characters of a text kept when they do not fit.
+    static constexpr std::size_t kTextStart = 200;
 
     // The published records of both sections.
-    static SearchCorpus read(const host::Variant& connection, DownLoad_Cls& kernel);
+    static SearchCorpus read(const host::Variant& connection, DownLoad_Cls& kernel,
+                             std::size_t text_budget = kTextBudget);
+
+    // Whether every text is kept whole (else only their starts).
+    bool whole_texts() const { return whole_texts_; }
 
     // The records of `sections` whose title or kept text holds `keyword`
     // (without regard to ASCII case): title matches first, then the others,
@@ -39,6 +47,7 @@ private:
     std::vector<Entry> entries_;  // newest first
     std::string titles_, texts_;  // lower-cased, each entry's followed by "\n"
     std::vector<std::uint32_t> title_starts_, text_starts_;
+    bool whole_texts_ = true;
 };
 
 }  // namespace orvane::publish

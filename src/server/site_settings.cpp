@@ -41,6 +41,8 @@ void set_value(SiteSettings& s, const std::string& name, const std::string& valu
     else if (name == "page_cache_ttl") s.page_cache_ttl = number(s.page_cache_ttl);
     else if (name == "auto_publish") s.auto_publish = number(s.auto_publish);
     else if (name == "auto_publish_delay") s.auto_publish_delay = number(s.auto_publish_delay);
+    else if (name == "search_memory_mb")
+        s.search_memory_mb = size(s.search_memory_mb);
     else if (name == "private_folders")
         s.private_folders = value;
 }
@@ -98,6 +100,9 @@ void SiteSettings::save(const SiteLayout& layout) const {
         << "# this many seconds after the last change\n"
         << "auto_publish = " << auto_publish << "\n"
         << "auto_publish_delay = " << auto_publish_delay << "\n"
+        << "# Memory in MB the search may keep the texts in (beyond it, keywords of three characters\n"
+        << "# or more are looked up in the database's indexes)\n"
+        << "search_memory_mb = " << search_memory_mb << "\n"
         << "# Folders below www (comma-separated, e.g. skin/export, backup) whose files are never served;\n"
         << "# database files (.db, .sqlite, ...) never are, wherever they lie\n"
         << "private_folders = " << private_folders << "\n";
@@ -136,6 +141,7 @@ void apply_settings(const SiteLayout& layout, const SiteSettings& settings, host
     application.set(key + "OV_Soft_Secret", host::Variant(site_secret(layout)));
     application.set(key + "OV_LoginCode", host::Variant(settings.login_code));
     application.set(key + "OV_RemoteAllow", host::Variant(settings.remote_allow));
+    application.set(key + "OV_SearchMemory", host::Variant(static_cast<double>(settings.search_memory_mb)));
 }
 
 }  // namespace server

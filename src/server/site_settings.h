@@ -43,6 +43,9 @@ struct SiteSettings {
     // stale by itself (1), this many seconds after the last change.
     int auto_publish = 1;
     int auto_publish_delay = 3;
+    // The memory (MB) the visitors' search may keep the site's texts in;
+    // beyond it, longer keywords are looked up in the database's indexes.
+    std::size_t search_memory_mb = 48;
     // Folders below www (comma-separated, relative to it) whose files are
     // never served, though pages may read them.
     std::string private_folders;

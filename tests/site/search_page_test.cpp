@@ -31,9 +31,14 @@ protected:
             std::to_string(id) + ", '" + title + "', 7, '" + content + "', 12, '" + time + "', " +
             std::to_string(locked) + ")");
     }
+    // With the site's texts kept in memory, or (`by_index`) with a memory too
+    // small for them, where keywords of three characters or more go to the
+    // database's indexes.
     std::string search(const std::string& query) {
+        host.host().application().set(cache_name() + "OV_SearchMemory", by_index ? host::Variant(0) : host::Variant());
         return run_page("OrvaneSite.Search", RequestBuilder("/search.asp").query(query));
     }
+    bool by_index = false;
     static std::string q(const std::string& keyword) { return host::url_encode(keyword); }
     // The places of `pieces` in `out`, which must hold them in this order.
     static bool in_order(const std::string& out, std::initializer_list<std::string> pieces) {
@@ -55,20 +60,23 @@ TEST_P(SearchPage, TitleMatchesFirstThenTextNewestFirstAndNeverTheRecycleBin) {
     article(1, "文本编辑器的用法", "<p>入门</p>", "2024-02-01 10:00:00");
     article(2, "别的文章", "<p>讲到<b>文本编辑器</b>的一段</p>", "2024-08-01 10:00:00");
     article(3, "回收站的文本编辑器文章", "旧", "2024-10-01 10:00:00", 1);
-    // Three characters and more take the index, fewer read the tables: the same results.
-    for (const std::string keyword : {"文本编辑器", "编辑", "辑"}) {
-        SCOPED_TRACE(keyword);
-        const std::string soft = search("keyword=" + q(keyword) + "&type=soft");
-        EXPECT_TRUE(has(soft, "共找到 <b>3</b> 个")) << soft;
-        EXPECT_TRUE(in_order(soft, {"新的文本编辑器", "老的文本编辑器", "看图软件"})) << soft;
-        EXPECT_FALSE(has(soft, "回收站")) << soft;
-        const std::string both = search("keyword=" + q(keyword));
-        EXPECT_TRUE(has(both, "共找到 <b>5</b> 个")) << both;
-        // Titles of both sections first, newest first; then the texts.
-        EXPECT_TRUE(in_order(both, {"新的文本编辑器", "文本编辑器的用法", "老的文本编辑器", "别的文章", "看图软件"}))
-            << both;
-        EXPECT_FALSE(has(both, "回收站")) << both;
-    }
+    // Whichever way a keyword is looked up, the same results.
+    for (const bool index : {false, true})
+        for (const std::string& keyword : {std::string("文本编辑器"), std::string("编辑"), std::string("辑")}) {
+            by_index = index;
+            SCOPED_TRACE(keyword + (index ? " by index" : " in memory"));
+            const std::string soft = search("keyword=" + q(keyword) + "&type=soft");
+            EXPECT_TRUE(has(soft, "共找到 <b>3</b> 个")) << soft;
+            EXPECT_TRUE(in_order(soft, {"新的文本编辑器", "老的文本编辑器", "看图软件"})) << soft;
+            EXPECT_FALSE(has(soft, "回收站")) << soft;
+            const std::string both = search("keyword=" + q(keyword));
+            EXPECT_TRUE(has(both, "共找到 <b>5</b> 个")) << both;
+            // Titles of both sections first, newest first; then the texts.
+            EXPECT_TRUE(
+                in_order(both, {"新的文本编辑器", "文本编辑器的用法", "老的文本编辑器", "别的文章", "看图软件"}))
+                << both;
+            EXPECT_FALSE(has(both, "回收站")) << both;
+        }
 }
 
 TEST_P(SearchPage, RowsShowLinksCategoryDateMeasureAndTheMarkedText) {
@@ -130,7 +138,7 @@ TEST_P(SearchPage, NothingFoundOffersTheOtherSectionAndAnEmptyKeywordTheForm) {
 
 TEST_P(SearchPage, HostileKeywordsAreOnlyText) {
     software(1, "it''s 100% <b>fun</b>_now", "text", "2024-01-01 10:00:00");
-    for (const std::string keyword :
+    for (const std::string& keyword :
          {std::string("'"), std::string("\"><script>alert(1)</script>"), std::string("%"), std::string("_"),
           std::string("' or '1'='1"), std::string("fun</b>"), std::string(5000, 'a'), std::string("\\")}) {
         const std::string out = search("keyword=" + q(keyword));
@@ -143,7 +151,19 @@ TEST_P(SearchPage, HostileKeywordsAreOnlyText) {
     EXPECT_FALSE(has(out, "<b>fun</b>_now</a>")) << out;
 }
 
+// Where the texts do not fit in memory, a short keyword is looked for in
+// their start only; a longer one in the whole text, by the index.
+TEST_P(SearchPage, ShortKeywordsLookAtTheStartOfTextsThatDoNotFit) {
+    software(1, "工具", "<p>" + std::string(300, 'x') + "末尾的话</p>", "2024-01-01 10:00:00");
+    by_index = true;
+    EXPECT_TRUE(has(search("keyword=" + q("末尾")), "没有找到"));
+    EXPECT_TRUE(has(search("keyword=" + q("末尾的话")), "共找到 <b>1</b> 个"));
+    by_index = false;
+    EXPECT_TRUE(has(search("keyword=" + q("末尾")), "共找到 <b>1</b> 个"));
+}
+
 TEST_P(SearchPage, TheIndexFollowsEveryChangeOfTheRecords) {
+    by_index = true;
     software(1, "录音大师", "录制声音", "2024-01-01 10:00:00");
     const auto count = [&](const std::string& keyword) {
         const std::string out = search("keyword=" + q(keyword) + "&type=soft");
