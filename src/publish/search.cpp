@@ -119,14 +119,8 @@ std::shared_ptr<const SearchMatches> search_matches(const Variant& connection, D
                                                     std::span<const Section* const> sections,
                                                     const std::string& keyword) {
     return kept<SearchMatches>(kernel, "Search_" + sections_key(sections) + keyword, [&] {
-        SearchMatches matches;
-        if (const auto kept_texts = corpus_for(connection, kernel, keyword)) {
-            auto hits = kept_texts->find(sections, keyword);
-            matches.total = static_cast<long>(hits.size());
-            if (hits.size() > static_cast<std::size_t>(kKeptHits)) hits.resize(kKeptHits);
-            matches.first = std::move(hits);
-            return matches;
-        }
+        if (const auto kept_texts = corpus_for(connection, kernel, keyword))
+            return kept_texts->find(sections, keyword, 0, kKeptHits);
         return ordered_hits(connection, kernel, sections, keyword, 0, kKeptHits);
     });
 }
@@ -141,10 +135,7 @@ std::vector<SearchHit> search_hits(const Variant& connection, DownLoad_Cls& kern
     }
     const auto kept_texts = corpus_for(connection, kernel, keyword);
     if (!kept_texts) return ordered_hits(connection, kernel, sections, keyword, skip, count).first;
-    const auto all = kept_texts->find(sections, keyword);
-    const auto from = std::min<std::size_t>(static_cast<std::size_t>(skip), all.size());
-    return {all.begin() + from,
-            all.begin() + std::min<std::size_t>(from + static_cast<std::size_t>(count), all.size())};
+    return kept_texts->find(sections, keyword, skip, count).first;
 }
 
 std::vector<SearchRecord> search_records(const Variant& connection, DownLoad_Cls& kernel,

@@ -84,7 +84,8 @@ std::size_t SearchCorpus::entry_at(const std::vector<std::uint32_t>& starts, std
     return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), place) - starts.begin()) - 1;
 }
 
-std::vector<SearchHit> SearchCorpus::find(std::span<const Section* const> sections, const std::string& keyword) const {
+SearchMatches SearchCorpus::find(std::span<const Section* const> sections, const std::string& keyword, long skip,
+                                 long count) const {
     const std::string needle = host::lower(keyword);
     std::vector<char> in_title(entries_.size(), 0), in_text(entries_.size(), 0);
     const auto mark = [&](const std::string& joined, const std::vector<std::uint32_t>& starts,
@@ -106,14 +107,17 @@ std::vector<SearchHit> SearchCorpus::find(std::span<const Section* const> sectio
     };
     mark(titles_, title_starts_, in_title);
     mark(texts_, text_starts_, in_text);
-    std::vector<SearchHit> title_hits, text_hits;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (!in_title[i] && !in_text[i]) continue;
-        if (std::find(sections.begin(), sections.end(), entries_[i].section) == sections.end()) continue;
-        (in_title[i] ? title_hits : text_hits).push_back({entries_[i].section, entries_[i].id, in_title[i] != 0});
-    }
-    title_hits.insert(title_hits.end(), text_hits.begin(), text_hits.end());
-    return title_hits;
+    // Title matches, then the others: counted all, kept only in the range.
+    SearchMatches matches;
+    for (const bool titles : {true, false})
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (titles ? !in_title[i] : (in_title[i] || !in_text[i])) continue;
+            if (std::find(sections.begin(), sections.end(), entries_[i].section) == sections.end()) continue;
+            if (matches.total >= skip && matches.total < skip + count)
+                matches.first.push_back({entries_[i].section, entries_[i].id, titles});
+            ++matches.total;
+        }
+    return matches;
 }
 
 }  // namespace orvane::publish

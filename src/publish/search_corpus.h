@@ -31,10 +31,12 @@ public:
     // Whether every text is kept whole (else only their starts).
     bool whole_texts() const { return whole_texts_; }
 
-    // The records of `sections` whose title or kept text holds `keyword`
-    // (without regard to ASCII case): title matches first, then the others,
-    // newest first within each.
-    std::vector<SearchHit> find(std::span<const Section* const> sections, const std::string& keyword) const;
+    // How many records of `sections` have a title or kept text that holds
+    // `keyword` (without regard to ASCII case), and those `skip` ..
+    // `skip + count` of them: title matches first, then the others, newest
+    // first within each.
+    SearchMatches find(std::span<const Section* const> sections, const std::string& keyword, long skip,
+                       long count) const;
 
 private:
     struct Entry {
