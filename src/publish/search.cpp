@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <map>
 
+#include "host/connection.h"
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "publish/content_cache.h"
 #include "publish/record_reader.h"
 #include "publish/search_corpus.h"
-#include "host/connection.h"
 
 namespace orvane::publish {
 

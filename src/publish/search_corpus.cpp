@@ -73,7 +73,8 @@ SearchCorpus SearchCorpus::read(const host::Variant& connection, DownLoad_Cls& k
     for (const auto& r : rows) {
         corpus.entries_.push_back({r.section, r.id});
         corpus.title_starts_.push_back(static_cast<std::uint32_t>(corpus.titles_.size()));
-        corpus.titles_ += host::lower(r.title) + "\n";
+        // A line break of a title would join it to the next one's.
+        corpus.titles_ += host::lower(host::replace_all(r.title, "\n", " ")) + "\n";
         corpus.text_starts_.push_back(static_cast<std::uint32_t>(corpus.texts_.size()));
         corpus.texts_ += host::lower(r.text) + "\n";
     }

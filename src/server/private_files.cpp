@@ -49,7 +49,13 @@ bool is_database_file_name(std::string_view name) {
 
 PrivateFiles::PrivateFiles(const fs::path& root, std::string_view folders) {
     for (const auto& text : host::split(folders, ","))
-        if (auto folder = folder_entry(text)) folders_.push_back(root / *folder);
+        if (auto folder = folder_entry(text)) {
+            const fs::path named = root / *folder;
+            std::error_code ec;
+            fs::path resolved = fs::weakly_canonical(named, ec);
+            if (ec || resolved == named) resolved.clear();
+            folders_.emplace_back(named, resolved);
+        }
 }
 
 bool PrivateFiles::hides(const fs::path& path) const {
@@ -59,13 +65,9 @@ bool PrivateFiles::hides(const fs::path& path) const {
 // A folder counts both as named and as resolved, so a private folder that is
 // itself a link hides what its target holds.
 bool PrivateFiles::below_folder(const fs::path& path) const {
-    for (const auto& folder : folders_) {
-        if (within(path, folder)) return true;
-        std::error_code ec;
-        const fs::path resolved = fs::weakly_canonical(folder, ec);
-        if (!ec && resolved != folder && within(path, resolved)) return true;
-    }
-    return false;
+    return std::any_of(folders_.begin(), folders_.end(), [&](const auto& folder) {
+        return within(path, folder.first) || (!folder.second.empty() && within(path, folder.second));
+    });
 }
 
 }  // namespace server

@@ -5,6 +5,7 @@
 // private_folders. A request for one is answered as for a missing file.
 #include <filesystem>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -26,7 +27,9 @@ public:
 private:
     bool below_folder(const std::filesystem::path& path) const;
 
-    std::vector<std::filesystem::path> folders_;  // below the web root, as named
+    // Below the web root: each as named, and where it resolves to when the
+    // server starts (a link), or empty.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> folders_;
 };
 
 }  // namespace server

@@ -49,8 +49,6 @@ const Scope& scope_of(const std::string& type) {
     return scopes()[0];
 }
 
-std::string section_label(const publish::Section& s) { return &s == &publish::kSoftware ? "软件" : "文章"; }
-
 }  // namespace
 
 class Search : public SitePage<Search> {
@@ -107,7 +105,7 @@ private:
         const bool software = &s == &publish::kSoftware;
         const std::string measure =
             software ? kernel->ReadSoftsize(r.measure) : std::to_string(std::max<long>(r.measure.to_long(), 0)) + " 次";
-        return "<div class=\"search-row\"><div class=\"search-title\">[" + section_label(s) + "] <a href=\"" +
+        return "<div class=\"search-row\"><div class=\"search-title\">[" + std::string(s.noun) + "] <a href=\"" +
                links.record(s, r.category, r.hit.id) + "\">" + escape::text(s.title_kind, r.title) +
                "</a></div><div class=\"search-text\">" +
                publish::search_excerpt(*kernel, r.text, keyword_, kExcerptLength) +
