@@ -51,6 +51,7 @@ inline constexpr Field kFields[] = {
     {"OV_ServerSite", "ServerName", Kind::Encoded},
     {"OV_SoftEssay", "username", Kind::Text},
     {"OV_SoftEssay", "content", Kind::Text},
+    {"OV_SoftEssay", "ip", Kind::Text},
     {"OV_Article", "title", Kind::Encoded},
     {"OV_Article", "ClassName", Kind::Encoded},  // copy of the category name
     {"OV_Article", "content", Kind::Html},
@@ -60,6 +61,7 @@ inline constexpr Field kFields[] = {
     {"OV_Article", "images", Kind::Url},
     {"OV_ArticleEssay", "username", Kind::Text},
     {"OV_ArticleEssay", "content", Kind::Text},
+    {"OV_ArticleEssay", "ip", Kind::Text},
     {"OV_Message", "title", Kind::Encoded},
     {"OV_Message", "content", Kind::Encoded},
     {"OV_Message", "writer", Kind::Text},

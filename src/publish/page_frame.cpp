@@ -229,6 +229,17 @@ std::string AdColumn::fill(std::string page) {
     return fill_names_in_order(page, names, [&](std::size_t i) { return markup(order[i]); });
 }
 
+std::string framed_page(DownLoad_Cls& kernel, host::Server& server, const std::string& body,
+                        const std::string& title_html, const std::string& stats_html) {
+    constexpr int kListColumn = 7;  // the lists' placements
+    std::string page = site_head(kernel) + body + slot([&] { return kernel.mainhtml(4); });
+    page = fill_frame(std::move(page), kernel);
+    page = host::replace_all(page, "{$NowStats}", stats_html);
+    page = host::replace_all(page, "{$Title}", title_html);
+    page = host::replace_all(page, "{$Selected}", "");
+    return AdColumn(kernel, server, kListColumn).fill(std::move(page));
+}
+
 // ---- category scopes -------------------------------------------------------
 
 std::string scope_ids(DownLoad_Cls& kernel, const std::string& table, const std::string& id_column, long id) {

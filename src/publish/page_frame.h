@@ -130,6 +130,13 @@ private:
     std::optional<host::Variant> object_;  // OrvaneAsp.Admin_Adcolumn once made; Empty when it cannot be
 };
 
+// A page of the site's own (the search, the answer to a comment) in the
+// site's frame: the site head, `body`, the site foot, the frame
+// placeholders, the title and breadcrumb given (markup) and the ads of the
+// lists' column.
+std::string framed_page(DownLoad_Cls& kernel, host::Server& server, const std::string& body,
+                        const std::string& title_html, const std::string& stats_html);
+
 // How many pages `count` rows fill at `per_page` (a positive number) a page.
 inline long page_count(long count, long per_page) { return count / per_page + (count % per_page ? 1 : 0); }
 

@@ -69,6 +69,17 @@ struct SearchMarks {
     const char* type;
 };
 
+// Visitors' comments on a section's records: the table, its record column,
+// the form field that names the record (comment.asp), the back-end purview
+// of managing them and the heading of the record page's comment box.
+struct CommentMarks {
+    const char* table;
+    const char* record;
+    const char* field;
+    const char* purview;
+    const char* heading;
+};
+
 struct Section {
     // Records.
     const char* records;          // table
@@ -106,6 +117,7 @@ struct Section {
     const char* noun;
     RelatedRow related;
     SearchMarks search;
+    CommentMarks comments;
     CategoryBoxMarks box;
     RecordRunTexts record_run;
     ListRunTexts list_run;

@@ -41,6 +41,7 @@ constexpr DefaultSetting kDefaultSettings[] = {
     {5, "0"},  // static pages
     {6, "index.html"},
     {7, "0"},
+    {8, "1"},  // visitors' comments wait for approval
     {16, "0"},
     {17, "1"},
     {18, "1"},

@@ -32,6 +32,7 @@ void set_value(SiteSettings& s, const std::string& name, const std::string& valu
     else if (name == "listen") s.listen = value;
     else if (name == "threads") s.threads = number(s.threads);
     else if (name == "login_code") s.login_code = number(s.login_code);
+    else if (name == "comment_code") s.comment_code = number(s.comment_code);
     else if (name == "max_body_kb") s.max_body_kb = size(s.max_body_kb);
     else if (name == "max_form_kb") s.max_form_kb = size(s.max_form_kb);
     else if (name == "max_sessions") s.max_sessions = size(s.max_sessions);
@@ -89,6 +90,8 @@ void SiteSettings::save(const SiteLayout& layout) const {
         << "max_sessions = " << max_sessions << "\n"
         << "# 0 = the login page asks for no check code\n"
         << "login_code = " << login_code << "\n"
+        << "# 0 = the visitors' comment form asks for no check code\n"
+        << "comment_code = " << comment_code << "\n"
         << "# Private addresses or prefixes (comma-separated) pages may fetch remote files from\n"
         << "remote_allow = " << remote_allow << "\n"
         << "# Dynamic pages kept in memory (0 = off), the memory they may take in MB, and the\n"
@@ -140,6 +143,7 @@ void apply_settings(const SiteLayout& layout, const SiteSettings& settings, host
     application.set(key + "OV_TrustedProxies", host::Variant(settings.trusted_proxies));
     application.set(key + "OV_Soft_Secret", host::Variant(site_secret(layout)));
     application.set(key + "OV_LoginCode", host::Variant(settings.login_code));
+    application.set(key + "OV_CommentCode", host::Variant(settings.comment_code));
     application.set(key + "OV_RemoteAllow", host::Variant(settings.remote_allow));
     application.set(key + "OV_SearchMemory", host::Variant(static_cast<double>(settings.search_memory_mb)));
 }

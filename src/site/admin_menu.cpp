@@ -14,9 +14,15 @@ namespace site {
 
 namespace {
 
+struct MenuItem {
+    const PageEntry* page;
+    std::string label;
+    std::string query;  // after the page's address
+};
+
 struct MenuGroup {
     std::string title;
-    std::vector<const PageEntry*> pages;
+    std::vector<MenuItem> items;
 };
 
 // Whether this build has the page: its class, with its entry operation.
@@ -28,15 +34,24 @@ bool page_ready(const host::Registry& registry, const PageEntry& e) {
     return ready;
 }
 
-// Pages this build has, grouped as the page table groups them.
+MenuGroup& group_named(std::vector<MenuGroup>& groups, const std::string& title) {
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const MenuGroup& g) { return g.title == title; });
+    return it == groups.end() ? groups.emplace_back(MenuGroup{title, {}}) : *it;
+}
+
+// Pages this build has, grouped as the page table groups them, each group
+// followed by its further links.
 std::vector<MenuGroup> menu_groups(const host::Registry& registry) {
     std::vector<MenuGroup> groups;
     for (const auto& e : page_table()) {
         if (std::string_view(e.folder) != "admin" || !*e.group || !page_ready(registry, e)) continue;
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const MenuGroup& g) { return g.title == e.group; });
-        if (it == groups.end()) it = groups.insert(groups.end(), MenuGroup{e.group, {}});
-        it->pages.push_back(&e);
+        group_named(groups, e.group).items.push_back({&e, e.label, ""});
     }
+    for (const auto& link : menu_links())
+        for (const auto& e : page_table())
+            if (std::string_view(e.folder) == "admin" && std::string_view(e.name) == link.page &&
+                page_ready(registry, e))
+                group_named(groups, link.group).items.push_back({&e, link.label, link.query});
     return groups;
 }
 
@@ -81,9 +96,10 @@ private:
                           "<tr><th class=menutitle onclick=\"togglemenu('" + id + "')\">" +
                           host::html_encode(group.title) + "</th></tr>\r\n"
                           "<tbody id=\"" + id + "\">\r\n";
-        for (const PageEntry* e : group.pages)
-            out += "<tr><td class=forumRow><a href=\"" + host::html_encode(address(*e)) + "\" target=\"" +
-                   link_target(*e) + "\">" + host::html_encode(e->label) + "</a></td></tr>\r\n";
+        for (const MenuItem& item : group.items)
+            out += "<tr><td class=forumRow><a href=\"" + host::html_encode(address(*item.page) + item.query) +
+                   "\" target=\"" + link_target(*item.page) + "\">" + host::html_encode(item.label) +
+                   "</a></td></tr>\r\n";
         return out + "</tbody></table>\r\n";
     }
 

@@ -23,6 +23,7 @@ struct SettingField {
     const char* label;
     Input input;
     const char* note;  // for Choice: the options, "value:text|value:text"
+    const char* unset = "";  // what an empty stored value means
 };
 
 constexpr SettingField kSettings[] = {
@@ -34,6 +35,7 @@ constexpr SettingField kSettings[] = {
     {5, "页面模式", Input::Choice, "0:生成静态页面|1:动态显示页面"},
     {6, "首页文件名", Input::Text, "如 index.html"},
     {7, "关闭网站", Input::YesNo, "关闭后访客只能看到网站关闭提示"},
+    {8, "评论需要审核", Input::YesNo, "访客发表的评论经管理员审核后才显示", "1"},
     {16, "服务器时差", Input::Number, "小时，服务器时间加上此数为网站时间"},
     {17, "下载首页显示友情链接", Input::YesNo, ""},
     {18, "后台显示运行统计", Input::YesNo, "执行时间、查询次数和缓存数"},
@@ -215,7 +217,8 @@ private:
             "<table width=\"95%\" cellpadding=4 cellspacing=1 border=0 align=center class=tableBorder1>\r\n"
             "<tr><th colspan=2>网站设置</th></tr>\r\n";
         for (const auto& f : kSettings) {
-            const std::string& value = settings[static_cast<std::size_t>(f.index)];
+            const std::string& stored = settings[static_cast<std::size_t>(f.index)];
+            const std::string value = host::trim(stored).empty() ? f.unset : stored;
             out += form_row(f.label, input_html(field_name(f.index), f.input, f.note, value), f.note, f.input);
         }
         for (const auto& c : kColumns) {

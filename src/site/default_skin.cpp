@@ -44,6 +44,9 @@ table.soft-info td{padding:5px;border-bottom:1px dashed #e3e3e3}table.soft-info 
 table.soft-info td.soft-pic:empty{display:none}
 .soft-down{line-height:2.2}.soft-down a{font-weight:bold}.readme{line-height:1.9;word-wrap:break-word}.readme img,.shot img{max-width:100%}
 .shot{text-align:center}.essay{line-height:1.9;color:#444}
+.essay-count{color:#666;margin-bottom:4px}.comment-form{padding:8px 10px;border-top:1px dashed #e3e3e3}
+.comment-form p{margin:0 0 6px}.comment-form textarea{width:100%;box-sizing:border-box;font-size:12px}
+.comment-form img{vertical-align:middle;cursor:pointer}.comment-note{color:#999}
 .rel{padding:3px 0;border-bottom:1px dashed #eee;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}.rel span{color:#999;margin-left:6px}
 .soft-side img,.soft-side object,.soft-side embed{max-width:100%;height:auto}
 /* home page and lists */
@@ -207,7 +210,7 @@ std::string softinfo_page() {
         "<div class=\"box\"><h3>软件简介</h3><div class=\"body readme\">{$SoftReadme}</div></div>\r\n"
         "<div>{$Adcolumn(3)}</div>\r\n"
         "<div class=\"box\"><h3>软件截图</h3><div class=\"body shot\">{$PreviewPic}</div></div>\r\n"
-        "<div class=\"box\"><h3>网友评论</h3><div class=\"body essay\">{$EssayInfo}</div></div>\r\n"
+        "<div class=\"box\"><h3>网友评论</h3><div class=\"body essay\">{$EssayInfo}</div>{$CommentForm}</div>\r\n"
         "</div>\r\n",
         // 3: side column
         "<div class=\"soft-side\">\r\n"
@@ -221,7 +224,7 @@ std::string softinfo_page() {
     set[3] = "<span class=\"tag\">会员软件</span>";
     set[4] = "暂无";
     set[5] = "8";   // comments shown
-    set[6] = "80";  // width of each comment
+    set[6] = "2000";  // width of each comment (a whole comment)
     set[8] = "8";   // related software and articles
     set[9] = "30";  // width of a related title
     set[10] = "<div class=\"rel\">{$SoftName}<span>{$SoftTime}</span></div>";
@@ -343,7 +346,7 @@ std::string article_page() {
         "浏览：{$AllHits} 次</div>\r\n<div>{$Adcolumn(3)}</div>\r\n"
         "<div class=\"readme art-text\">{$Content}</div>\r\n"
         "<div class=\"art-near\">上一篇：{$FormerArticle}<br>下一篇：{$NextArticle}</div>\r\n</div></div>\r\n"
-        "<div class=\"box\"><h3>读者评论</h3><div class=\"body essay\">{$ArticleEssay}</div></div>\r\n</div>\r\n",
+        "<div class=\"box\"><h3>读者评论</h3><div class=\"body essay\">{$ArticleEssay}</div>{$CommentForm}</div>\r\n</div>\r\n",
         // 2: side column
         "<div class=\"soft-side\">\r\n"
         "<div class=\"box\"><h3>热门文章</h3><div class=\"body\">{$HotArticle}</div></div>\r\n"
@@ -377,7 +380,7 @@ std::string article_page() {
     set[6] = "<div class=\"row\"><span class=\"d\">{$InfoTime}</span>{$HotTopic}</div>";
     set[7] = "文章首页";
     set[8] = "8";   // reader comments shown
-    set[9] = "80";  // width of a comment
+    set[9] = "2000";  // width of a comment (a whole comment)
     set[12] = "50";   // latest: rows a page
     set[13] = "100";  // hot: articles in all
     set[14] = "20";   // hot: rows a page

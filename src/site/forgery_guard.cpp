@@ -24,15 +24,6 @@ bool is_view(const PageEntry& page, const host::Request& request) {
     return false;
 }
 
-// Origin when the browser sent one, else Referer; a request naming neither
-// is judged by its token alone.
-bool from_own_pages(const host::Request& request) {
-    const std::string origin = host::trim(request.ServerVariables("HTTP_ORIGIN"));
-    if (!origin.empty()) return orvane::kit::is_own_origin(request, origin);
-    const std::string referrer = host::trim(request.ServerVariables("HTTP_REFERER"));
-    return referrer.empty() || orvane::kit::is_own_origin(request, referrer);
-}
-
 struct RefusalText {
     Refusal refusal;
     const char* message;
@@ -46,6 +37,14 @@ constexpr RefusalText kRefusalTexts[] = {
 };
 
 }  // namespace
+
+// A back-end request naming neither is judged by its token alone.
+bool from_own_pages(const host::Request& request) {
+    const std::string origin = host::trim(request.ServerVariables("HTTP_ORIGIN"));
+    if (!origin.empty()) return orvane::kit::is_own_origin(request, origin);
+    const std::string referrer = host::trim(request.ServerVariables("HTTP_REFERER"));
+    return referrer.empty() || orvane::kit::is_own_origin(request, referrer);
+}
 
 Refusal forgery_refusal(const host::Request& request, const host::Session& session, const PageEntry& page) {
     if (!is_back_end(page) && page.views == nullptr) return Refusal::None;  // a public page

@@ -17,6 +17,11 @@ enum class Refusal { None, NotPosted, NoToken, ForeignOrigin };
 // Why the request may not run `page` (None: it may).
 Refusal forgery_refusal(const host::Request& request, const host::Session& session, const PageEntry& page);
 
+// Whether the request names this site's own pages as where it comes from:
+// Origin when the browser sent one, else Referer; naming neither counts as
+// this site (the public forms, which carry no token, rely on it).
+bool from_own_pages(const host::Request& request);
+
 // Answers a refused request (403): what happened, and that nothing changed.
 void write_refusal(host::Response& response, Refusal refusal);
 

@@ -35,6 +35,7 @@ const std::vector<PageEntry>& page_table() {
         {"", "download.asp", "OrvaneSite.Download", "Run", "", ""},
         {"", "runads.asp", "OrvaneSite.RunAds", "Run", "", ""},
         {"", "vote.asp", "OrvaneSite.Vote", "Run", "", ""},
+        {"", "comment.asp", "OrvaneSite.Comment", "Run", "", ""},
 
         // Back end: frame set, menu and the site's own back-end pages. The
         // last column lists the requests that only show something (see
@@ -60,6 +61,8 @@ const std::vector<PageEntry>& page_table() {
          "|add|edit"},
         {"admin", "admin_class.asp", "OrvaneAsp.Admin_Class", "Init_Class", "文章", "文章分类", false,
          bit(Input::ArticleTree), "|add|edit|orders|move|boardorders"},
+        // In the menu of both sections (see menu_links).
+        {"admin", "admin_comment.asp", "OrvaneAsp.Admin_Comment", "Init_Comment", "", "", false, 0, ""},
 
         // Back end: page generators. Opening those without views generates.
         {"admin", "Create_SoftInfo.asp", "OrvaneAsp.Create_SoftInfo", "Init_CreateSoftInfo", "生成", "生成软件页面",
@@ -101,6 +104,14 @@ const std::vector<PageEntry>& page_table() {
         {"admin", "UpFiles.asp", "OrvaneAsp.UpLoadFile", "Init_UpFiles", "", "", false, 0, ""},
     };
     return table;
+}
+
+const std::vector<MenuLink>& menu_links() {
+    static const std::vector<MenuLink> links = {
+        {"软件", "软件评论", "admin_comment.asp", "?section=soft"},
+        {"文章", "文章评论", "admin_comment.asp", "?section=article"},
+    };
+    return links;
 }
 
 namespace {

@@ -38,6 +38,16 @@ struct PageEntry {
 
 const std::vector<PageEntry>& page_table();
 
+// Back-end menu entries beyond the pages' own: a page listed (again) under
+// a group, with a query that chooses what it shows.
+struct MenuLink {
+    const char* group;
+    const char* label;
+    const char* page;   // a back-end page of page_table()
+    const char* query;  // "?section=soft"
+};
+const std::vector<MenuLink>& menu_links();
+
 // The page for a URL path ("/admin/Admin_Software.asp"), if it is one.
 // `setup_dir` is the installation's URL folder ("/" or "/soft/").
 std::optional<PageEntry> find_page(std::string_view url_path, std::string_view setup_dir = "/");

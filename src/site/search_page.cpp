@@ -25,7 +25,6 @@ namespace kit = orvane::kit;
 
 constexpr long kPerPage = 20;
 constexpr long kExcerptLength = 90;
-constexpr int kAdColumn = 7;  // the lists' placements
 
 // The choices of the form's "type": both sections, or one.
 struct Scope {
@@ -139,13 +138,8 @@ private:
     }
 
     std::string framed(const std::string& body) {
-        std::string page = publish::site_head(*kernel) + body + publish::slot([&] { return kernel->mainhtml(4); });
-        page = publish::fill_frame(std::move(page), *kernel);
         const std::string title = keyword_.empty() ? "站内搜索" : "搜索：" + host::html_encode(keyword_);
-        page = host::replace_all(page, "{$NowStats}", "站内搜索");
-        page = host::replace_all(page, "{$Title}", title);
-        page = host::replace_all(page, "{$Selected}", "");
-        return publish::AdColumn(*kernel, Server(), kAdColumn).fill(std::move(page));
+        return publish::framed_page(*kernel, Server(), body, title, "站内搜索");
     }
 
     std::string keyword_;

@@ -86,5 +86,6 @@ void add_preview_img(host::Registry& registry);
 void add_run_ads(host::Registry& registry);
 void add_message(host::Registry& registry);
 void add_search(host::Registry& registry);
+void add_comment(host::Registry& registry);
 
 }  // namespace site

@@ -2,6 +2,7 @@
 
 #include "admin/content/admin_article.h"
 #include "admin/content/admin_class.h"
+#include "admin/content/admin_comment.h"
 #include "admin/content/admin_server.h"
 #include "admin/content/admin_software.h"
 #include "admin/content/admin_sort.h"
@@ -57,6 +58,7 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Admin_Article", factory<Admin_Article>());
     registry.add("OrvaneAsp.Admin_Server", factory<Admin_Server>());
     registry.add("OrvaneAsp.Admin_Software", factory<Admin_Software>());
+    registry.add("OrvaneAsp.Admin_Comment", factory<Admin_Comment>());
     registry.add("OrvaneAsp.Admin_Adcolumn", factory<Admin_Adcolumn>());
     registry.add("OrvaneAsp.Admin_Vote", factory<Admin_Vote>());
     registry.add("OrvaneAsp.Admin_Message", factory<Admin_Message>());
@@ -81,7 +83,8 @@ void register_library(host::Registry& registry) {
 void register_site(host::Registry& r) {
     for (auto add : {add_show_err, add_cookies, add_get_code, add_login, add_logout, add_admin_frame, add_admin_menu,
                      add_admin_main, add_admin_password, add_admin_setting, add_admin_template, add_download,
-                     add_preview_img, add_run_ads, add_message, add_create_changed, add_vote, add_search})
+                     add_preview_img, add_run_ads, add_message, add_create_changed, add_vote, add_search,
+                     add_comment})
         add(r);
 }
 

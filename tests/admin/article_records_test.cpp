@@ -69,6 +69,7 @@ TEST_P(ArticleRecords, BatchMoveTakesThePagesAlong) {
     sql("insert into OV_Article (ID, title, classid, rootid, ClassName, ArticleType, isLock) values "
         "(7, 'a', 2, 1, '国内', '原创', 0)");
     sql("insert into OV_InfoEssay (infoid, content) values (7, 'c')");
+    sql("insert into OV_ArticleEssay (ArticleID, content) values (7, 'c')");
     fs::create_directories(host.www() / "Article/Catalog2");
     std::ofstream(host.www() / "Article/Catalog2/7.html") << "old";
     post({{"action", ""}, {"selarticleid", "7"}, {"type", "move"}, {"classid", "3,4,x"}});
@@ -77,7 +78,9 @@ TEST_P(ArticleRecords, BatchMoveTakesThePagesAlong) {
 
     EXPECT_TRUE(has(post({{"action", ""}, {"selarticleid", "7"}, {"type", "indate"}}), "更新时间成功"));
     post({{"action", ""}, {"selarticleid", "7"}, {"type", "del"}});
-    EXPECT_EQ(value("select count(*) from OV_Article") + value("select count(*) from OV_InfoEssay"), "00");
+    EXPECT_EQ(value("select count(*) from OV_Article") + value("select count(*) from OV_InfoEssay") +
+                  value("select count(*) from OV_ArticleEssay"),
+              "000");
 
     const std::string list = run(RequestBuilder("/admin/admin_article.asp").query("Action=edit&id=99"));
     EXPECT_TRUE(has(list, "找不到这篇文章"));

@@ -86,11 +86,22 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
     }
     c->Execute("drop table OV_VoteLog");  // and before the poll's vote log
     c->Execute("drop index IX_OV_SoftInfo_rootid_list_Hits");  // and the list indexes
+    // and before comments waited for approval (a comment of then stays shown)
+    for (const char* table : {"OV_SoftEssay", "OV_ArticleEssay"}) {
+        const std::string key = std::string(table) == "OV_SoftEssay" ? "softid" : "ArticleID";
+        c->Execute(std::string("drop index IX_") + table + "_" + key + "_isPass");
+        c->Execute(std::string("drop index IX_") + table + "_postime");
+        c->Execute(std::string("alter table ") + table + " drop column isPass");
+        c->Execute(std::string("alter table ") + table + " drop column ip");
+    }
+    c->Execute("insert into OV_SoftEssay (softid, username, content) values (1, '访客', '好用')");
     c->Execute("delete from OV_SchemaVersion where version > 1");
-    // Its default skin has no search box yet.
+    // Its default skin has no search box and no comment form yet.
     c->Execute(
-        "insert into OV_Template (TempName, Style_CSS, Main_Style) values ('默认', 'a{}.topmenu a{margin-right:6px}', "
-        "'|||<small>{$WebUrl}</small></a><div>{$Adcolumn(1)}</div></div>|||')");
+        "insert into OV_Template (TempName, Style_CSS, Main_Style, temp_softinfo) values ('默认', "
+        "'a{}.topmenu a{margin-right:6px}.shot{text-align:center}.essay{line-height:1.9;color:#444}', "
+        "'|||<small>{$WebUrl}</small></a><div>{$Adcolumn(1)}</div></div>|||', "
+        "'|||<div class=\"body essay\">{$EssayInfo}</div></div>|||')");
     auto session = host::open_session(connection_string, host.www().parent_path().string());
     EXPECT_TRUE(host::install_schema(*session));
     EXPECT_FALSE(host::install_schema(*session));
@@ -102,6 +113,10 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
               std::string::npos);
     EXPECT_NE(skin->field(host::Variant(1)).text().find(".search-text em{"), std::string::npos);
     EXPECT_TRUE(connect()->Execute("select count(*) from OV_VoteLog")->field(host::Variant(0)).text() == "0");
+    auto pages = connect()->Execute("select temp_softinfo, Style_CSS from OV_Template where TempName = '默认'");
+    EXPECT_NE(pages->field(host::Variant(0)).text().find("{$EssayInfo}</div>{$CommentForm}</div>"), std::string::npos);
+    EXPECT_NE(pages->field(host::Variant(1)).text().find(".comment-form{"), std::string::npos);
+    EXPECT_EQ(connect()->Execute("select isPass from OV_SoftEssay")->field(host::Variant(0)).to_long(), 1);
 }
 
 TEST_P(Database, KeysetCursorPagingAndFields) {

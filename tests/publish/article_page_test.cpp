@@ -124,22 +124,25 @@ TEST_P(ArticlePage, HotArticlesAreTheMostReadPublishedOnes) {
     }
 }
 
-TEST_P(ArticlePage, CommentsAreTheNewestEscapedAndCut) {
+TEST_P(ArticlePage, ShownCommentsAreCountedNewestEscapedAndCut) {
     add_article(1, "一");
     const char* const comments[] = {
-        "(1, 1, 'old', '2024-02-01 08:00:00', 'first')",
-        "(2, 1, '<b>x</b>', '2024-02-02 08:00:00', '<i>hi</i>')",
-        "(3, 1, 'long', '2024-02-03 08:00:00', '一二三四五六七八九十')",
-        "(4, 2, 'other', '2024-02-04 08:00:00', 'elsewhere')",
+        "(1, 1, 'old', '2024-02-01 08:00:00', 'first', 1)",
+        "(2, 1, '<b>x</b>', '2024-02-02 08:00:00', '<i>hi</i>', 1)",
+        "(3, 1, 'long', '2024-02-03 08:00:00', '一二三四五六七八九十', 1)",
+        "(4, 2, 'other', '2024-02-04 08:00:00', 'elsewhere', 1)",
+        "(5, 1, 'w', '2024-02-05 08:00:00', 'waiting', 0)",
     };
     for (const char* c : comments)
-        sql(std::string("insert into OV_ArticleEssay (ID, ArticleID, username, postime, content) values ") + c);
+        sql(std::string("insert into OV_ArticleEssay (ID, ArticleID, username, postime, content, isPass) values ") + c);
     const std::string essays = value_of(render(1), "ArticleEssay");
     EXPECT_EQ(essays,
+              "<div class=\"essay-count\">共有 <b>3</b> 条评论</div>"
               "用户名：long 　参与时间：2024-02-03 08:00:00<BR>　 · 一二三四五...<BR>"
               "用户名：&lt;b&gt;x&lt;/b&gt; 　参与时间：2024-02-02 08:00:00<BR>　 · &lt;i&gt;hi&lt;/i&gt; <BR>");
     EXPECT_FALSE(has(essays, "first"));
     EXPECT_FALSE(has(essays, "elsewhere"));
+    EXPECT_FALSE(has(essays, "waiting"));
 }
 
 TEST_P(ArticlePage, HostileTextIsEscapedAndTheContentStaysMarkup) {

@@ -163,14 +163,18 @@ TEST_P(SoftInfoPage, BreadcrumbLinksTheCategoryPath) {
                                      "<a href='/Sorting/Catalog3/Sorting_Indate_Desc_1.html'>下载</a>→底层 1.0]"));
 }
 
-TEST_P(SoftInfoPage, CommentsAreNewestFirstCutAndEscaped) {
+TEST_P(SoftInfoPage, ShownCommentsAreCountedNewestFirstCutAndEscaped) {
     add_soft(1, "工具");
     sql("insert into OV_SoftEssay (softid, username, postime, content) values (1, 'old', '2024-01-01 08:00:00', 'old')");
     sql("insert into OV_SoftEssay (softid, username, postime, content) values (1, '<b>x</b>', '2024-01-02 08:00:00', "
         "'<script>alert(1)</script>')");
     sql("insert into OV_SoftEssay (softid, username, postime, content) values (1, '访客', '2024-01-03 08:00:00', 'ok')");
     sql("insert into OV_SoftEssay (softid, username, postime, content) values (2, 'other', '2024-01-04 08:00:00', 'x')");
+    sql("insert into OV_SoftEssay (softid, username, postime, content, isPass) values (1, 'w', '2024-01-05 08:00:00', "
+        "'waiting', 0)");
+    // The count of the shown comments, then the newest of them; waiting ones neither show nor count.
     EXPECT_EQ(value_of(render(1), "EssayInfo"),
+              "<div class=\"essay-count\">共有 <b>3</b> 条评论</div>"
               "用户名：访客 　参与时间：2024-01-03 08:00:00<BR>　 · ok <BR>"
               "用户名：&lt;b&gt;x&lt;/b&gt; 　参与时间：2024-01-02 08:00:00<BR>　 · &lt;script&gt;al...<BR>");
 }

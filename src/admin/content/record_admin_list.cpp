@@ -99,7 +99,12 @@ bool RecordAdmin::batch(const std::string& operation, const std::vector<long>& i
         mark_former_titles(in);
         delete_pages(in);
         kernel->Execute(std::string("delete from ") + s.records + where);
-        kernel->Execute(std::string("delete from ") + kind.comments + " where " + kind.comments_key + " in (" + in + ")");
+        // The visitors' comments, and the further comments a kind keeps elsewhere.
+        kernel->Execute(std::string("delete from ") + s.comments.table + " where " + s.comments.record + " in (" + in +
+                        ")");
+        if (!host::iequals(kind.comments, s.comments.table))
+            kernel->Execute(std::string("delete from ") + kind.comments + " where " + kind.comments_key + " in (" + in +
+                            ")");
         if (*kind.addresses)
             kernel->Execute(std::string("delete from ") + kind.addresses + " where " + kind.addresses_key + " in (" + in +
                             ")");

@@ -13,4 +13,9 @@ void mark_former_title(host::DbSession& db, const publish::Section& section, lon
     mark_detail(db, publish::was_mark(section), std::to_string(id) + " " + title);
 }
 
+void mark_record_page(DownLoad_Cls& kernel, const publish::Section& section, long id) {
+    kernel.Execute(std::string("update ") + section.records + " set isUpdate=" + std::to_string(publish::kPageOnly) +
+                   " where " + section.record_id + "=" + std::to_string(id) + " and isUpdate=0");
+}
+
 }  // namespace orvane::kit

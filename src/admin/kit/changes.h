@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/database.h"
+#include "kernel/download_cls.h"
 #include "publish/outputs.h"
 
 namespace orvane::kit {
@@ -18,5 +19,10 @@ void mark_detail(host::DbSession& db, const std::string& mark, const std::string
 // A record of `section` had `title` before this change (renamed, deleted):
 // the pages whose boxes showed it under that title are written again.
 void mark_former_title(host::DbSession& db, const publish::Section& section, long id, const std::string& title);
+
+// What record `id` of `section` shows on its own page changed (its
+// comments): the page is written again, nothing else; a record already
+// flagged keeps its wider flag.
+void mark_record_page(DownLoad_Cls& kernel, const publish::Section& section, long id);
 
 }  // namespace orvane::kit

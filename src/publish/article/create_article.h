@@ -86,7 +86,8 @@ private:
     std::string FormerArticleLink(long id);
     std::string NextArticleLink(long id);
     std::string ArticleEssayList(long id);
-    host::Statement comments_statement(long id);
+    std::optional<host::Statement> comments_statement(long id);
+    long essay_rows();  // comments shown
     static host::Statement neighbours_statement(long id);
     // The nearest published article below (`below`) or above `id`, as a link.
     std::string neighbour_link(long id, bool below);

@@ -5,6 +5,7 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "publish/article/create_article.h"
+#include "publish/comments.h"
 #include "publish/content_cache.h"
 #include "publish/record_reader.h"
 #include "publish/related_box.h"
@@ -122,26 +123,19 @@ Create_Article::Neighbours Create_Article::read_neighbours(long id) {
     return found;
 }
 
-host::Statement Create_Article::comments_statement(long id) {
-    const long count = positive_count(publish::slot([&] { return kernel->TempSet(8); }), kEssayRows);
-    return {"select top " + std::to_string(count) + " * from OV_ArticleEssay where ArticleID=? order by ID desc",
-            {Variant(id)}};
+std::optional<host::Statement> Create_Article::comments_statement(long id) {
+    return publish::comments_statement(publish::kArticles, id, essay_rows());
 }
 
-// The newest comments; the visitors' names and texts are escaped.
+long Create_Article::essay_rows() {
+    return positive_count(publish::slot([&] { return kernel->TempSet(8); }), kEssayRows);
+}
+
+// The newest comments and their count; the visitors' names and texts are escaped.
 std::string Create_Article::ArticleEssayList(long id) {
     const long length = positive_count(publish::slot([&] { return kernel->TempSet(9); }), kEssayLength);
     std::string html;
-    ignore_errors([&] {
-        const host::Statement statement = comments_statement(id);
-        auto rs = publish::open_keyset(Conn, *kernel, statement.sql, statement.params);
-        for (; !rs->eof(); rs->MoveNext())
-            html += "用户名：" + escape::text(kind_of("OV_ArticleEssay", "username"), text_field(*rs, "username")) +
-                    " 　参与时间：" + text_field(*rs, "postime") + "<BR>" + "　 · " +
-                    escape::text(kind_of("OV_ArticleEssay", "content"),
-                                 kernel->gotTopic(raw_field(*rs, "content"), length)) +
-                    "<BR>";
-    });
+    ignore_errors([&] { html = publish::comment_list(Conn, *kernel, publish::kArticles, id, essay_rows(), length); });
     return html;
 }
 

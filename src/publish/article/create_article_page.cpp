@@ -4,6 +4,7 @@
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "publish/article/create_article.h"
+#include "publish/comments.h"
 #include "publish/record_reader.h"
 
 namespace orvane {
@@ -61,7 +62,9 @@ std::span<const Create_Article::Placeholder> Create_Article::placeholders() {
         {"{$FormerArticle}", [](Self& s, const Record& r) { return s.FormerArticleLink(r.id); }, neighbours_read},
         {"{$NextArticle}", [](Self& s, const Record& r) { return s.NextArticleLink(r.id); }, neighbours_read},
         {"{$ArticleEssay}", [](Self& s, const Record& r) { return s.ArticleEssayList(r.id); },
-         [](Self& s, long id) -> std::optional<host::Statement> { return s.comments_statement(id); }},
+         [](Self& s, long id) { return s.comments_statement(id); }},
+        {"{$CommentForm}",
+         [](Self& s, const Record& r) { return publish::comment_form(*s.kernel, publish::kArticles, r.id); }},
     };
     return table;
 }

@@ -3,6 +3,7 @@
 #include "host/regexp.h"
 #include "host/text.h"
 #include "kernel/escape.h"
+#include "publish/comments.h"
 #include "publish/content_cache.h"
 #include "publish/record_reader.h"
 #include "publish/related_box.h"
@@ -75,6 +76,8 @@ std::span<const Create_SoftInfo::Placeholder> Create_SoftInfo::placeholders() {
         {"{$SoftUrl}", [](Self& s, const Record& r) { return s.GetSoftUrl(r.softid); }, addresses_read},
         {"{$EssayInfo}", [](Self& s, const Record& r) { return s.SoftEssayList(r.softid); },
          [](Self& s, long softid) { return s.comments_statement(softid); }},
+        {"{$CommentForm}",
+         [](Self& s, const Record& r) { return publish::comment_form(*s.kernel, publish::kSoftware, r.softid); }},
         {"{$KeySoft}", [](Self& s, const Record& r) { return s.related(publish::kSoftware, 10, r.title, r.softid); }},
         {"{$KeyArticle}", [](Self& s, const Record& r) { return s.related(publish::kArticles, 11, r.title, 0); }},
     };
@@ -298,25 +301,13 @@ host::Statement Create_SoftInfo::addresses_statement(long softid) {
 
 // None when the template shows no comments.
 std::optional<host::Statement> Create_SoftInfo::comments_statement(long softid) {
-    const long count = Variant(kernel->TempSet(5)).to_int16();
-    if (count <= 0) return std::nullopt;
-    return host::Statement{"select top " + std::to_string(count) + " * from OV_SoftEssay where softid=? order by ID desc",
-                           {Variant(softid)}};
+    return publish::comments_statement(publish::kSoftware, softid, Variant(kernel->TempSet(5)).to_int16());
 }
 
-// The newest comments; the visitors' names and texts are escaped.
+// The newest comments and their count; the visitors' names and texts are escaped.
 std::string Create_SoftInfo::SoftEssayList(long softid) {
-    const auto statement = comments_statement(softid);
-    if (!statement) return {};
-    const long length = Variant(kernel->TempSet(6)).to_long();
-    auto rs = query(statement->sql, statement->params);
-    std::string html;
-    for (; !rs->eof(); rs->MoveNext())
-        html += "用户名：" + escape::text(kind_of("OV_SoftEssay", "username"), text_field(*rs, "username")) +
-                " 　参与时间：" + text_field(*rs, "postime") + "<BR>" + "　 · " +
-                escape::text(kind_of("OV_SoftEssay", "content"), kernel->gotTopic(raw_field(*rs, "content"), length)) +
-                "<BR>";
-    return html;
+    return publish::comment_list(Conn, *kernel, publish::kSoftware, softid, Variant(kernel->TempSet(5)).to_int16(),
+                                 Variant(kernel->TempSet(6)).to_long());
 }
 
 // Related software and articles: the newest names that contain the first
