@@ -18,7 +18,8 @@ static_assert(kText == escape::kind_of("OV_ArticleEssay", "content"));
 // to write: a static page read by many does not ask for a code each time.
 constexpr const char* kCodeScript =
     "<script>function ovCommentCode(f,again){var i=f.querySelector('img[data-src]');"
-    "if(i&&(again||!i.getAttribute('src')))i.src=i.getAttribute('data-src')+'?'+new Date().getTime();}</script>";
+    "if(i&&(again||!i.getAttribute('src')))i.setAttribute('src',i.getAttribute('data-src')+'?'+new Date().getTime());}"
+    "</script>";
 
 long shown_count(const host::Variant& connection, DownLoad_Cls& kernel, const Section& section, long id) {
     const CommentMarks& c = section.comments;
