@@ -24,9 +24,9 @@ constexpr const char* kCodeScript =
 long shown_count(const host::Variant& connection, DownLoad_Cls& kernel, const Section& section, long id) {
     const CommentMarks& c = section.comments;
     const host::Variant params[] = {host::Variant(id)};
-    auto rs = open_keyset(connection, kernel,
-                          std::string("select count(*) from ") + c.table + " where " + c.record + "=? and isPass=1",
-                          params);
+    auto rs =
+        open_keyset(connection, kernel,
+                    std::string("select count(*) from ") + c.table + " where " + c.record + "=? and isPass=1", params);
     return rs->eof() ? 0 : rs->field(host::Variant(0L)).to_long();
 }
 
@@ -72,10 +72,12 @@ std::string comment_form(DownLoad_Cls& kernel, const Section& section, long id, 
     html += ">" + host::html_encode(draft.text) + "</textarea></p>\r\n";
     if (code) {
         const std::string picture = dir + "Getcode.asp";
-        html += "<p>验证码：<input type=\"text\" name=\"code\" size=\"6\" maxlength=\"8\" autocomplete=\"off\" required";
+        html +=
+            "<p>验证码：<input type=\"text\" name=\"code\" size=\"6\" maxlength=\"8\" autocomplete=\"off\" required";
         if (!code_now) html += " onfocus=\"ovCommentCode(this.form)\"";
-        html += "> <img data-src=\"" + picture + "\"" + (code_now ? " src=\"" + picture + "\"" : std::string()) +
-                " alt=\"验证码\" title=\"看不清？点击换一张\" onclick=\"ovCommentCode(this.closest('form'),1)\"></p>\r\n";
+        html +=
+            "> <img data-src=\"" + picture + "\"" + (code_now ? " src=\"" + picture + "\"" : std::string()) +
+            " alt=\"验证码\" title=\"看不清？点击换一张\" onclick=\"ovCommentCode(this.closest('form'),1)\"></p>\r\n";
     }
     html += std::string("<p><input type=\"submit\" value=\"发表评论\">") +
             (comments_wait(kernel) ? " <span class=\"comment-note\">评论经管理员审核后显示</span>" : "") +

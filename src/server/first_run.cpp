@@ -46,8 +46,8 @@ constexpr DefaultSetting kDefaultSettings[] = {
     {17, "1"},
     {18, "1"},
     {19, "1"},
-    {22, "500"},   // KB per image
-    {23, "20480"}, // KB per file
+    {22, "500"},    // KB per image
+    {23, "20480"},  // KB per file
     {24, "UploadFile/"},
     {25, "zip|rar|7z|gz|bz2|xz|tar|txt|pdf|doc|docx|xls|xlsx|ppt|pptx|chm"},
     {26, "UploadPic/"},

@@ -32,7 +32,8 @@ void set_value(SiteSettings& s, const std::string& name, const std::string& valu
     else if (name == "listen") s.listen = value;
     else if (name == "threads") s.threads = number(s.threads);
     else if (name == "login_code") s.login_code = number(s.login_code);
-    else if (name == "comment_code") s.comment_code = number(s.comment_code);
+    else if (name == "comment_code")
+        s.comment_code = number(s.comment_code);
     else if (name == "max_body_kb") s.max_body_kb = size(s.max_body_kb);
     else if (name == "max_form_kb") s.max_form_kb = size(s.max_form_kb);
     else if (name == "max_sessions") s.max_sessions = size(s.max_sessions);

@@ -30,8 +30,8 @@ struct SiteSettings {
     std::size_t max_body_kb = 65536;  // the largest body, taken by the upload pages only
     std::size_t max_form_kb = 1024;   // the largest body of every other page
     std::size_t max_sessions = 10000; // sessions kept for visitors nobody signed in as
-    int login_code = 1;    // 0: the login page asks for no check code
-    int comment_code = 1;  // 0: the visitors' comment form asks for no check code
+    int login_code = 1;               // 0: the login page asks for no check code
+    int comment_code = 1;             // 0: the visitors' comment form asks for no check code
     // Private addresses and prefixes (comma-separated) the site's pages may
     // fetch from; public addresses need no entry.
     std::string remote_allow;

@@ -109,7 +109,8 @@ private:
         if (!rs->is_open() || rs->eof()) return std::nullopt;
         Commented c;
         c.category = orvane::whole_value(rs->field(Variant(0L))).value_or(0);
-        c.title = host::trim(host::trim(rs->field(Variant(1L)).text()) + " " + host::trim(rs->field(Variant(2L)).text()));
+        c.title =
+            host::trim(host::trim(rs->field(Variant(1L)).text()) + " " + host::trim(rs->field(Variant(2L)).text()));
         c.published = rs->field(Variant(3L)).to_long() == 0;
         return c;
     }
@@ -157,9 +158,9 @@ private:
         const bool waits = publish::comments_wait(*kernel);
         std::string name = kernel->ChkBadWords(Variant(draft_.name)).text();
         if (name.empty()) name = "游客";
-        const Variant params[] = {Variant(target_.id), Variant(name), kernel->NowTime,
-                                  kernel->ChkBadWords(Variant(draft_.text)), Variant(waits ? 0 : 1),
-                                  Variant(std::string(kernel->GetUserip))};
+        const Variant params[] = {Variant(target_.id),    Variant(name),
+                                  kernel->NowTime,        kernel->ChkBadWords(Variant(draft_.text)),
+                                  Variant(waits ? 0 : 1), Variant(std::string(kernel->GetUserip))};
         connection().Execute(std::string("insert into ") + marks().table + " (" + marks().record +
                                  ", username, postime, content, isPass, ip) values (?, ?, ?, ?, ?, ?)",
                              params);

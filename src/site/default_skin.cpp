@@ -346,7 +346,8 @@ std::string article_page() {
         "浏览：{$AllHits} 次</div>\r\n<div>{$Adcolumn(3)}</div>\r\n"
         "<div class=\"readme art-text\">{$Content}</div>\r\n"
         "<div class=\"art-near\">上一篇：{$FormerArticle}<br>下一篇：{$NextArticle}</div>\r\n</div></div>\r\n"
-        "<div class=\"box\"><h3>读者评论</h3><div class=\"body essay\">{$ArticleEssay}</div>{$CommentForm}</div>\r\n</div>\r\n",
+        "<div class=\"box\"><h3>读者评论</h3><div class=\"body essay\">{$ArticleEssay}</div>{$CommentForm}</div>\r\n"
+        "</div>\r\n",
         // 2: side column
         "<div class=\"soft-side\">\r\n"
         "<div class=\"box\"><h3>热门文章</h3><div class=\"body\">{$HotArticle}</div></div>\r\n"

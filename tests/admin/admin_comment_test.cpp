@@ -36,8 +36,8 @@ protected:
     void add(const std::string& table, const std::string& key, int id, int record, const std::string& name,
              const std::string& text, const std::string& time, int shown) {
         sql("insert into " + table + " (ID, " + key + ", username, content, postime, isPass, ip) values (" +
-            std::to_string(id) + ", " + std::to_string(record) + ", '" + name + "', '" + text + "', '" + time +
-            "', " + std::to_string(shown) + ", '10.1.1.1')");
+            std::to_string(id) + ", " + std::to_string(record) + ", '" + name + "', '" + text + "', '" + time + "', " +
+            std::to_string(shown) + ", '10.1.1.1')");
     }
     std::string admin(RequestBuilder req, const std::string& purview = "", int flag = 1) {
         ctx = host.context(req.header("Referer", "admin_comment.asp"), admin_session("ed", flag, purview));
@@ -47,10 +47,8 @@ protected:
     std::string list(const std::string& query = "", const std::string& purview = "", int flag = 1) {
         return admin(RequestBuilder("/admin/admin_comment.asp").query(query), purview, flag);
     }
-    std::string act(const std::string& action, const std::string& ids, const std::string& purview = "",
-                    int flag = 1) {
-        return admin(RequestBuilder("/admin/admin_comment.asp").form("action=" + action + "&id=" + ids), purview,
-                     flag);
+    std::string act(const std::string& action, const std::string& ids, const std::string& purview = "", int flag = 1) {
+        return admin(RequestBuilder("/admin/admin_comment.asp").form("action=" + action + "&id=" + ids), purview, flag);
     }
     // The ticked values in the order the list shows them.
     static std::vector<std::string> listed(const std::string& out) {

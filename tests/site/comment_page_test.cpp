@@ -44,9 +44,7 @@ protected:
         return post("softid=" + std::to_string(softid) + "&" + field("username", name) + "&" + field("content", text),
                     address);
     }
-    long stored(const std::string& table = "OV_SoftEssay") {
-        return std::stol(value("select count(*) from " + table));
-    }
+    long stored(const std::string& table = "OV_SoftEssay") { return std::stol(value("select count(*) from " + table)); }
 };
 
 TEST_P(CommentPage, StoresACommentThatWaitsOrIsShownAsTheSiteSays) {
@@ -102,9 +100,9 @@ TEST_P(CommentPage, RefusesWhatItCannotStoreAndKeepsWhatWasTyped) {
     EXPECT_TRUE(has(out, "value=\"&lt;b&gt;me&lt;/b&gt;\"")) << out;
     EXPECT_TRUE(has(out, "name=\"softid\" value=\"1\"")) << out;
     // A post from another site's page is refused.
-    const std::string foreign = run_page(
-        "OrvaneSite.Comment",
-        RequestBuilder("/comment.asp").form("softid=1&content=spam").header("Origin", "http://evil.example"));
+    const std::string foreign =
+        run_page("OrvaneSite.Comment",
+                 RequestBuilder("/comment.asp").form("softid=1&content=spam").header("Origin", "http://evil.example"));
     EXPECT_TRUE(has(foreign, "来自其他网站")) << foreign;
     EXPECT_EQ(stored(), 1);
 }
@@ -120,8 +118,8 @@ TEST_P(CommentPage, TheCheckCodeIsAskedOnceAndBadWordsAreReplaced) {
     EXPECT_TRUE(has(out, "验证码错误")) << out;
     EXPECT_TRUE(has(out, "Getcode.asp")) << out;  // a new picture with the form
     session->set("GetCode", host::Variant("4321"));
-    out = post("softid=1&" + field("username", "笨笨") + "&" + field("content", "坏蛋真笨") + "&code=4321",
-               "10.0.0.1", session);
+    out = post("softid=1&" + field("username", "笨笨") + "&" + field("content", "坏蛋真笨") + "&code=4321", "10.0.0.1",
+               session);
     EXPECT_TRUE(has(out, "经管理员审核后显示")) << out;
     EXPECT_EQ(value("select username || '|' || content from OV_SoftEssay"), "**|**真*");
     EXPECT_TRUE((*session)("GetCode").text().empty());

@@ -103,7 +103,8 @@ Admin_Comment::Filter Admin_Comment::filter(const std::vector<const publish::Sec
     if (f.sections.empty()) f.sections = allowed;
     const std::string state = host::trim(Request()("state").text());
     f.state = state == "wait" || state == "pass" ? state : "";
-    if (!f.section.empty() || allowed.size() == 1) f.record = std::max(0L, whole_value(Request()("record")).value_or(0));
+    if (!f.section.empty() || allowed.size() == 1)
+        f.record = std::max(0L, whole_value(Request()("record")).value_or(0));
     f.keyword = host::trim(Request()("keyword").text());
     return f;
 }
@@ -157,8 +158,8 @@ long Admin_Comment::count(const publish::Section& s, const Filter& f) {
     std::vector<Variant> params;
     std::string where = condition(f, params);
     if (f.record > 0) where += std::string(" and ") + s.comments.record + "=" + std::to_string(f.record);
-    auto rs = Conn.as<host::Connection>()->Execute(std::string("select count(*) from ") + s.comments.table + where,
-                                                   params);
+    auto rs =
+        Conn.as<host::Connection>()->Execute(std::string("select count(*) from ") + s.comments.table + where, params);
     return rs->eof() ? 0 : rs->field(Variant(0L)).to_long();
 }
 
@@ -247,8 +248,8 @@ std::string Admin_Comment::rows_html(const std::vector<Row>& rows) {
         if (ids.empty()) continue;
         const std::string version = *s->record_version ? s->record_version : "''";
         auto rs = kernel->Execute(std::string("select ") + s->record_id + ", " + s->record_title + ", " + version +
-                                  ", " + s->record_category + ", isLock from " + s->records + " where " +
-                                  s->record_id + " in (" + kit::in_list(ids) + ")");
+                                  ", " + s->record_category + ", isLock from " + s->records + " where " + s->record_id +
+                                  " in (" + kit::in_list(ids) + ")");
         for (; !rs->eof(); rs->MoveNext())
             names[{s, whole_value(rs->field(Variant(0L))).value_or(0)}] = {
                 host::trim(host::trim(rs->field(Variant(1L)).text()) + " " + host::trim(rs->field(Variant(2L)).text())),
@@ -274,8 +275,8 @@ std::string Admin_Comment::rows_html(const std::vector<Row>& rows) {
                "\" form=selform></td><td class=forumRow><b>" + escape::text(kName, r.name) +
                "</b> <font color=#999999>" + host::html_encode(r.time) + "</font><br>" + escape::text(kText, r.text) +
                "</td><td class=forumRow>" + target + "</td><td class=forumRow>" + escape::text(kAddress, r.address) +
-               "</td><td class=forumRow align=center>" +
-               (r.shown ? "已显示" : "<font color=red>待审核</font>") + "</td></tr>\r\n";
+               "</td><td class=forumRow align=center>" + (r.shown ? "已显示" : "<font color=red>待审核</font>") +
+               "</td></tr>\r\n";
     }
     return out;
 }

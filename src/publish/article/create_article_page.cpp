@@ -42,7 +42,8 @@ std::span<const Create_Article::Placeholder> Create_Article::placeholders() {
         return neighbours_statement(id);
     };
     static const Placeholder table[] = {
-        {"{$TopMeun}", [](Self& s, const Record&) { return s.kernel->mainset(publish::static_mode(*s.kernel) ? 9 : 10); }},
+        {"{$TopMeun}",
+         [](Self& s, const Record&) { return s.kernel->mainset(publish::static_mode(*s.kernel) ? 9 : 10); }},
         {"{$Width}", [](Self& s, const Record&) { return s.kernel->mainset(0); }},
         {"{$FootMeun}", [](Self& s, const Record&) { return s.kernel->mainset(11); }},
         {"{$NavMenu}", [](Self& s, const Record&) { return s.kernel->ClassMenu.text(); }},
