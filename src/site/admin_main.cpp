@@ -36,6 +36,9 @@ public:
         out += row("管理员", host::html_encode(check->AdminName) + (check->Flag == 1 ? "（超级管理员）" : ""));
         out += row("系统版本", host::html_encode(kernel->System_ver));
         for (const auto& c : kCounts) out += row(c.label, count(c.statement));
+        out += row("待审核评论", count("select (select count(*) from OV_SoftEssay where isPass=0) + (select count(*) "
+                                       "from OV_ArticleEssay where isPass=0)") +
+                                     " 条 <a href=\"admin_comment.asp?state=wait\">评论管理</a>");
         out += row("服务器时间", host::Date::now().full_text());
         // Static mode: how the site's own publishing of the changes went.
         host::ignore_errors([&] {

@@ -43,6 +43,9 @@ TEST_P(AdminPages, MenuListsThePageTableByGroup) {
                                   "Create_ArticleIndex.asp?ov_token=", "Create_Article.asp?ov_token="})
         EXPECT_TRUE(has(out, generator)) << generator;
     EXPECT_TRUE(has(out, "\" target=\"main\">生成文章首页"));
+    // The comments page is listed under both sections, choosing its section.
+    EXPECT_TRUE(has(out, "admin_comment.asp?section=soft\" target=\"main\">软件评论"));
+    EXPECT_TRUE(has(out, "admin_comment.asp?section=article\" target=\"main\">文章评论"));
     // Each group once, its pages after it and before the next group.
     std::size_t last = 0;
     for (const char* piece : {">系统</th>", "admin_main.asp\" target=\"main\">管理首页",
@@ -58,6 +61,9 @@ TEST_P(AdminPages, WelcomePageCountsTheContent) {
     sql("insert into OV_SoftInfo (SoftName) values ('a')");
     sql("insert into OV_SoftInfo (SoftName) values ('b')");
     sql("insert into OV_Class (classid, ClassName) values (1, 'c')");
+    sql("insert into OV_SoftEssay (softid, content, isPass) values (1, 'x', 0)");
+    sql("insert into OV_SoftEssay (softid, content, isPass) values (1, 'y', 1)");
+    sql("insert into OV_ArticleEssay (ArticleID, content, isPass) values (1, 'z', 0)");
     const std::string out =
         run_page("OrvaneSite.AdminMain", RequestBuilder("/admin/admin_main.asp"), admin_session("ed", 1));
     EXPECT_TRUE(has(out, "<title>软件站-管理页面</title>"));  // inside the back-end frame
@@ -65,6 +71,7 @@ TEST_P(AdminPages, WelcomePageCountsTheContent) {
     EXPECT_TRUE(has(out, "文章分类：</td><td class=forumRow>1</td>"));
     EXPECT_TRUE(has(out, "文章数量：</td><td class=forumRow>0</td>"));
     EXPECT_TRUE(has(out, "ed（超级管理员）"));
+    EXPECT_TRUE(has(out, "待审核评论：</td><td class=forumRow>2 条 <a href=\"admin_comment.asp?state=wait\">")) << out;
 }
 
 TEST_P(AdminPages, PasswordChangeChecksTheOldPasswordAndTheNewOne) {
