@@ -12,7 +12,7 @@ PACKAGES=(
   libpcre2-dev libcurl4-openssl-dev
   libsqlite3-dev libpq-dev postgresql
   libsodium-dev libgd-dev libboost-dev
-  nginx-light
+  nginx-light libxml2-utils
   chromium
 )
 

@@ -26,8 +26,10 @@ constexpr CommandUsage kCommands[] = {
      "  articleindex                                              the article home page\n"
      "  newarticle | hotarticle                                   latest and hot articles\n"
      "  topjs                                                     top-list scripts (software and articles)\n"
+     "  feeds                                                     RSS feeds, sitemap and robots.txt\n"
      "  all                                                       the whole site, both sections, in order\n"
-     "  changed                                                   only the pages the back end marked since the last run\n"
+     "  changed                                                   only the pages the back end marked since the last "
+     "run\n"
      "  --ids A-B takes the records (or categories) with ids from A to B, A not above B\n"
      "  --jobs N runs N generator requests side by side (default: one per core)\n"},
     {"demo",

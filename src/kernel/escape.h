@@ -105,6 +105,14 @@ std::string text(Kind kind, std::string_view value);
 // Text and Url, where "&" is escaped too.
 std::string attr(Kind kind, std::string_view value);
 
+// A stored value as the plain text a reader sees: Encoded and Html lose
+// their tags ("<BR>" and "<p>" become line breaks) and character
+// references; Text and Url stay as they are.
+std::string plain(Kind kind, std::string_view value);
+// Plain text in XML element text or a quoted attribute: the five markup
+// characters escaped, and characters XML 1.0 cannot hold dropped.
+std::string xml(std::string_view value);
+
 // Whether an address may be written as a link or a picture: http:, https:
 // or an address on this site (no scheme, not "//other-host").
 bool linkable(std::string_view address);

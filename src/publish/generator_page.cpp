@@ -4,6 +4,8 @@
 #include <span>
 #include <utility>
 
+#include "host/file_io.h"
+#include "host/server.h"
 #include "host/text.h"
 #include "kernel/check.h"
 #include "kernel/download_cls.h"
@@ -184,6 +186,16 @@ bool FileWrites::write(const std::string& path, const std::string& text) {
     if (kernel_.write_text_file(path, text)) return true;
     report_.not_written(path);
     return false;
+}
+
+bool FileWrites::write_bytes(const std::string& path, const std::string& bytes) {
+    const bool written = host::ignore_errors([&] {
+                             host::AtomicFileWriter out(kernel_.Server().MapPath(path), true);
+                             out.write(bytes);
+                             out.commit();
+                         }) == 0;
+    if (!written) report_.not_written(path);
+    return written;
 }
 
 void remove_pages_from(DownLoad_Cls& kernel, long first, const std::function<std::string(long)>& path) {

@@ -118,6 +118,8 @@ public:
     // Writes a file below the site root and tells whether it was written;
     // one that was not is reported at once.
     bool write(const std::string& path, const std::string& text);
+    // The same for a file whose bytes are written as they are (UTF-8 XML).
+    bool write_bytes(const std::string& path, const std::string& bytes);
 
 private:
     DownLoad_Cls& kernel_;

@@ -47,7 +47,8 @@ const Output kOutputs[] = {
     {"hot", "hot", -1, nullptr, kPage | kSoftData, Reach::Whole, Reach::None, "Software/Hotsoft_1.html",
      "select 1 from OV_SoftInfo where isLock=0 limit 1"},
     {"index", "index", -1, nullptr, kHome, Reach::Whole, Reach::Whole, "{home}"},
-    {"newarticle", "newarticle", -1, nullptr, kPage | kArticleData, Reach::None, Reach::Whole, "Article/NewArticle.html"},
+    {"newarticle", "newarticle", -1, nullptr, kPage | kArticleData, Reach::None, Reach::Whole,
+     "Article/NewArticle.html"},
     {"hotarticle", "hotarticle", -1, nullptr, kPage | kArticleData, Reach::None, Reach::Whole,
      "Article/HotArticle_1.html"},
     {"articleindex", "articleindex", -1, nullptr, kHome, Reach::Whole, Reach::Whole, "Article/Index.html"},
@@ -56,6 +57,9 @@ const Output kOutputs[] = {
      false},
     {"topjs articles", "topjs", 1, nullptr, kFrame | kArticleData, Reach::None, Reach::Whole,
      "JS/ArticleTop/ThisTop.JS", "", false},
+    // The feeds, the sitemap and robots.txt name the site and its records.
+    {"feeds", "feeds", -1, nullptr, bit(Input::Settings) | kSoftData | kArticleData, Reach::Whole, Reach::Whole,
+     "sitemap.xml"},
 };
 
 // Tables whose rows the back end does not flag one by one, and what a

@@ -8,14 +8,15 @@
 namespace server {
 
 namespace {
-// Text the site writes (pages, scripts, style sheets) is GBK.
+// Text the site writes (pages, scripts, style sheets) is GBK; an XML file
+// (the feeds, the sitemap) names its encoding itself.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 22> types{{
     {".html", "text/html; charset=gb2312"},
     {".htm", "text/html; charset=gb2312"},
     {".css", "text/css; charset=gb2312"},
     {".js", "application/javascript; charset=gb2312"},
     {".txt", "text/plain; charset=gb2312"},
-    {".xml", "text/xml; charset=gb2312"},
+    {".xml", "application/xml"},
     {".gif", "image/gif"},
     {".png", "image/png"},
     {".jpg", "image/jpeg"},

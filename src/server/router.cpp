@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "host/text.h"
 #include "server/url_path.h"
 
 namespace server {
@@ -17,7 +18,16 @@ Reply add_slash(const host::RawRequest& request) {
 }  // namespace
 
 Route Router::route(const host::RawRequest& request) {
-    if (auto page = site::find_page(request.path)) return {page, {}};
+    if (auto page = site::find_page(request.path)) {
+        if (auto written = written_file(request, *page)) return std::move(*written);
+        return {page, {}};
+    }
+    for (const auto& w : site::written_files()) {
+        if (!host::iequals(request.path, w.path)) continue;
+        const auto found = root_.resolve(request.path);
+        if (static_pages_() && found.kind == WebRoot::Kind::File) return file(request, found.path);
+        return {{}, Reply::moved(w.moved)};
+    }
     const bool folder_url = request.path.ends_with('/');
     const auto found = root_.resolve(request.path);
     switch (found.kind) {
@@ -32,6 +42,16 @@ Route Router::route(const host::RawRequest& request) {
     if (folder_url) return folder(request);
     if (site::find_page(request.path + "/index.asp")) return {{}, add_slash(request)};
     return {{}, Reply::error(404)};
+}
+
+// The file that stands for a page, where the page says one does.
+std::optional<Route> Router::written_file(const host::RawRequest& request, const site::PageEntry& page) {
+    using site::FileFirst;
+    if (page.file_first == FileFirst::Never || (page.file_first == FileFirst::InStaticMode && !static_pages_()))
+        return std::nullopt;
+    const auto found = root_.resolve(request.path);
+    if (found.kind != WebRoot::Kind::File) return std::nullopt;
+    return file(request, found.path);
 }
 
 Route Router::folder(const host::RawRequest& request) {

@@ -36,6 +36,7 @@ private:
     Route folder(const host::RawRequest& request);
     Route file(const host::RawRequest& request, const std::filesystem::path& path);
     std::optional<Route> index_file(const host::RawRequest& request);
+    std::optional<Route> written_file(const host::RawRequest& request, const site::PageEntry& page);
 
     WebRoot root_;
     StaticFiles files_;

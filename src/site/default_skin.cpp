@@ -84,14 +84,44 @@ table.list,.pagebar table{font-size:12px}table.list td{line-height:20px}
 .art-text{padding:10px 4px;font-size:14px;line-height:2}.art-near{padding-top:8px;border-top:1px dashed #e3e3e3;color:#666}
 .pic{text-align:center}.pic img{max-width:100%;height:auto}
 .top-row{padding:3px 0;border-bottom:1px dashed #eee;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}.top-row span{float:right;color:#999;margin-left:6px}
+/* phones: one column as wide as the screen and larger text; a wide table scrolls inside its box */
+@media (max-width:640px){
+body{font-size:14px;overflow-wrap:anywhere}
+.page{width:auto!important;max-width:100%;box-shadow:none}
+.top{height:auto;padding:8px 10px;flex-wrap:wrap;gap:6px 10px}.top .logo{font-size:20px}.top>div{max-width:100%}
+.top-search{display:flex;flex:1 1 100%}.top-search input[type=text]{flex:1;width:auto;min-width:0}
+.top-search input,.search-form input,.search-form select,.comment-form input,.comment-form textarea{font-size:16px;max-width:100%;box-sizing:border-box}
+.topmenu,.nav,.stats,.main,.foot{padding-left:10px;padding-right:10px}
+.soft,.home,.home-cols{display:block}.soft-side,.home-side{width:auto}
+.cmd,.sl-row,.hot-row{flex-wrap:wrap}.cmd-main,.sl-body,.hot-row span.n{flex:1 1 100%}.sl-meta>span{white-space:normal}
+table.tablestyle,table.tablestyle>tbody,table.tablestyle>tbody>tr,td.tdstyle{display:block;width:auto;margin:0}td.tdstyle .box{margin:0 0 12px}
+table.soft-info,table.soft-info>tbody{display:block}table.soft-info tr{display:flex;flex-wrap:wrap}
+table.soft-info th,table.soft-info td{display:block;box-sizing:border-box;width:calc(100% - 86px)}
+table.soft-info th{width:86px;text-align:left}table.soft-info td.soft-pic{width:100%}
+table.list,table.soft-info,table.tablestyle,.pagebar table,.friend table{font-size:inherit}
+.box,.friend{overflow-x:auto}table.list th,table.list td{white-space:nowrap}.readme table{overflow-wrap:normal}
+img,object,embed,iframe,video{max-width:100%}img{height:auto}
+.success{width:auto;margin:20px 0}
+}
 )css";
+
+// The feeds, for readers and browsers that find them from any page.
+constexpr const char* kFeedLinks =
+    "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"{$WebName} - 最新软件和文章\" "
+    "href=\"{$SetupDir}rss.xml\">\r\n"
+    "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"{$WebName} - 最新软件\" "
+    "href=\"{$SetupDir}Software/rss.xml\">\r\n"
+    "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"{$WebName} - 最新文章\" "
+    "href=\"{$SetupDir}Article/rss.xml\">\r\n";
 
 const std::vector<std::string> kMainHtml = {
     // 0..3: page head, joined
-    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
-    "<title>{$Title} - {$WebName}</title>\r\n<meta name=\"keywords\" content=\"{$Keyword}\">\r\n"
-    "<style type=\"text/css\">\r\n{$Style_CSS}\r\n</style>\r\n</head>\r\n",
+    std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
+                "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
+                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
+                "<title>{$Title} - {$WebName}</title>\r\n<meta name=\"keywords\" content=\"{$Keyword}\">\r\n"
+                "<style type=\"text/css\">\r\n{$Style_CSS}\r\n</style>\r\n") +
+        kFeedLinks + "</head>\r\n",
     "<body>\r\n<div class=\"page\" style=\"width:{$Width}px\">\r\n",
     "<div class=\"top\"><a class=\"logo\" href=\"{$SetupDir}\">{$WebName}<small>{$WebUrl}</small></a>"
     "<form class=\"top-search\" action=\"{$SetupDir}search.asp\" method=\"get\">"

@@ -32,6 +32,7 @@ constexpr Generator kGenerators[] = {
     {"articleindex", "/admin/Create_ArticleIndex.asp", "OrvaneAsp.Create_ArticleIndex", "Init_CreateHtml", false},
     {"newarticle", "/admin/Create_NewArticle.asp", "OrvaneAsp.Create_Article", "Init_CreateNewArticle", false},
     {"hotarticle", "/admin/Create_HotArticle.asp", "OrvaneAsp.Create_Article", "Init_CreateHotArticle", false},
+    {"feeds", "/admin/Create_Feeds.asp", "OrvaneSite.CreateFeeds", "Run", false},
 };
 
 const Generator* find_generator(const std::string& kind) {

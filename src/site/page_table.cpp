@@ -36,6 +36,10 @@ const std::vector<PageEntry>& page_table() {
         {"", "runads.asp", "OrvaneSite.RunAds", "Run", "", ""},
         {"", "vote.asp", "OrvaneSite.Vote", "Run", "", ""},
         {"", "comment.asp", "OrvaneSite.Comment", "Run", "", ""},
+        // Written as files in static mode (robots.txt once, then by whoever edits it).
+        {"", "rss.xml", "OrvaneSite.Feeds", "Rss", "", "", false, 0, nullptr, FileFirst::InStaticMode},
+        {"", "sitemap.xml", "OrvaneSite.Feeds", "Sitemap", "", "", false, 0, nullptr, FileFirst::InStaticMode},
+        {"", "robots.txt", "OrvaneSite.Feeds", "Robots", "", "", false, 0, nullptr, FileFirst::Always},
 
         // Back end: frame set, menu and the site's own back-end pages. The
         // last column lists the requests that only show something (see
@@ -83,6 +87,7 @@ const std::vector<PageEntry>& page_table() {
          "生成文章首页"},
         {"admin", "Create_NewArticle.asp", "OrvaneAsp.Create_Article", "Init_CreateNewArticle", "生成", "生成最新文章"},
         {"admin", "Create_HotArticle.asp", "OrvaneAsp.Create_Article", "Init_CreateHotArticle", "生成", "生成热门文章"},
+        {"admin", "Create_Feeds.asp", "OrvaneSite.CreateFeeds", "Run", "生成", "生成RSS和网站地图"},
         {"admin", "Create_Changed.asp", "OrvaneSite.CreateChanged", "Run", "生成", "生成更新的页面", false, 0, ""},
 
         // Back end: site administration and uploads.
@@ -104,6 +109,14 @@ const std::vector<PageEntry>& page_table() {
         {"admin", "UpFiles.asp", "OrvaneAsp.UpLoadFile", "Init_UpFiles", "", "", false, 0, ""},
     };
     return table;
+}
+
+const std::vector<WrittenFile>& written_files() {
+    static const std::vector<WrittenFile> files = {
+        {"/Software/rss.xml", "/rss.xml?section=soft"},
+        {"/Article/rss.xml", "/rss.xml?section=article"},
+    };
+    return files;
 }
 
 const std::vector<MenuLink>& menu_links() {

@@ -12,6 +12,11 @@
 
 namespace site {
 
+// Whether a file of a page's name, below the web root, is served in its
+// place: the generators write some pages as files in static mode; an
+// administrator may put up a file of his own.
+enum class FileFirst { Never, InStaticMode, Always };
+
 struct PageEntry {
     const char* folder;   // "" (web root) or "admin"
     const char* name;     // file name as linked, e.g. "admin_software.asp"
@@ -34,9 +39,19 @@ struct PageEntry {
     // null: none. A public page with views (the login page) has its POSTs
     // checked; other public pages (null) are not.
     const char* views = nullptr;
+    FileFirst file_first = FileFirst::Never;
 };
 
 const std::vector<PageEntry>& page_table();
+
+// Files the generators write in static mode in a folder of the web root
+// (where no page can live): without the file, the address moves to the
+// page that answers for it.
+struct WrittenFile {
+    const char* path;   // "/Software/rss.xml"
+    const char* moved;  // "/rss.xml?section=soft"
+};
+const std::vector<WrittenFile>& written_files();
 
 // Back-end menu entries beyond the pages' own: a page listed (again) under
 // a group, with a query that chooses what it shows.

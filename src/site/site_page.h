@@ -87,5 +87,6 @@ void add_run_ads(host::Registry& registry);
 void add_message(host::Registry& registry);
 void add_search(host::Registry& registry);
 void add_comment(host::Registry& registry);
+void add_feeds(host::Registry& registry);
 
 }  // namespace site

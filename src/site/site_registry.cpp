@@ -81,9 +81,10 @@ void register_library(host::Registry& registry) {
 }
 
 void register_site(host::Registry& r) {
-    for (auto add : {add_show_err, add_cookies, add_get_code, add_login, add_logout, add_admin_frame, add_admin_menu,
-                     add_admin_main, add_admin_password, add_admin_setting, add_admin_template, add_download,
-                     add_preview_img, add_run_ads, add_message, add_create_changed, add_vote, add_search, add_comment})
+    for (auto add : {add_show_err,       add_cookies,    add_get_code,    add_login,          add_logout,
+                     add_admin_frame,    add_admin_menu, add_admin_main,  add_admin_password, add_admin_setting,
+                     add_admin_template, add_download,   add_preview_img, add_run_ads,        add_message,
+                     add_create_changed, add_vote,       add_search,      add_comment,        add_feeds})
         add(r);
 }
 

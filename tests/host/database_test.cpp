@@ -4,6 +4,7 @@
 
 #include "host/com_error.h"
 #include "host/recordset.h"
+#include "site/default_skin.h"
 #include "support/db_fixture.h"
 
 using host::Recordset;
@@ -96,15 +97,45 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
     }
     c->Execute("insert into OV_SoftEssay (softid, username, content) values (1, '访客', '好用')");
     c->Execute("delete from OV_SchemaVersion where version > 1");
-    // Its default skin has no search box and no comment form yet.
+    // Its default skin has no search box, no comment form and no phone rules yet.
+    const std::string meta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">";
+    const std::string page = "|||<div class=\"page\" style=\"width:{$Width}px\">";
     c->Execute(
         "insert into OV_Template (TempName, Style_CSS, Main_Style, temp_softinfo) values ('默认', "
-        "'a{}.topmenu a{margin-right:6px}.shot{text-align:center}.essay{line-height:1.9;color:#444}', "
-        "'|||<small>{$WebUrl}</small></a><div>{$Adcolumn(1)}</div></div>|||', "
+        "'a{}.topmenu a{margin-right:6px}.shot{text-align:center}.essay{line-height:1.9;color:#444}', '" +
+        meta + "\r\n<title>{$Title}</title></head>" + page +
+        "|||<small>{$WebUrl}</small></a><div>{$Adcolumn(1)}</div></div>|||', "
         "'|||<div class=\"body essay\">{$EssayInfo}</div></div>|||')");
+    // Skins an administrator changed: a head with a viewport tag of its own,
+    // and a head whose meta tag was rewritten. Neither gets the phone rules.
+    const std::vector<std::pair<std::string, std::string>> changed = {
+        {"自定义甲", meta + "<meta name=\"viewport\" content=\"width=1000\">" + page},
+        {"自定义乙", "<meta charset=\"gb2312\">" + page},
+    };
+    for (const auto& [name, head] : changed)
+        c->Execute("insert into OV_Template (TempName, Style_CSS, Main_Style) values ('" + name + "', 'b{}', '" + head +
+                   "')");
     auto session = host::open_session(connection_string, host.www().parent_path().string());
     EXPECT_TRUE(host::install_schema(*session));
     EXPECT_FALSE(host::install_schema(*session));
+    // The phone rules are the default skin's, and a second run adds nothing.
+    const std::string& style = site::default_skin().style_css;
+    const std::string phone = style.substr(style.find("@media (max-width:640px){"));
+    c->Execute("delete from OV_SchemaVersion where version > 8");
+    EXPECT_TRUE(host::install_schema(*session));
+    auto phone_skin = connect()->Execute("select Main_Style, Style_CSS from OV_Template where TempName = '默认'");
+    const std::string main_style = phone_skin->field(host::Variant(0)).text();
+    const std::string viewport = "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
+    EXPECT_EQ(main_style.substr(0, main_style.find("<title>")), meta + "\r\n" + viewport + "\r\n");
+    const std::string css = phone_skin->field(host::Variant(1)).text();
+    ASSERT_NE(css.find(phone), std::string::npos) << css;
+    EXPECT_EQ(css.find(phone), css.rfind(phone));
+    EXPECT_TRUE(css.ends_with(phone));
+    for (const auto& [name, head] : changed) {
+        auto kept = connect()->Execute("select Main_Style, Style_CSS from OV_Template where TempName = '" + name + "'");
+        EXPECT_EQ(kept->field(host::Variant(0)).text(), head) << name;
+        EXPECT_EQ(kept->field(host::Variant(1)).text(), "b{}") << name;
+    }
     auto rs = connect()->Execute("select rowid from Trigram_SoftName where SoftName like '%络工具%'");
     ASSERT_FALSE(rs->eof());
     EXPECT_FALSE(connect()->Execute("select rowid from Search_Soft where SoftName like '%络工具%'")->eof());
@@ -117,6 +148,14 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
     EXPECT_NE(pages->field(host::Variant(0)).text().find("{$EssayInfo}</div>{$CommentForm}</div>"), std::string::npos);
     EXPECT_NE(pages->field(host::Variant(1)).text().find(".comment-form{"), std::string::npos);
     EXPECT_EQ(connect()->Execute("select isPass from OV_SoftEssay")->field(host::Variant(0)).to_long(), 1);
+    // The head links the feeds, once.
+    const std::string head = connect()
+                                 ->Execute("select Main_Style from OV_Template where TempName = '默认'")
+                                 ->field(host::Variant(0))
+                                 .text();
+    EXPECT_NE(head.find("href=\"{$SetupDir}Article/rss.xml\">\r\n</head>"), std::string::npos) << head;
+    EXPECT_EQ(head.find("application/rss+xml\" title=\"{$WebName} - 最新文章\""),
+              head.rfind("application/rss+xml\" title=\"{$WebName} - 最新文章\""));
 }
 
 TEST_P(Database, KeysetCursorPagingAndFields) {

@@ -48,6 +48,21 @@ std::vector<std::string> links_in(const std::string& page) {
     return out;
 }
 
+// The paths a sitemap or feed names (<loc> and <link>), whatever host its
+// addresses name: the site writes them with its address setting.
+std::vector<std::string> paths_in_xml(const std::string& xml) {
+    std::vector<std::string> out;
+    for (const std::string tag : {"<loc>", "<link>"})
+        for (auto at = xml.find(tag); at != std::string::npos; at = xml.find(tag, at + 1)) {
+            const auto from = at + tag.size();
+            std::string address = host::replace_all(xml.substr(from, xml.find('<', from) - from), "&amp;", "&");
+            const auto host_end = address.find('/', address.find("://") + 3);
+            if (address.find("://") != std::string::npos && host_end != std::string::npos)
+                out.push_back(address.substr(host_end));
+        }
+    return out;
+}
+
 // `link` as a path on this site seen from `base`, or "" for an address
 // elsewhere (another host, a script, mail).
 std::string resolve(const std::string& base, std::string link) {
@@ -82,12 +97,14 @@ struct Crawl {
     std::size_t pages = 0, addresses = 0;
 };
 
-// Follows every local link from "/" (pages and scripts are read, back-end
-// pages only answered); stops reading pages after `max_pages`.
+// Follows every local link from "/" and every address of the sitemap
+// (pages, scripts and XML are read, back-end pages only answered); stops
+// reading pages after `max_pages`.
 Crawl crawl(unsigned short port, std::size_t max_pages) {
     Crawl result;
-    std::deque<std::pair<std::string, std::string>> queue = {{"/", "(start)"}};
-    std::set<std::string> seen = {"/"};
+    std::deque<std::pair<std::string, std::string>> queue = {
+        {"/", "(start)"}, {"/sitemap.xml", "(start)"}, {"/robots.txt", "(start)"}};
+    std::set<std::string> seen = {"/", "/sitemap.xml", "/robots.txt"};
     while (!queue.empty()) {
         const auto [address, from] = queue.front();
         queue.pop_front();
@@ -102,6 +119,11 @@ Crawl crawl(unsigned short port, std::size_t max_pages) {
             next.push_back(reply.header("Location"));
         } else {
             const std::string path = host::lower(address.substr(0, address.find('?')));
+            if (reply.header("Content-Type").find("xml") != std::string::npos) {
+                for (const auto& p : paths_in_xml(reply.body))
+                    if (seen.insert(p).second) queue.emplace_back(p, address);
+                continue;
+            }
             const bool readable = reply.header("Content-Type").find("html") != std::string::npos ||
                                   path.ends_with(".js");
             if (!readable || path.find("/admin/") != std::string::npos || result.pages >= max_pages) continue;

@@ -8,6 +8,7 @@
 #include "host/text.h"
 #include "server/file_cache.h"
 #include "server/raw_client.h"
+#include "server/content_types.h"
 #include "server/router.h"
 #include "server/server_harness.h"
 
@@ -323,6 +324,46 @@ TEST_F(StaticFilesTest, TheFolderIndexFollowsThePageMode) {
     home.path = "/docs/";
     EXPECT_FALSE(router.route(home).page);
     EXPECT_EQ(router.route(home).reply.status, 200u);
+}
+
+TEST_F(StaticFilesTest, WrittenFeedsStandForTheirPagesInStaticModeOnly) {
+    site.write("rss.xml", "<rss/>");
+    site.write("Software/rss.xml", "<rss/>");
+    bool static_pages = true;
+    server::Router router(site.www(), [&] { return static_pages; });
+    host::RawRequest request;
+    request.method = "GET";
+    const struct {
+        const char* path;
+        bool written_static, written_dynamic;  // a file answers
+    } cases[] = {
+        {"/rss.xml", true, false},  // a leftover file would be stale in dynamic mode
+        {"/sitemap.xml", false, false},
+        {"/robots.txt", false, false},
+    };
+    for (const auto& c : cases) {
+        request.path = c.path;
+        static_pages = true;
+        EXPECT_EQ(!router.route(request).page, c.written_static) << c.path;
+        static_pages = false;
+        EXPECT_EQ(!router.route(request).page, c.written_dynamic) << c.path;
+    }
+    // A section's feed lives in its folder, where no page can: without the
+    // file it moves to the page that answers for it.
+    static_pages = true;
+    request.path = "/software/RSS.xml";
+    EXPECT_EQ(router.route(request).reply.status, 200u);
+    static_pages = false;
+    const auto moved = router.route(request);
+    EXPECT_EQ(moved.reply.status, 301u);
+    EXPECT_EQ(moved.reply.headers.back(), (server::Headers::value_type{"Location", "/rss.xml?section=soft"}));
+    request.path = "/Article/rss.xml";
+    EXPECT_EQ(router.route(request).reply.headers.back().second, "/rss.xml?section=article");
+    // robots.txt on disk is served in either mode (an administrator may have written it).
+    site.write("robots.txt", "User-agent: *");
+    request.path = "/robots.txt";
+    EXPECT_FALSE(router.route(request).page);
+    EXPECT_EQ(server::content_type_for("sitemap.xml"), "application/xml");
 }
 
 }  // namespace
