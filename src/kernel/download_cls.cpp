@@ -12,14 +12,14 @@ namespace orvane {
 
 using host::Variant;
 
-float seconds_since_midnight() {
+double seconds_since_midnight() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
     localtime_r(&t, &tm);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    return static_cast<float>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) + static_cast<float>(ms) / 1000.0f;
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+    return static_cast<double>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) + static_cast<double>(us) / 1e6;
 }
 
 // Installation key from the physical path. Both path separators go, so the
@@ -33,7 +33,7 @@ std::string installation_key_of(std::string_view mapped_index_page) {
 std::string installation_key(host::Server& server) { return installation_key_of(server.MapPath("index.asp")); }
 
 DownLoad_Cls::DownLoad_Cls(std::shared_ptr<host::Context> context) : Bound(std::move(context)) {
-    startime = static_cast<double>(seconds_since_midnight());
+    startime = seconds_since_midnight();
     if (bound()) compute_request_facts();
 }
 

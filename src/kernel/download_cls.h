@@ -175,6 +175,8 @@ public:
     void SaveLogInfo(const std::string& lname);
 
 private:
+    // The database engine the site runs on, as the footer names it.
+    std::string engine_label() const;
     void compute_request_facts();
     std::string visitor_address() const;
     void ResetTemplateId();
@@ -220,7 +222,8 @@ std::string keyword_text(std::string_view text);
 std::optional<std::string> cached_setting(const host::ApplicationStore& application,
                                           const std::string& installation_key, std::size_t index);
 
-// Seconds since local midnight, as the host clock's timer gives them.
-float seconds_since_midnight();
+// Seconds since local midnight, to the microsecond (a page's run time is
+// often below a millisecond).
+double seconds_since_midnight();
 
 }  // namespace orvane

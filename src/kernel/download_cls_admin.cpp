@@ -6,6 +6,7 @@
 #include "host/connection.h"
 #include "host/text.h"
 #include "kernel/check.h"
+#include "host/database.h"
 #include "kernel/download_cls.h"
 #include "kernel/form_token.h"
 
@@ -36,7 +37,7 @@ bool DownLoad_Cls::AdminFlag(const Variant& para) {
 }
 
 void DownLoad_Cls::admin_header() {
-    startime = Variant(static_cast<double>(seconds_since_midnight()));
+    startime = Variant(seconds_since_midnight());
     std::string site_name;
     ignore_errors([&] { site_name = Setting(0); });
     const std::string lines[] = {
@@ -83,10 +84,20 @@ void DownLoad_Cls::admin_header() {
     for (const auto& line : lines) Response().Write(line + "\r\n");
 }
 
+std::string DownLoad_Cls::engine_label() const {
+    std::string label = isSqlDataBase == 1 ? "SQL" : "SQLite";
+    host::ignore_errors([&] {
+        const auto engine =
+            host::engine_of(host::trim(Application()(app_name("OV_Soft_ConnectionDatabase")).text()));
+        label = engine == host::DbEngine::Postgres ? "PostgreSQL" : "SQLite";
+    });
+    return label;
+}
+
 void DownLoad_Cls::admin_footer() {
     std::string out = "<table align=center>\r\n<tr align=center><td width=\"100%\" style=\"LINE-HEIGHT: 150%\" "
                       "class=copyright>\r\n";
-    out += "下载系统 " + System_ver + (isSqlDataBase == 1 ? "（SQL 版）" : "（ACCESS 版）") + "\r\n";
+    out += "下载系统 " + System_ver + "（" + engine_label() + " 版）\r\n";
     bool statistics = false;
     ignore_errors([&] { statistics = Variant(Setting(18)).to_int16() == 1; });
     if (statistics) {

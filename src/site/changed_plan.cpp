@@ -338,15 +338,12 @@ public:
             if (key_shows(page_key(s, row.at(1).text(), row.at(2).text()), pieces)) pages.insert(whole(row.at(0)));
     }
 
-    // The published neighbours (by id) of the changed records.
+    // The published neighbours (the ids just below and above) of the changed records.
     void add_neighbours(std::set<long>& pages) const {
         const auto& ids = d_.published_ids;
-        for (long id : changed_ids()) {
-            const auto above = std::upper_bound(ids.begin(), ids.end(), id);
-            if (above != ids.end()) pages.insert(*above);
-            auto below = std::lower_bound(ids.begin(), ids.end(), id);
-            if (below != ids.begin()) pages.insert(*std::prev(below));
-        }
+        for (long id : changed_ids())
+            for (const long neighbour : {id - 1, id + 1})
+                if (std::binary_search(ids.begin(), ids.end(), neighbour)) pages.insert(neighbour);
     }
 
     // Published records (of a category that exists) without a page on disk.

@@ -47,6 +47,7 @@ table.soft-info td.soft-pic:empty{display:none}
 .essay-count{color:#666;margin-bottom:4px}.comment-form{padding:8px 10px;border-top:1px dashed #e3e3e3}
 .comment-form p{margin:0 0 6px}.comment-form textarea{width:100%;box-sizing:border-box;font-size:12px}
 .comment-form img{vertical-align:middle;cursor:pointer}.comment-note{color:#999}
+.box .body:empty:before{content:"\6682\65E0";color:#999}
 .rel{padding:3px 0;border-bottom:1px dashed #eee;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}.rel span{color:#999;margin-left:6px}
 .soft-side img,.soft-side object,.soft-side embed{max-width:100%;height:auto}
 /* home page and lists */
@@ -114,6 +115,13 @@ constexpr const char* kFeedLinks =
     "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"{$WebName} - 最新文章\" "
     "href=\"{$SetupDir}Article/rss.xml\">\r\n";
 
+// The lists' links carry their facts in the title, lines apart at "<BR>":
+// the tooltip shows them on lines of their own.
+constexpr const char* kTooltipScript =
+    "<script type=\"text/javascript\">document.addEventListener(\"mouseover\",function(e){"
+    "for(var n=e.target;n&&n.getAttribute;n=n.parentNode){var t=n.getAttribute(\"title\");"
+    "if(t&&/<br>/i.test(t)){n.setAttribute(\"title\",t.replace(/<br>/gi,\"\\n\"));break;}}});</script>\r\n";
+
 const std::vector<std::string> kMainHtml = {
     // 0..3: page head, joined
     std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
@@ -131,8 +139,8 @@ const std::vector<std::string> kMainHtml = {
     "<div class=\"nav\">{$NavMenu}</div>\r\n<div class=\"stats\">当前位置：{$NowStats}</div>\r\n<div "
     "class=\"main\">\r\n",
     // 4: page foot
-    "</div>\r\n<div class=\"foot\">{$FootMeun}<br>{$Copyright}</div>\r\n</div>\r\n{$Adcolumn(4)}{$Adcolumn(5)}\r\n"
-    "</body>\r\n</html>",
+    std::string("</div>\r\n<div class=\"foot\">{$FootMeun}<br>{$Copyright}</div>\r\n</div>\r\n{$Adcolumn(4)}{$Adcolumn(5)}\r\n") +
+        kTooltipScript + "</body>\r\n</html>",
     "",
     // 6..10: the latest list: type menu head and item, list head, row, foot
     "<div class=\"box\"><h3>{$Title}</h3><div class=\"body\">\r\n<div class=\"typebar\">按类型查看："

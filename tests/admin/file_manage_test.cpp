@@ -164,9 +164,9 @@ TEST_P(FileManager, BrowsesFilesInPagesAndFoldersOnEveryPage) {
         const char* first;
         const char* position;
     } cases[] = {
-        {"", 25, "f00.txt", "页次：1/3页"},
+        {"", 25, "f00.txt", "首页 上一页 <a"},
         {"2", 25, "f25.txt", "页次：2/3页"},
-        {"3", 10, "f50.txt", "页次：3/3页"},
+        {"3", 10, "f50.txt", "下一页 尾页"},
         {"9", 10, "f50.txt", "页次：3/3页"},
         {"0", 25, "f00.txt", "页次：1/3页"},
     };
@@ -187,12 +187,11 @@ TEST_P(FileManager, BrowsesFilesInPagesAndFoldersOnEveryPage) {
     EXPECT_TRUE(has(out, "openScript('admin_filemanage.asp?action=edit&amp;stype=edit&amp;FileName=%2Fdocs%2Ff00%2Etxt'"));
     EXPECT_TRUE(has(out, "action=\"UpFiles.asp?ov_token="));  // an upload's body is not read as a form
 
-    // The start folder, and a folder that is not there.
-    fs::create_directories(www() / "admin");
-    EXPECT_TRUE(has(open(), "当前浏览的目录　/admin/"));
-    EXPECT_EQ(current_dir(), "/admin/");
+    // The start folder is the site's own, and a folder that is not there.
+    EXPECT_TRUE(has(open(), "当前浏览的目录　/ <a")) << open();
+    EXPECT_EQ(current_dir(), "/");
     EXPECT_TRUE(has(open("path=/nothing/"), "找不到文件夹！可能是配置有误！"));
-    EXPECT_EQ(current_dir(), "/admin/");
+    EXPECT_EQ(current_dir(), "/");
 }
 
 TEST_P(FileManager, ShowsSizesWithoutWalkingTheWholeTree) {

@@ -114,7 +114,10 @@ TEST_P(Access, FooterShowsStatisticsAndLogsTheRequest) {
     EXPECT_NE(out.find("<title>软件站-管理页面</title>"), std::string::npos);
     EXPECT_NE(out.find("毫秒。查询数据库"), std::string::npos);
     EXPECT_NE(out.find("个缓存对象。</li>"), std::string::npos);
-    EXPECT_NE(out.find("（ACCESS 版）"), std::string::npos);
+    // The engine the site runs on, and a run time that is not rounded away.
+    EXPECT_NE(out.find(GetParam() == host::DbEngine::Sqlite ? "（SQLite 版）" : "（PostgreSQL 版）"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("执行时间：0.000毫秒"), std::string::npos) << out;
 
     // Passwords and the form token are never kept.
     auto rs = connect()->Execute("select UserName, ScriptName, ActContent, LogType from OV_LogInfo order by LogType");

@@ -68,19 +68,21 @@ TEST_P(ArticlePage, HeadNeedsFiftyCharactersAndSlotThreeIsAlsoTheFoot) {
     }
 }
 
-TEST_P(ArticlePage, NeighboursAreTheNearestPublishedArticles) {
+TEST_P(ArticlePage, NeighboursAreTheIdsBeforeAndAfterWhenPublished) {
     add_article(8, "八");
     add_article(9, "九", "isLock = 1");
     add_article(10, "十");
-    add_article(12, "十二", "classid = 5");  // another category still counts
+    add_article(11, "十一", "classid = 5");  // another category still counts
+    add_article(13, "十三");
     struct Case {
         int id;
         const char* former;
         const char* next;
     } cases[] = {
-        {10, "<a href='/Article.asp?id=8'>八</a>", "<a href='/Article.asp?id=12'>十二</a>"},
-        {8, "NONE", "<a href='/Article.asp?id=10'>十</a>"},
-        {12, "<a href='/Article.asp?id=10'>十</a>", "NONE"},
+        {10, "NONE", "<a href='/Article.asp?id=11'>十一</a>"},  // 9 is in the recycle bin
+        {8, "NONE", "NONE"},
+        {11, "<a href='/Article.asp?id=10'>十</a>", "NONE"},  // no article 12
+        {13, "NONE", "NONE"},
     };
     for (const auto& c : cases) {
         const std::string page = render(c.id);

@@ -34,9 +34,9 @@ std::string page_link(const PageBar& bar, long m) {
 std::string page_bar(const PageBar& bar, const ListPage& page) {
     const PageBarLook& look = bar.look;
     const std::string gap(look.gap);
-    auto link = [&](long m, const char* text) {
+    auto link = [&](long m, std::string_view text) {
         const std::string q = look.quoted_links ? "\"" : "";
-        return "<a href=" + q + page_link(bar, m) + q + ">" + text + "</a>";
+        return "<a href=" + q + page_link(bar, m) + q + ">" + std::string(text) + "</a>";
     };
     const long p = page.page, n = page.pages;
     // Going to a page only shows it: the jump is a GET of the list's page
@@ -48,8 +48,9 @@ std::string page_bar(const PageBar& bar, const ListPage& page) {
            "\" border=0 align=center cellpadding=3 cellspacing=1><tr><td align=center>";
     if (!bar.caption.empty()) out += "<font color=red>" + bar.caption + "</font> ";
     out += bar.noun + filled(look.count, p, page.total) + bar.unit + gap;
-    out += p < 2 ? "首 页" + gap + "上一页" + gap : link(1, "首 页") + gap + link(p - 1, "上一页") + gap;
-    out += n - p < 1 ? "下一页" + gap + "尾 页" : link(p + 1, "下一页") + gap + link(n, "尾 页");
+    const std::string first(look.first), last(look.last);
+    out += p < 2 ? first + gap + "上一页" + gap : link(1, first) + gap + link(p - 1, "上一页") + gap;
+    out += n - p < 1 ? "下一页" + gap + last : link(p + 1, "下一页") + gap + link(n, last);
     out += std::string(look.after_last) + filled(look.position, p, n) + jump(bar, page);
     return out + "</td></tr></table></form>\r\n";
 }

@@ -20,6 +20,8 @@ struct PageBarLook {
     std::string_view after_last = " ";
     std::string_view position = "&nbsp;页次：<strong><font color=red>{p}</font>/{n}</strong>页 &nbsp;转到：";
     bool quoted_links = false;
+    std::string_view first = "首 页";  // the first and last page's links
+    std::string_view last = "尾 页";
 };
 
 // The ad list's bar: plain spaces, quoted links, no emphasis on the page.

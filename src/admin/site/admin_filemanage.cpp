@@ -115,7 +115,9 @@ std::string Admin_FileManage::JoinChar(std::string_view strUrl) {
 
 // ---- the folder a request names ----
 
-std::string Admin_FileManage::start_folder() const { return kernel->SetupDir + "admin"; }
+// The site's own folder: what an administrator comes to manage (uploads,
+// skins, pages), not the back end's files.
+std::string Admin_FileManage::start_folder() const { return kernel->SetupDir; }
 
 // Nothing (and the refusal noted) for an address that is not a folder of
 // the site; a folder with no physical path when it does not exist.

@@ -237,7 +237,11 @@ std::string Admin_FileManage::showpage2(const Folder& folder, const files::Folde
                      .carried = {{"path", folder.address}},
                      .noun = "共 ",
                      .unit = " 个文件，占用 <b>" + size_text(list.total) + "</b>",
-                     .look = {.count = "<b>{n}</b>", .position = "页次：{p}/{n}页 转到："}};
+                     .look = {.count = "<b>{n}</b>",
+                              .gap = " ",
+                              .position = "页次：{p}/{n}页 转到：",
+                              .first = "首页",
+                              .last = "尾页"}};
     return kit::page_bar(bar, at);
 }
 

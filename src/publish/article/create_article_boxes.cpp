@@ -90,9 +90,10 @@ std::string Create_Article::FormerArticleLink(long id) { return neighbour_link(i
 
 std::string Create_Article::NextArticleLink(long id) { return neighbour_link(id, false); }
 
-// The nearest published article, of any category: a gap in the ids or an
-// article in the recycle bin is passed over, so the link never leads to a
-// page that is not there. None: the template's stand-in text.
+// The article just before or after in id order, of any category, when it
+// is published; otherwise (a gap in the ids, an article in the recycle bin)
+// the template's stand-in text, so the link never leads to a page that is
+// not there.
 std::string Create_Article::neighbour_link(long id, bool below) {
     if (!neighbours_ || neighbours_->id != id) neighbours_ = read_neighbours(id);
     const std::string& link = below ? neighbours_->below : neighbours_->above;
@@ -101,10 +102,8 @@ std::string Create_Article::neighbour_link(long id, bool below) {
 
 // Both neighbours in one statement.
 host::Statement Create_Article::neighbours_statement(long id) {
-    return {"select * from (select top 1 id,classid,title from OV_Article where isLock=0 and id < ? order by id desc) b "
-            "union all "
-            "select * from (select top 1 id,classid,title from OV_Article where isLock=0 and id > ? order by id asc) a",
-            {Variant(id), Variant(id)}};
+    return {"select id,classid,title from OV_Article where isLock=0 and id in (?, ?)",
+            {Variant(id - 1), Variant(id + 1)}};
 }
 
 // Both neighbours' links.

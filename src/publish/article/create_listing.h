@@ -82,7 +82,7 @@ private:
     std::optional<ListSlots> list_slots_;
     std::shared_ptr<const RunBoxes> run_boxes_;
     long per_page_ = kDefaultPerPage;
-    float started_ = 0;         // timer value at creation
+    double started_ = 0;         // timer value at creation
     std::string page_classid_;  // the dynamic page's checked classid ("" for none)
 };
 

@@ -96,7 +96,7 @@ private:
     std::optional<publish::AdColumn> ads_;  // built once per object
     std::optional<RowSlots> row_slots_;
     long per_page_ = kDefaultPerPage;
-    float started_ = 0;  // timer value at creation
+    double started_ = 0;  // timer value at creation
     std::string site_sortid_;  // the dynamic page's checked sortid ("" for none)
     long unwritten_ = 0;  // files of this request that could not be written
     publish::RunReport* top_report_ = nullptr;  // the report of the top-list run under way
