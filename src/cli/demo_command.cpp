@@ -32,12 +32,15 @@ int demo_command(const std::vector<std::string>& given) {
     std::vector<std::string> args = given;
     SiteOptions site;
     DemoSize size;
+    bool force = false;
     if (!take_site_options(args, site)) return 2;
     try {
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& flag = args[i];
             if (flag == "--software") size.software = count_value(flag, flag_value(args, i));
             else if (flag == "--articles") size.articles = count_value(flag, flag_value(args, i));
+            else if (flag == "--force")
+                force = true;
             else if (flag == "--seed")
                 size.seed = static_cast<std::uint32_t>(count_value(flag, flag_value(args, i), 4294967295LL));
             else throw FlagError("unknown option " + flag);
@@ -49,6 +52,12 @@ int demo_command(const std::vector<std::string>& given) {
         const auto layout = open_site(site);
         const auto settings = server::SiteSettings::load(layout);
         auto db = host::open_session(settings.connection, layout.root.string());
+        // Demo records among a site's own would be hard to tell apart.
+        if (const auto held = held_records(*db); held.any() && !force) {
+            std::cerr << "error: the site already holds " << held.software << " software records and " << held.articles
+                      << " articles; the demo data is meant for a new site (--force adds it anyway)\n";
+            return 1;
+        }
         const auto started = std::chrono::steady_clock::now();
         const auto counts = fill_demo_data(*db, size);
         write_demo_download(layout);

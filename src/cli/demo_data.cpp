@@ -184,6 +184,13 @@ void fill_notices(host::DbSession& db) {
 
 }  // namespace
 
+HeldRecords held_records(host::DbSession& db) {
+    const auto count = [&](const char* table) {
+        return db.execute(std::string("select count(*) from ") + table, {}).rows[0][0].to_long();
+    };
+    return {count("OV_SoftInfo"), count("OV_Article")};
+}
+
 DemoCounts fill_demo_data(host::DbSession& db, const DemoSize& size) {
     std::mt19937 rng(size.seed);
     DemoCounts counts;

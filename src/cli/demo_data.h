@@ -27,4 +27,12 @@ struct DemoCounts {
 // rows (configuration, skin, administrator) are left alone.
 DemoCounts fill_demo_data(host::DbSession& db, const DemoSize& size);
 
+// The records a site holds already (software, articles): the demo is meant
+// for a new site, whose sections are empty.
+struct HeldRecords {
+    long software = 0, articles = 0;
+    bool any() const { return software > 0 || articles > 0; }
+};
+HeldRecords held_records(host::DbSession& db);
+
 }  // namespace orvane::cli

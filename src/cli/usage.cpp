@@ -33,10 +33,11 @@ constexpr CommandUsage kCommands[] = {
      "  --ids A-B takes the records (or categories) with ids from A to B, A not above B\n"
      "  --jobs N runs N generator requests side by side (default: one per core)\n"},
     {"demo",
-     "usage: orvane demo [--software N] [--articles N] [--seed S] [--site DIR]\n"
+     "usage: orvane demo [--software N] [--articles N] [--seed S] [--force] [--site DIR]\n"
      "  fills the site with demo data: category trees (in place of a new site's unused starter categories),\n"
      "  download servers, N software records (default 200; two download addresses and comments each),\n"
-     "  N articles (default 100) and a few advertisements; S picks another data set of the same size\n"},
+     "  N articles (default 100) and a few advertisements; S picks another data set of the same size.\n"
+     "  A site that holds records already is refused; --force adds the demo data to it all the same\n"},
     {"passwd",
      "usage: orvane passwd NAME [--password P] [--create] [--site DIR]\n"
      "  sets the password of administrator NAME (asked twice when --password is not given; 8 characters or more);\n"

@@ -2,6 +2,7 @@
 // pixels, folded by the header's switchBar through parent.frame.cols) and the
 // working frame "main". Its page name is not an admin page's, so it reads no
 // configuration: the back end stays reachable while the site is closed.
+// Signed out, it sends the browser to the login form instead of refusing.
 #include "kernel/check.h"
 #include "site/site_page.h"
 
@@ -14,6 +15,9 @@ public:
 
     void Run() {
         orvane::Check check(context());
+        // The back end's entry (also the public 管理登录 link): nobody signed
+        // in yet is shown the login form, which leads back here.
+        if (Session()(check.CacheName + "AdminName").text().empty()) Response().Redirect("login.asp");
         check.set_AdminChk(host::Variant(""));
         check.Check_();
         Response().Write(

@@ -50,19 +50,20 @@ const std::vector<PageEntry>& page_table() {
         {"admin", "admin_setting.asp", "OrvaneSite.AdminSetting", "Run", "系统", "网站设置", false,
          bit(Input::Settings), ""},
         {"admin", "admin_password.asp", "OrvaneSite.AdminPassword", "Run", "系统", "修改密码", false, 0, ""},
+        {"admin", "admin_admin.asp", "OrvaneAsp.Admin_Admin", "Init_Admin", "系统", "管理员", false, 0, "|add|edit"},
         {"admin", "showerr.asp", "OrvaneSite.ShowErr", "Run", "", "", false, 0, "*"},
         {"admin", "login.asp", "OrvaneSite.Login", "Run", "", "", false, 0, "*"},
         {"admin", "logout.asp", "OrvaneSite.Logout", "Run", "系统", "退出登录", false, 0, "*"},
 
         // Back end: content.
         {"admin", "admin_software.asp", "OrvaneAsp.Admin_Software", "Init_Software", "软件", "软件管理", false, 0,
-         "|add|edit"},
+         "|add|edit|recycle"},
         {"admin", "admin_sorting.asp", "OrvaneAsp.Admin_Sort", "Init_Sorting", "软件", "软件分类", false,
          bit(Input::SoftTree), "|add|edit|orders|move|boardorders"},
         {"admin", "admin_server.asp", "OrvaneAsp.Admin_Server", "Init_Server", "软件", "下载服务器", false,
          bit(Input::Servers), "|add|edit|serverorders"},
         {"admin", "admin_article.asp", "OrvaneAsp.Admin_Article", "Init_Article", "文章", "文章管理", false, 0,
-         "|add|edit"},
+         "|add|edit|recycle"},
         {"admin", "admin_class.asp", "OrvaneAsp.Admin_Class", "Init_Class", "文章", "文章分类", false,
          bit(Input::ArticleTree), "|add|edit|orders|move|boardorders"},
         // In the menu of both sections (see menu_links).
@@ -96,10 +97,12 @@ const std::vector<PageEntry>& page_table() {
         {"admin", "admin_vote.asp", "OrvaneAsp.Admin_Vote", "Init_Vote", "网站", "调查管理", false, 0, "|add|edit"},
         {"admin", "admin_message.asp", "OrvaneAsp.Admin_Message", "Init_Message", "网站", "公告管理", false,
          bit(Input::Announcements), "|add|edit"},
+        {"admin", "admin_link.asp", "OrvaneAsp.Admin_Link", "Init_Link", "网站", "友情链接", false, bit(Input::Links),
+         "|add|edit"},
         {"admin", "admin_template.asp", "OrvaneSite.AdminTemplate", "Run", "网站", "模板编辑", false, bit(Input::Skin),
          "|manage"},
         {"admin", "admin_loadskin.asp", "OrvaneAsp.Admin_LoadSkin", "Init_LoadSkin", "网站", "风格模板", false,
-         bit(Input::Skin), "|load|rename"},
+         bit(Input::Skin), "|load|rename|download"},
         {"admin", "admin_filemanage.asp", "OrvaneAsp.Admin_FileManage", "Init_FileManage", "网站", "文件管理", false, 0,
          "|Open|edit"},
         {"admin", "admin_replace.asp", "OrvaneAsp.Admin_Replace", "Init_Replace", "网站", "批量替换", false, 0, ""},
@@ -121,8 +124,11 @@ const std::vector<WrittenFile>& written_files() {
 
 const std::vector<MenuLink>& menu_links() {
     static const std::vector<MenuLink> links = {
+        {"软件", "添加软件", "admin_software.asp", "?action=add"},
         {"软件", "软件评论", "admin_comment.asp", "?section=soft"},
+        {"文章", "添加文章", "admin_article.asp", "?Action=add"},
         {"文章", "文章评论", "admin_comment.asp", "?section=article"},
+        {"网站", "添加公告", "admin_message.asp", "?action=add"},
     };
     return links;
 }
@@ -130,9 +136,10 @@ const std::vector<MenuLink>& menu_links() {
 namespace {
 // The pages a file may be posted to (folder, name); every other page takes small forms only.
 constexpr std::pair<std::string_view, std::string_view> upload_pages[] = {
-    {"admin", "upload.asp"},   // the rich-text editor's upload frame
-    {"admin", "upfile.asp"},   // the upload frames of the record forms
-    {"admin", "UpFiles.asp"},  // the file manager's upload form
+    {"admin", "upload.asp"},          // the rich-text editor's upload frame
+    {"admin", "upfile.asp"},          // the upload frames of the record forms
+    {"admin", "UpFiles.asp"},         // the file manager's upload form
+    {"admin", "admin_loadskin.asp"},  // the skin page's skin file upload
 };
 }  // namespace
 

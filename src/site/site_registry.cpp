@@ -8,6 +8,7 @@
 #include "admin/content/admin_sort.h"
 #include "admin/site/admin_adcolumn.h"
 #include "admin/site/admin_filemanage.h"
+#include "admin/site/admin_link.h"
 #include "admin/site/admin_loadskin.h"
 #include "admin/site/admin_lockip.h"
 #include "admin/site/admin_message.h"
@@ -26,6 +27,7 @@
 #include "publish/software/create_soft_index.h"
 #include "publish/software/create_softinfo.h"
 #include "publish/software/create_sorting.h"
+#include "site/admin_rights.h"
 #include "site/site_page.h"
 #include "upload/down_sys_object.h"
 #include "upload/upload_cls.h"
@@ -62,6 +64,8 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Admin_Adcolumn", factory<Admin_Adcolumn>());
     registry.add("OrvaneAsp.Admin_Vote", factory<Admin_Vote>());
     registry.add("OrvaneAsp.Admin_Message", factory<Admin_Message>());
+    registry.add("OrvaneAsp.Admin_Link", factory<Admin_Link>());
+    registry.add("OrvaneAsp.Admin_Admin", admin_admin_factory());
     registry.add("OrvaneAsp.Admin_FileManage", factory<Admin_FileManage>());
     registry.add("OrvaneAsp.Admin_Lockip", factory<Admin_Lockip>());
     registry.add("OrvaneAsp.Admin_LoadSkin", factory<Admin_LoadSkin>());

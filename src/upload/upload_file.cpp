@@ -1,6 +1,7 @@
 #include "upload/upload_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -40,6 +41,15 @@ constexpr const char* kUploadRight = "66";
 // How Upload_Cls::Save names a stored file.
 constexpr int kGeneratedName = 0;
 constexpr int kSentName = 1;
+
+// The id of the parent form's field a record form's frame fills (`to`):
+// letters, digits and "_" only, as it goes into the frame's script; "" else.
+std::string field_id(const std::string& sent) {
+    if (sent.empty() || sent.size() > 40) return {};
+    for (char c : sent)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return {};
+    return sent;
+}
 
 std::string alert(std::string_view text) { return "<script>alert('" + std::string(text) + "');history.go(-1)</script>"; }
 
@@ -124,6 +134,7 @@ void UpLoadFile::start(Entry entry) {
     action_ = host::upper(host::trim(Request().QueryString("action").text()));
     type_ = host::upper(host::trim(Request().QueryString("type").text()));
     up_num_ = std::max(0L, whole_value(Request().QueryString("UpNum")).value_or(0));
+    to_ = field_id(host::trim(Request().QueryString("to").text()));
     profile_ = profile_of(entry);
 }
 
@@ -309,7 +320,9 @@ void UpLoadFile::form_frame_head() {
              "\t\tstr += \"文件\" + i + \":<input type=\\\"file\\\" name=\\\"upfile\" + i + \"\\\" style=\\\"width:90%\\\"><br>\";",
              "\tdocument.getElementById(\"upid\").innerHTML = str;"})
         write_line(line);
-    write_line("\tvar frame = parent.document.getElementById(\"" + frame + "\");");
+    // A frame that fills one named field is one of several: it resizes itself.
+    write_line(to_.empty() ? "\tvar frame = parent.document.getElementById(\"" + frame + "\");"
+                           : std::string("\tvar frame = window.frameElement;"));
     for (const char* line : {"\tif (frame && parseInt(frame.height, 10) + (n + 1) * 18 >= 42) frame.height = 42 + (n + 1) * 18;",
                              "}", "//-->", "</script>"})
         write_line(line);
@@ -322,8 +335,8 @@ void UpLoadFile::form_frame_head() {
 void UpLoadFile::form_frame_form() {
     write_line("<table style=\"width:100%;height:100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" align=center>");
     write_line("<form action='?action=save&amp;type=" + escape::attr(escape::Kind::Text, Server().URLEncode(type_)) +
-               "&amp;upnum=" + std::to_string(up_num_) + "&amp;" + token_parameter() +
-               "' method=post name=form1 enctype=\"multipart/form-data\">");
+               "&amp;upnum=" + std::to_string(up_num_) + (to_.empty() ? "" : "&amp;to=" + to_) + "&amp;" +
+               token_parameter() + "' method=post name=form1 enctype=\"multipart/form-data\">");
     std::string options;
     const long most = setting_number(kMostFiles);
     for (long i = 1; i <= most; ++i)
@@ -348,14 +361,19 @@ void UpLoadFile::form_frame_save() {
     auto upload = open_upload(profile_.folder + month);
     if (!batch_allowed(*upload, false)) return;
     const long fields = file_count(*upload);
+    // A frame for one named field fills it with its first file; the others
+    // fill image1, image2 ... up to UpNum.
+    const long fills = to_.empty() ? up_num_ : 1;
     for (long i = 1; i <= fields; ++i) {
         const std::string field = upload->FileArray(i);
         const auto name = store(*upload, field, kGeneratedName);
         if (!name) return;
         const std::string path = profile_.folder + month + *name;
-        if (i <= up_num_) {
+        if (i <= fills) {
             write_line("<script language=javascript>");
-            write_line("parent.document.myform.image" + std::to_string(i) + ".value='" + in_script(path) + "';");
+            write_line(to_.empty()
+                           ? "parent.document.myform.image" + std::to_string(i) + ".value='" + in_script(path) + "';"
+                           : "parent.document.getElementById('" + to_ + "').value='" + in_script(path) + "';");
             write_line("</script>");
         } else {
             write_line("<input type=\"text\" name=\"file1\" style=\"width:100%\" value='" +
@@ -364,7 +382,7 @@ void UpLoadFile::form_frame_save() {
                        "&nbsp;&nbsp;[ <a href=# onclick=history.go(-1)>继续上传</a> ]");
         }
     }
-    if (up_num_ >= whole_value(upload->Form("upcount")).value_or(0)) write_line(kAllStoredMessage);
+    if (fills >= whole_value(upload->Form("upcount")).value_or(0)) write_line(kAllStoredMessage);
 }
 
 // ---- the file manager's upload ----

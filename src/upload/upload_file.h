@@ -76,6 +76,7 @@ private:
     std::string action_;
     std::string type_;
     long up_num_ = 0;
+    std::string to_;  // the id of the one parent field the record form's frame fills ("" = image1 ...)
     Profile profile_;
 };
 

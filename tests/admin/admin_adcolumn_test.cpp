@@ -135,6 +135,15 @@ TEST_P(Backend, AddAndEditForms) {
           "<script language=javascript>showsetting(myform)</script>"})
         EXPECT_TRUE(has(blank, piece)) << piece;
     EXPECT_FALSE(has(blank, "UpdateTime"));
+    // The fields the save step refuses empty are marked and checked by the browser.
+    for (const char* piece :
+         {"网站名称: <font color=red>*</font></td><td class=forumRow><input type=text name=\"HomeName\" size=30 "
+          "value=\"\" required>",
+          "网站简介或广告代码: <font color=red>*</font><br>", "<textarea name=Remark cols=60 rows=5 required>",
+          "图片大小: <font color=red>*</font>", "name=\"width\" size=6 maxlength=5 value=\"\" required>",
+          "name=\"height\" size=6 maxlength=5 value=\"\" required>"})
+        EXPECT_TRUE(has(blank, piece)) << piece << "\n" << blank;
+    EXPECT_FALSE(has(blank, "name=\"LinkUrl\" size=60 value=\"http://\" required"));
 
     add({101, 6, 5, 2, "2024-01-01 00:00:00", "<p>\"代码\"</p>"});
     sql("update OV_AdColumn set HomeName = 'A\"B', LinkUrl = 'http://x.example/?a=1&b=\"2\"' where id = 101");
@@ -144,7 +153,7 @@ TEST_P(Backend, AddAndEditForms) {
           "<th colspan=2>编辑广告</th>", "<option value=\"6\" selected>文章内容页广告</option>",
           "<option value=\"5\" selected>左边固定广告</option>", "name=\"HomeName\" size=30 value=\"A&quot;B\"",
           "value=\"http://x.example/?a=1&amp;b=&quot;2&quot;\"",
-          "<textarea name=Remark cols=60 rows=5>&lt;p&gt;&quot;代码&quot;&lt;/p&gt;</textarea>",
+          "<textarea name=Remark cols=60 rows=5 required>&lt;p&gt;&quot;代码&quot;&lt;/p&gt;</textarea>",
           "value=\"2\" checked>代码", "<input type=checkbox name=UpdateTime value=\"yes\">更新成最新广告"})
         EXPECT_TRUE(has(filled, piece)) << piece << "\n" << filled;
 

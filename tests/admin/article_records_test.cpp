@@ -86,6 +86,48 @@ TEST_P(ArticleRecords, BatchMoveTakesThePagesAlong) {
     EXPECT_TRUE(has(list, "找不到这篇文章"));
 }
 
+// The article page names its action "Action" and its batch operation
+// "type": the bin, its operations and the edit of a recycled article
+// follow them.
+TEST_P(ArticleRecords, RecycleBinOfTheArticles) {
+    post({});
+    post({{"topic", "第二篇"}});
+    const std::string first = value("select min(ID) from OV_Article");
+    const std::string second = value("select max(ID) from OV_Article");
+    const auto batch = [&](const std::string& query, const std::string& type, const std::string& ids) {
+        return run(
+            RequestBuilder("/admin/admin_article.asp").query(query).form("type=" + type + "&selarticleid=" + ids));
+    };
+    batch("", "dele", first + "," + second);
+    EXPECT_EQ(value("select count(*) from OV_Article where isLock = 1"), "2");
+
+    const std::string list = run(RequestBuilder("/admin/admin_article.asp"));
+    EXPECT_TRUE(has(list,
+                    "<a href=\"admin_article.asp?Action=add\">添加文章</a> | "
+                    "<a href=\"admin_article.asp?Action=recycle\">回收站</a>"))
+        << list;
+    EXPECT_TRUE(has(list, "还没有找到任何文章！"));
+    const std::string bin = run(RequestBuilder("/admin/admin_article.asp").query("Action=recycle"));
+    EXPECT_TRUE(has(bin, "<th colspan=6>文章回收站</th>")) << bin;
+    EXPECT_TRUE(has(bin, ">第二篇</a>"));
+    EXPECT_TRUE(has(bin, "<button type=submit name=type value=restore>"));
+
+    // Saved in the bin, it stays there.
+    EXPECT_TRUE(
+        has(run(RequestBuilder("/admin/admin_article.asp").query("Action=edit&id=" + first)), "这篇文章在回收站中"));
+    post({{"action", "modify"}, {"id", first}, {"writer", "王"}});
+    EXPECT_EQ(value("select isLock || '|' || writer from OV_Article where ID = " + first), "1|王");
+
+    sql("update OV_Article set isUpdate = 0");
+    sql("update OV_Class set isUpdate = 0");
+    EXPECT_TRUE(has(batch("Action=recycle", "restore", first), "你选择的文章已从回收站还原！"));
+    EXPECT_EQ(value("select isLock || '|' || isUpdate from OV_Article where ID = " + first), "0|1");
+    EXPECT_EQ(value("select count(*) from OV_Class where isUpdate = 1 and classid in (1, 2)"), "2");
+    batch("Action=recycle", "del", first + "," + second);  // the first is listed again
+    EXPECT_EQ(value("select count(*) from OV_Article"), "1");
+    EXPECT_EQ(value("select ID from OV_Article"), first);
+}
+
 ORVANE_ON_BOTH_ENGINES(ArticleRecords);
 
 }  // namespace

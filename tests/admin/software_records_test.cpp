@@ -259,6 +259,100 @@ TEST_P(SoftwareRecords, BatchOperationsOnTheSelection) {
     EXPECT_EQ(one("select count(*) from OV_SoftInfo where softid = 4"), "1");
 }
 
+// The recycle bin lists only recycled records; its restore brings them back
+// to the lists, flagged for publishing with their categories, and its
+// delete removes them for good; neither touches a listed record.
+TEST_P(SoftwareRecords, RecycleBinListsRestoresAndDeletesForGood) {
+    for (int i = 1; i <= 4; ++i) add_record(i, 2, "软件" + std::to_string(i));
+    sql("insert into OV_SoftSite (SoftID, sortid, DownSite) values (3, 2, 'a'), (4, 2, 'b')");
+    sql("insert into OV_SoftEssay (softid, content) values (3, 'c')");
+    sql("update OV_SoftSort set SoftNum = 4 where sortid in (1, 2)");
+    post({{"action", "dele"}, {"selSoftid", "2, 3"}});
+    const auto bin = [&](const std::string& query = "") {
+        return run(RequestBuilder("/admin/admin_software.asp").query("action=recycle" + query));
+    };
+    const auto bin_post = [&](const std::map<std::string, std::string>& fields) {
+        return run(RequestBuilder("/admin/admin_software.asp").query("action=recycle").form(encode(fields)));
+    };
+    // The title with its (empty) version.
+    const auto listed = [&](const std::string& out, int id) {
+        return has(out, ">软件" + std::to_string(id) + " </a>");
+    };
+
+    const std::string shown = bin();
+    EXPECT_TRUE(has(shown, "<th colspan=6>软件回收站</th>")) << shown;
+    EXPECT_TRUE(has(shown, "<strong>2</strong>"));
+    EXPECT_TRUE(listed(shown, 2) && listed(shown, 3));
+    EXPECT_FALSE(listed(shown, 1) || listed(shown, 4));
+    EXPECT_TRUE(has(shown, "<a href=\"admin_software.asp\">返回软件管理</a>"));
+    EXPECT_TRUE(has(shown, "value=del onclick=\"return confirm("));
+    EXPECT_TRUE(has(shown, "action=\"admin_software.asp?action=recycle\""));  // its search and its batch form
+    EXPECT_FALSE(has(shown, "[回收站]"));
+    const std::string found = bin("&keyword=" + host::url_encode("软件3") + "&key=topic");
+    EXPECT_TRUE(listed(found, 3) && !listed(found, 2)) << found;
+    EXPECT_TRUE(has(bin("&keyword=" + host::url_encode("软件1") + "&key=topic"), "回收站中没有软件！"));
+
+    // The list links the bin and the add form; its search marks what is recycled.
+    const std::string list = run(RequestBuilder("/admin/admin_software.asp").query("clasid=2"));
+    EXPECT_TRUE(has(list, "<a href=\"admin_software.asp?action=add&amp;sortid=2\">添加软件</a>")) << list;
+    EXPECT_TRUE(has(list, "<a href=\"admin_software.asp?action=recycle\">回收站</a>"));
+    EXPECT_FALSE(listed(list, 2));
+    const std::string search =
+        run(RequestBuilder("/admin/admin_software.asp").query("keyword=" + host::url_encode("软件")));
+    EXPECT_TRUE(has(search, ">软件2 </a> <font color=red>[回收站]</font>")) << search;
+    EXPECT_FALSE(has(search, ">软件1 </a> <font color=red>"));
+
+    // Restoring: only the ticked records in the bin (4 is listed).
+    sql("update OV_SoftInfo set isUpdate = 0");
+    sql("update OV_SoftSort set isUpdate = 0");
+    const std::string restored = bin_post({{"action", "restore"}, {"selSoftid", "2, 4"}});
+    EXPECT_TRUE(has(restored, "<li>你选择的软件已从回收站还原！</li>")) << restored;
+    EXPECT_TRUE(has(restored, "<a href='admin_software.asp?action=recycle'>返回上一页"));
+    EXPECT_EQ(one("select isLock || '|' || isUpdate from OV_SoftInfo where softid = 2"), "0|1");
+    EXPECT_EQ(one("select isUpdate from OV_SoftInfo where softid = 4"), "0");
+    EXPECT_EQ(one("select count(*) from OV_SoftSort where isUpdate = 1 and sortid in (1, 2)"), "2");
+    EXPECT_EQ(one("select SoftNum from OV_SoftSort where sortid = 2"), "4");  // counts records added
+    EXPECT_TRUE(listed(run(RequestBuilder("/admin/admin_software.asp")), 2));
+
+    // Deleting for good: the record, its addresses and comments; a listed one stays.
+    EXPECT_TRUE(has(bin_post({{"action", "dele"}, {"selSoftid", "3"}}), "无效参数！"));
+    bin_post({{"action", "del"}, {"selSoftid", "3, 4"}});
+    EXPECT_EQ(one("select count(*) from OV_SoftInfo where softid = 3"), "0");
+    EXPECT_EQ(one("select count(*) from OV_SoftSite") + one("select count(*) from OV_SoftEssay"), "10");
+    EXPECT_EQ(one("select count(*) from OV_SoftInfo where softid = 4"), "1");
+    EXPECT_TRUE(has(bin(), "回收站中没有软件！"));
+
+    // Its page bar stays in the bin.
+    for (int i = 10; i < 31; ++i) add_record(i, 2, "软件" + std::to_string(i));
+    sql("update OV_SoftInfo set isLock = 1 where softid >= 10");
+    const std::string first_page = bin();
+    EXPECT_TRUE(has(first_page, "<a href=?page=2&amp;action=recycle&amp;keyword=>下一页</a>")) << first_page;
+    EXPECT_TRUE(has(bin("&page=2"), "title=\"21\">21"));
+}
+
+// An edit keeps a recycled record in the bin (its form says so and leads
+// back to the bin); a listed one stays listed.
+TEST_P(SoftwareRecords, EditingARecycledRecordKeepsItInTheBin) {
+    post(record_form());
+    const std::string id = one("select softid from OV_SoftInfo");
+    const auto modify = [&] {
+        return post(record_form({{"action", "modify"}, {"softid", id}, {"no", "0"}, {"softver", "7.0"}}));
+    };
+    const auto edit_form = [&] {
+        return run(RequestBuilder("/admin/admin_software.asp").query("action=edit&softid=" + id));
+    };
+    EXPECT_FALSE(has(edit_form(), "在回收站中"));
+    modify();
+    EXPECT_EQ(one("select isLock from OV_SoftInfo"), "0");
+
+    post({{"action", "dele"}, {"selSoftid", id}});
+    EXPECT_TRUE(has(edit_form(), "这个软件在回收站中"));
+    const std::string out = modify();
+    EXPECT_TRUE(has(out, "<a href='admin_software.asp?action=recycle'>返回上一页")) << out;
+    EXPECT_EQ(one("select isLock || '|' || SoftVer from OV_SoftInfo"), "1|7.0");
+    EXPECT_FALSE(fs::exists(host.www() / ("Software/Catalog2/" + id + ".html")));  // no page for it
+}
+
 TEST_P(SoftwareRecords, AnAddressIsDeletedOnlyWithItsRecord) {
     add_record(1, 2, "甲");
     sql("insert into OV_SoftSite (SoftID, sortid, DownSite) values (1, 2, 'a'), (2, 2, 'b')");

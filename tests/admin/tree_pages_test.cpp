@@ -33,6 +33,11 @@ protected:
         return out;
     }
     bool folder(const std::string& name) { return std::filesystem::is_directory(host.www() / name); }
+    static std::size_t count(const std::string& text, const std::string& piece) {
+        std::size_t n = 0;
+        for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+        return n;
+    }
 };
 
 TEST_P(Trees, NewRowGoesAfterTheWholeSubtreeOfItsParentsLastChild) {
@@ -349,6 +354,76 @@ TEST_P(Trees, EachPageAsksForItsRight) {
         ctx = host.context(RequestBuilder(std::string("/admin/") + c.page.page), admin_session("ed", 0, c.purview));
         host::run_page(*ctx, [&] { ctx->create_object(c.page.prog)->call(c.page.entry); });
         EXPECT_EQ(redirect().empty(), c.let_in) << c.page.page << " " << c.purview;
+    }
+}
+
+// Two rows of one parent never share a name (they could not be told apart
+// in the menus); rows of different parents may.
+TEST_P(Trees, SiblingsHaveNamesOfTheirOwn) {
+    for (const TreePage* p : {&kSortPage, &kClassPage, &kServerPage}) {
+        build(*p, {{1, 0}, {2, 1}, {3, 0}});
+        const std::string noun = p == &kServerPage ? "服务器" : "分类";
+        struct Case {
+            const char* what;
+            bool adding;
+            long id, parent;
+            const char* name;
+            bool stored;
+        } cases[] = {
+            {"a sibling's name", true, 4, 1, "c2", false},
+            {"the name under another parent", true, 4, 3, "c2", true},
+            {"a top-level row's name at the top", true, 5, 0, "c1", false},
+            {"renamed to a sibling's name", false, 3, 0, "c1", false},
+            {"keeping its own name", false, 2, 1, "c2", true},
+            {"moved beside a row of its name", false, 4, 1, "c2", false},
+            {"moved to a parent without that name", false, 4, 0, "c2", true},
+        };
+        for (const auto& c : cases) {
+            const std::string before = tree_state(*p);
+            const std::string out = c.adding ? add(*p, c.id, c.parent, c.name) : edit(*p, c.id, c.parent, c.name);
+            const std::string refusal = "<li>同一级" + noun + "中已有名为“" + c.name + "”的" + noun;
+            EXPECT_EQ(has(out, refusal), !c.stored) << p->table << ": " << c.what << "\n" << out;
+            EXPECT_EQ(has(out, c.adding ? p->added : p->edited), c.stored) << p->table << ": " << c.what;
+            if (!c.stored) EXPECT_EQ(tree_state(*p), before) << p->table << ": " << c.what;
+        }
+        EXPECT_EQ(value(std::string("select ParentID from ") + p->table + " where " + p->id + " = 4"), "0") << p->table;
+    }
+}
+
+// The fields the add and edit steps refuse empty are marked and required in
+// the forms; an edit without a name is refused and changes nothing.
+TEST_P(Trees, RequiredFieldsAreMarkedAndChecked) {
+    for (const TreePage* p : {&kSortPage, &kClassPage, &kServerPage}) {
+        build(*p, {{1, 0}});
+        const std::string add_page = open(*p, "action=add");
+        EXPECT_TRUE(has(add_page, std::string("name=\"") + p->name + "\" size=\"35\" required>")) << add_page;
+        EXPECT_TRUE(has(add_page, p->categories ? "<textarea name=\"Readme\" cols=\"50\" rows=\"3\" required>"
+                                                : "<input type=\"text\" name=\"ServerUrl\" size=\"60\" required>"));
+        EXPECT_EQ(count(add_page, "<font color=\"red\">*</font>"), 2u) << p->table;
+        const std::string edit_page = open(*p, "action=edit&editid=1");
+        EXPECT_TRUE(has(edit_page, std::string("name=\"") + p->name + "\" size=\"35\" required value=\"c1\">"))
+            << edit_page;
+        EXPECT_EQ(count(edit_page, "<font color=\"red\">*</font>"), 1u) << p->table;
+
+        const std::string empty_name = p->categories ? "<li>请输入分类名称。" : "<li>请输入服务器名称。";
+        const std::string out = open(*p, "action=savedit",
+                                     std::string(p->name) + "=&" + p->parent_field + "=0&" + p->detail + "=d&editid=1");
+        EXPECT_TRUE(has(out, empty_name)) << out;
+        EXPECT_EQ(value(std::string("select ") + p->name + " from " + p->table + " where " + p->id + " = 1"), "c1");
+
+        // What the add form marks is what adding refuses empty.
+        const struct {
+            std::string form;
+            std::string refusal;
+        } refused_adds[] = {
+            {std::string(p->name) + "=&" + p->parent_field + "=0&" + p->detail + "=d", empty_name},
+            {std::string(p->name) + "=x&" + p->parent_field + "=0&" + p->detail + "=",
+             p->categories ? "<li>请输入分类说明。" : "<li>服务器路径不能为空。"},
+        };
+        for (const auto& r : refused_adds) {
+            EXPECT_TRUE(has(open(*p, "action=savenew", r.form + "&" + p->new_id_field + "=2"), r.refusal)) << r.form;
+            EXPECT_EQ(value(std::string("select count(*) from ") + p->table), "1") << r.form;
+        }
     }
 }
 

@@ -96,6 +96,7 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
         c->Execute(std::string("alter table ") + table + " drop column ip");
     }
     c->Execute("insert into OV_SoftEssay (softid, username, content) values (1, '访客', '好用')");
+    c->Execute("alter table OV_Link drop column orders");  // and before friend links had an order
     c->Execute("delete from OV_SchemaVersion where version > 1");
     // Its default skin has no search box, no comment form and no phone rules yet.
     const std::string meta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">";
@@ -121,6 +122,7 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
     // The phone rules are the default skin's, and a second run adds nothing.
     const std::string& style = site::default_skin().style_css;
     const std::string phone = style.substr(style.find("@media (max-width:640px){"));
+    c->Execute("alter table OV_Link drop column orders");
     c->Execute("delete from OV_SchemaVersion where version > 8");
     EXPECT_TRUE(host::install_schema(*session));
     auto phone_skin = connect()->Execute("select Main_Style, Style_CSS from OV_Template where TempName = '默认'");
@@ -130,7 +132,8 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
     const std::string css = phone_skin->field(host::Variant(1)).text();
     ASSERT_NE(css.find(phone), std::string::npos) << css;
     EXPECT_EQ(css.find(phone), css.rfind(phone));
-    EXPECT_TRUE(css.ends_with(phone));
+    // Then the rule for empty boxes, and the tooltip script before the body ends.
+    EXPECT_TRUE(css.ends_with(phone + "\n.box .body:empty:before{content:\"\\6682\\65E0\";color:#999}\n")) << css;
     for (const auto& [name, head] : changed) {
         auto kept = connect()->Execute("select Main_Style, Style_CSS from OV_Template where TempName = '" + name + "'");
         EXPECT_EQ(kept->field(host::Variant(0)).text(), head) << name;

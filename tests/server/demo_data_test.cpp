@@ -79,3 +79,18 @@ TEST_P(DemoData, KeepsStarterCategoriesThatWereChangedOrUsed) {
     EXPECT_EQ(count(db, "select count(*) from OV_SoftSort where SortName = '系统工具'"), 2);
     EXPECT_EQ(count(db, "select count(*) from OV_Class where ClassName = '入门指南'"), 1);
 }
+
+// What the demo command asks before it adds to a site.
+TEST_P(DemoData, HeldRecordsCountBothSections) {
+    auto c = connect();
+    auto& db = c->session();
+    EXPECT_FALSE(orvane::cli::held_records(db).any());
+    db.execute("insert into OV_Article (rootid, classid, ClassName, title) values (1, 2, 'x', '第一篇')", {});
+    auto held = orvane::cli::held_records(db);
+    EXPECT_TRUE(held.any());
+    EXPECT_EQ(held.articles, 1);
+    orvane::cli::fill_demo_data(db, {20, 5, 7});
+    held = orvane::cli::held_records(db);
+    EXPECT_EQ(held.software, 20);
+    EXPECT_EQ(held.articles, 6);
+}

@@ -16,6 +16,8 @@ const std::string kNobody =
 TEST_P(AdminPages, FrameSetNeedsAnAdministrator) {
     set_settings({{7, "1"}});
     run_page("OrvaneSite.AdminFrame", RequestBuilder("/admin/index.asp"));
+    EXPECT_EQ(redirect(), "login.asp");                                         // signed out: the login form
+    run_page("OrvaneSite.AdminMenu", RequestBuilder("/admin/admin_left.asp"));  // the other pages still refuse
     EXPECT_EQ(redirect(), "showerr.asp?action=error&Message=" + host::url_encode(kNobody));
 
     const std::string out = run_page("OrvaneSite.AdminFrame", RequestBuilder("/admin/index.asp"), admin_session("ed", 0));

@@ -167,4 +167,29 @@ TEST_P(LoginPage, AFloodFromOneAddressDoesNotLockTheAccountOut) {
     EXPECT_EQ(session_admin(*flood), "");
 }
 
+// The back end's entry (/admin/, /admin/index.asp, where the public
+// 管理登录 link leads) opens the login form for a browser nobody signed in
+// on, and the login leads back to it; every other back-end page still
+// refuses, and so does the entry a signed-in session may not use.
+TEST_P(LoginPage, TheBackEndsEntryOpensTheLoginFormAndTheLoginLeadsBack) {
+    add_admin("站长", site::hash_password("long password"), 1);
+    for (const char* path : {"/admin/", "/admin/index.asp"}) {
+        run_page("OrvaneSite.AdminFrame", RequestBuilder(path));
+        EXPECT_EQ(redirect(), "login.asp") << path;
+    }
+    for (const char* page : {"OrvaneSite.AdminMenu", "OrvaneSite.AdminMain"}) {
+        run_page(page, RequestBuilder("/admin/x.asp"));
+        EXPECT_TRUE(has(error_message(), "您没有进入本页面的权限!")) << page;
+    }
+    run_page("OrvaneSite.AdminFrame", RequestBuilder("/admin/index.asp"), admin_session("ed", 2));
+    EXPECT_TRUE(has(error_message(), "您没有进入本页面的权限!"));
+
+    auto session = std::make_shared<host::Session>("s");
+    post_login(session, "站长", "long password");
+    EXPECT_EQ(redirect(), "/admin/index.asp");
+    const std::string frames = run_page("OrvaneSite.AdminFrame", RequestBuilder("/admin/index.asp"), session);
+    EXPECT_TRUE(redirect().empty());
+    EXPECT_TRUE(has(frames, "<frame name=\"main\" src=\"admin_main.asp\"")) << frames;
+}
+
 ORVANE_ON_BOTH_ENGINES(LoginPage);

@@ -241,6 +241,41 @@ TEST_P(UploadPages, FormFrameFillsTheParentFormOrShowsThePath) {
     }
 }
 
+// A frame for one named field (the software form has one per picture
+// field) fills that field, by its id, with its first file; a name that is
+// not a plain identifier falls back to the numbered fields.
+TEST_P(UploadPages, FormFrameFillsTheFieldItWasOpenedFor) {
+    const std::string frame = page("Init_UpFile", RequestBuilder("/admin/upfile.asp").query("type=image&to=image2"));
+    EXPECT_TRUE(has(frame, "<form action='?action=save&amp;type=IMAGE&amp;upnum=0&amp;to=image2&amp;ov_token="))
+        << frame;
+    EXPECT_TRUE(has(frame, "\tvar frame = window.frameElement;"));
+    struct Case {
+        const char* target;
+        const char* filled;  // the script line's start
+    } cases[] = {
+        {"upfile.asp?action=save&type=image&to=image2", "parent.document.getElementById('image2').value='"},
+        {"upfile.asp?action=save&type=image&to=image1&upnum=2", "parent.document.getElementById('image1').value='"},
+        {"upfile.asp?action=save&type=image&to=x');alert(1);//&upnum=1", "parent.document.myform.image1.value='"},
+    };
+    for (const auto& c : cases) {
+        const std::string out =
+            post("Init_UpFile", c.target, Body().file("upfile1", "p.jpg", "image/jpeg", kJpeg).field("upcount", "1"));
+        EXPECT_TRUE(has(out, c.filled)) << c.target << "\n" << out;
+        EXPECT_TRUE(exists(stored_path(out, c.filled))) << out;
+        EXPECT_TRUE(has(out, "alert('文件上传成功!')")) << c.target;
+        EXPECT_FALSE(has(out, "alert(1)")) << c.target;
+    }
+    // More files than the one field: the others are shown for copying.
+    const std::string two = post("Init_UpFile", "upfile.asp?action=save&type=image&to=image2",
+                                 Body()
+                                     .file("upfile1", "p.jpg", "image/jpeg", kJpeg)
+                                     .file("upfile2", "q.jpg", "image/jpeg", kJpeg)
+                                     .field("upcount", "2"));
+    EXPECT_TRUE(has(two, "parent.document.getElementById('image2').value='")) << two;
+    EXPECT_TRUE(has(two, "<input type=\"text\" name=\"file1\""));
+    EXPECT_FALSE(has(two, "alert('文件上传成功!')"));
+}
+
 // A refused batch stores none of its files, also the ones that passed.
 TEST_P(UploadPages, ARefusedBatchLeavesNoFileBehind) {
     set_settings({{30, "2"}});

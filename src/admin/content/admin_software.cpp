@@ -182,9 +182,11 @@ void Admin_Software::write_form(host::Recordset* record) {
                                            escape::kind_of("OV_SoftInfo", "RunSystem")) + "<br>" + quick);
 
     out += kit::form_row("软件类型：", type_radios(field("SoftType"), edit));
+    // Each picture field has its own upload frame, which fills that field.
     out += kit::form_row("界面预览：", text_input("PreviewImg", field("PreviewImg"), 40, {}, "image2") + " 软件界面预览图片，大小不定");
+    out += upload_frame("preview", "upfile.asp?type=image&amp;to=image2");
     out += kit::form_row("缩略图：", text_input("Softimg", field("softimg"), 30, {}, "image1") + " 软件的缩略图，建议大小为：120×95 px");
-    out += upload_frame("image", "upfile.asp?type=image&amp;upnum=2");
+    out += upload_frame("image", "upfile.asp?type=image&amp;to=image1");
     out += kit::form_row("软件大小：", text_input("SoftSize", host::trim(field("SoftSize")), 14,
                                    "onkeyup=\"if(isNaN(this.value))this.value=''\"") +
                              " <input type=radio name=SizeUnit value=\"KB\" checked>KB <input type=radio name=SizeUnit "

@@ -170,8 +170,10 @@ std::shared_ptr<host::Recordset> CategoryTree::query(const std::string& sql, std
     return rs;
 }
 
-long CategoryTree::number(const std::string& sql) {
-    auto rs = query(sql);
+long CategoryTree::number(const std::string& sql) { return number(sql, {}); }
+
+long CategoryTree::number(const std::string& sql, std::span<const Variant> params) {
+    auto rs = params.empty() ? query(sql) : query(sql, params);
     if (!rs->is_open() || rs->eof()) return 0;
     const Variant v = rs->field(Variant(0));
     return v.is_null() || v.is_empty() ? 0 : v.to_long();
@@ -323,6 +325,8 @@ void CategoryTree::save_new() {
         if (p->depth + 1 > kind_.max_depth) return fail(t.too_deep);
     }
     if (find(*new_id)) return fail(t.duplicate_id);
+    const std::string stored = kind_.categories ? stored_name(*kernel, name) : Server().HTMLEncode(name);
+    if (sibling_named(*parent, stored, 0)) return fail(duplicate_name(name));
 
     TreeNode n;
     n.id = *new_id;
@@ -343,16 +347,21 @@ void CategoryTree::save_new() {
     const std::string into = std::string("insert into ") + kind_.table + " (" + kind_.id + "," + kind_.name;
     const std::string tree_columns = "rootid,ParentID,depth,orders,strParent,child";
     if (kind_.categories) {
-        const Variant values[] = {Variant(n.id), Variant(stored_name(*kernel, name)), Variant(detail),
-                                  Variant(whole_number(form("skinid")).value_or(0)), Variant(n.root),
-                                  Variant(n.parent), Variant(n.depth), Variant(n.orders),
+        const Variant values[] = {Variant(n.id),
+                                  Variant(stored),
+                                  Variant(detail),
+                                  Variant(whole_number(form("skinid")).value_or(0)),
+                                  Variant(n.root),
+                                  Variant(n.parent),
+                                  Variant(n.depth),
+                                  Variant(n.orders),
                                   Variant(path_text(n.ancestors))};
         query(into + ",Readme,skinid," + tree_columns + "," + kind_.count + ",isUpdate) values (?,?,?,?,?,?,?,?,?,0,0,1)",
               values);
     } else {
-        const Variant values[] = {Variant(n.id), Variant(Server().HTMLEncode(name)), Variant(server_url(detail)),
-                                  Variant(n.root), Variant(n.parent), Variant(n.depth), Variant(n.orders),
-                                  Variant(path_text(n.ancestors))};
+        const Variant values[] = {
+            Variant(n.id),     Variant(stored),  Variant(server_url(detail)), Variant(n.root),
+            Variant(n.parent), Variant(n.depth), Variant(n.orders),           Variant(path_text(n.ancestors))};
         query(into + ",ServerUrl," + tree_columns + ",isLock) values (?,?,?,?,?,?,?,?,0,0)", values);
     }
     add_to_child(n.ancestors, 1);
@@ -360,6 +369,21 @@ void CategoryTree::save_new() {
     if (kind_.categories) create_folders(n.id, n.parent);
     clear_caches();
     check->Succeed_Msg(t.added);
+}
+
+// Whether a row of `parent` other than `except` has the name `stored` (as
+// the table stores it): two siblings of one name cannot be told apart in
+// the menus and lists.
+bool CategoryTree::sibling_named(long parent, const std::string& stored, long except) {
+    const Variant values[] = {Variant(parent), Variant(stored), Variant(except)};
+    return number(std::string("select count(*) from ") + kind_.table + " where ParentID=? and " + kind_.name +
+                      "=? and " + kind_.id + "<>?",
+                  values) > 0;
+}
+
+std::string CategoryTree::duplicate_name(const std::string& name) const {
+    const std::string noun = kind_.texts.noun;
+    return "<li>同一级" + noun + "中已有名为“" + host::html_encode(name) + "”的" + noun + "，请换一个名称。</li>";
 }
 
 // Whether x may go below `target` (0 = the top level); `t` receives the target row.
@@ -394,22 +418,25 @@ void CategoryTree::save_edit() {
     const auto target = id ? parent_id(form(kind_.parent_field)) : std::nullopt;
     if (!target) return;
     if (*target == *id) return fail(t.self_parent);
+    const std::string name = form(kind_.name);
+    if (name.empty()) return fail_check(t.empty_name);
     Transaction tx(db(), kind_.table);
     const auto x = find(*id);
     if (!x) return fail(std::string("<li>该") + t.noun + "不存在。</li>");
     const bool moves = *target != x->parent;
     std::optional<TreeNode> target_row;
     if (moves && !parent_ok(*x, *target, target_row)) return;
+    const std::string stored = kind_.categories ? stored_name(*kernel, name) : Server().HTMLEncode(name);
+    if (sibling_named(*target, stored, x->id)) return fail(duplicate_name(name));
 
-    const std::string name = form(kind_.name);
     const std::string where = std::string(" where ") + kind_.id + "=" + num(x->id);
     if (kind_.categories) {
-        const Variant values[] = {Variant(stored_name(*kernel, name)), Variant(form("readme")),
+        const Variant values[] = {Variant(stored), Variant(form("readme")),
                                   Variant(whole_number(form("skinid")).value_or(0))};
         query(std::string("update ") + kind_.table + " set " + kind_.name + "=?,Readme=?,skinid=?,isUpdate=1" + where,
               values);
     } else {
-        const Variant values[] = {Variant(Server().HTMLEncode(name)), Variant(server_url(form("ServerUrl")))};
+        const Variant values[] = {Variant(stored), Variant(server_url(form("ServerUrl")))};
         query(std::string("update ") + kind_.table + " set ServerName=?,ServerUrl=?,isLock=0" + where, values);
     }
     if (moves) move_subtree(*x, target_row);

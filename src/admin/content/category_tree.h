@@ -139,6 +139,7 @@ private:
     std::shared_ptr<host::Recordset> query(const std::string& sql);
     std::shared_ptr<host::Recordset> query(const std::string& sql, std::span<const Variant> params);
     long number(const std::string& sql);  // first column of the first row; 0 for none or Null
+    long number(const std::string& sql, std::span<const Variant> params);
     std::optional<TreeNode> find(long id);
     std::vector<TreeNode> rows(const std::string& where);
     std::vector<TreeNode> tree_of(long root) { return rows("rootid=" + std::to_string(root)); }
@@ -175,6 +176,8 @@ private:
 
     void move_subtree(const TreeNode& x, const std::optional<TreeNode>& target);
     bool parent_ok(const TreeNode& x, long target, std::optional<TreeNode>& t);
+    bool sibling_named(long parent, const std::string& stored, long except);
+    std::string duplicate_name(const std::string& name) const;
 
     // ---- page pieces ----
     void heading();

@@ -41,6 +41,10 @@ std::string shown(std::string_view text) {
     return out;
 }
 
+// A field the save step refuses empty: marked, and checked by the browser too.
+const std::string kRequiredMark = " <font color=\"red\">*</font>";
+std::string required(const char* label) { return label + kRequiredMark; }
+
 // Indents: the list and ordering pages, the parent choice, the jump list.
 std::string list_indent(long depth) {
     if (depth == 1) return "&nbsp;&nbsp;" + kGreyTee;
@@ -165,12 +169,13 @@ void CategoryTree::add_form() {
                       "?action=savenew\" name=\"myform\">" + form_token::hidden_field(Session()) + kCrLf +
                       "<input type=\"hidden\" name=\"" + kind_.new_id_field + "\" value=\"" + num(proposed) + "\">" +
                       kCrLf + table_open() + "<tr><th colspan=\"2\">" + t.add_heading + "</th></tr>" + kCrLf;
-    out += field_row(t.name_label, "<input type=\"text\" name=\"" + std::string(kind_.name) + "\" size=\"35\">");
+    out += field_row(required(t.name_label),
+                     "<input type=\"text\" name=\"" + std::string(kind_.name) + "\" size=\"35\" required>");
     if (kind_.categories) {
-        out += field_row("分类说明", "<textarea name=\"Readme\" cols=\"50\" rows=\"3\"></textarea>");
+        out += field_row(required("分类说明"), "<textarea name=\"Readme\" cols=\"50\" rows=\"3\" required></textarea>");
         out += field_row("使用设置模板样式", "<select name=\"skinid\">" + kCrLf + template_options(-1) + "</select>");
     } else {
-        out += field_row("服务器路径", "<input type=\"text\" name=\"ServerUrl\" size=\"60\">");
+        out += field_row(required("服务器路径"), "<input type=\"text\" name=\"ServerUrl\" size=\"60\" required>");
     }
     out += field_row("所属类别", "<select name=\"" + std::string(kind_.parent_field) + "\">" + kCrLf +
                                      parent_options(parent) + "</select>");
@@ -189,8 +194,8 @@ void CategoryTree::edit_form() {
                       "?action=savedit\" name=\"myform\">" + form_token::hidden_field(Session()) + kCrLf +
                       "<input type=\"hidden\" name=\"editid\" value=\"" + num(*id) + "\">" + kCrLf + table_open() +
                       "<tr><th colspan=\"2\">" + t.edit_heading + name + "</th></tr>" + kCrLf;
-    out += field_row(t.name_label, "<input type=\"text\" name=\"" + std::string(kind_.name) + "\" size=\"35\" value=\"" +
-                                       name + "\">");
+    out += field_row(required(t.name_label), "<input type=\"text\" name=\"" + std::string(kind_.name) +
+                                                 "\" size=\"35\" required value=\"" + name + "\">");
     if (kind_.categories) {
         out += field_row("分类说明<br>可以使用HTML代码", "<textarea name=\"Readme\" cols=\"50\" rows=\"3\">" +
                                                               host::html_encode(rs->field(Variant("Readme")).text()) +

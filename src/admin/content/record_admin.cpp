@@ -40,7 +40,10 @@ void RecordAdmin::run() {
         if (action == "add" || action == "edit") record_form();
         else if (action == "save") store(true);
         else if (action == "modify") store(false);
-        else if (!run_action(action)) list();
+        else if (action == "recycle")
+            list(true);
+        else if (!run_action(action))
+            list(false);
     } catch (const host::ComError& e) {
         add_error("操作没有完成：" + host::html_encode(e.description()));
     }
@@ -247,6 +250,12 @@ void RecordAdmin::record_form() {
         rs = open(std::string("select * from ") + kind.section.records + " where " + kind.section.record_id + "=" +
                   std::to_string(*id));
     if (!rs || rs->eof()) return add_error(kind.texts.missing);
+    if (rs->field(Variant("isLock")).to_double() != 0)
+        Response().Write(
+            "<table width=\"99%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>"
+            "<tr><td class=forumRowHighlight><font color=red>" +
+            std::string(kind.texts.in_bin) + "</font> <a href=\"" + escape::attr(escape::Kind::Text, bin_address()) +
+            "\">" + kind.texts.bin_heading + "</a></td></tr></table>\r\n");
     write_form(rs.get());
     rs->Close();
 }
@@ -254,8 +263,8 @@ void RecordAdmin::record_form() {
 void RecordAdmin::fill_bookkeeping(host::Recordset& rs, bool adding) {
     const auto set = [&](const char* column, Variant value) { rs.set_field(Variant(column), std::move(value)); };
     set("isUpdate", Variant(1));
-    set("isLock", Variant(0));
     if (adding) {
+        set("isLock", Variant(0));  // an edit leaves a recycled record in the bin
         set("username", Session()(kernel->CacheName + "AdminName"));
         for (const char* column : {"DayHits", "WeekHits", "MonthHits", "Hits"}) set(column, Variant(0));
         set("HitsTime", kernel->NowTime);
@@ -279,6 +288,7 @@ void RecordAdmin::store(bool adding) {
     std::optional<std::string> former_title;
     std::vector<std::string> listed;  // what other pages show of it, before the change
     int pending_flag = 0;
+    bool recycled = false;
     if (adding) {
         rs = open(std::string("select * from ") + s.records + " where (" + s.record_id + " is null)",
                   host::Recordset::Optimistic);
@@ -301,6 +311,7 @@ void RecordAdmin::store(bool adding) {
         for (const auto& column : host::split(kind.listed_columns, ","))
             listed.push_back(rs->field(Variant(column)).text());
         pending_flag = static_cast<int>(rs->field(Variant("isUpdate")).to_double());
+        recycled = rs->field(Variant("isLock")).to_double() != 0;
     }
     fill_record(*rs, adding, *category);
     fill_bookkeeping(*rs, adding);
@@ -333,11 +344,14 @@ void RecordAdmin::store(bool adding) {
     after_store(id, adding, *category);
 
     const std::string name = escape::text(s.title_kind, form(kind.title_field));
+    // An edited record goes back to its list: the bin's when it is recycled.
+    const std::string list = recycled ? bin_address() : std::string(kind.page);
     check->Succeed_Msg(std::string("<li>") + (adding ? "添加" : "修改") + name + "成功!</li>",
-                       adding ? kit::same_site_referrer(Request()) : std::string(kind.page));
-    if (host::trim(form("isCreateHtml")) == "yes" && static_mode()) create_page(id);
+                       adding ? kit::same_site_referrer(Request()) : list);
+    // A recycled record has no page to write.
+    if (!recycled && host::trim(form("isCreateHtml")) == "yes" && static_mode()) create_page(id);
     const std::string referrer = kit::same_site_referrer(Request());
-    const std::string back = adding && !referrer.empty() ? referrer : kind.page;
+    const std::string back = adding && !referrer.empty() ? referrer : list;
     Response().Write(std::string("<meta http-equiv=refresh content=\"") +
                      (adding ? kind.refresh_after_add : kind.refresh_after_edit) + ";URL=" + escape::url(back) +
                      "\">\r\n");

@@ -107,15 +107,24 @@ private:
     // and on add its author, zero hits and the times; an edit gets a new
     // time only when its form asks.
     void fill_bookkeeping(host::Recordset& rs, bool adding);
-    // The list and its parts.
-    void list();
-    bool batch(const std::string& operation, const std::vector<long>& ids);
+    // The list and its parts. The recycle bin (`bin`) is the same list of
+    // the recycled records, with its own operations: restore and delete.
+    void list(bool bin);
+    // Runs a batch operation; `back` is where its answer leads.
+    bool batch(const std::string& operation, const std::vector<long>& ids, const std::string& back);
+    // The bin's operation on the ticked records that are in it.
+    bool bin_batch(const std::vector<long>& ids);
+    std::string bin_address() const;  // "admin_software.asp?action=recycle"
+    std::string links_row(bool bin, const std::string& clasid) const;
     std::string jump_menu();
-    void list_rows(host::Recordset& rs, long first_number);
+    void list_rows(host::Recordset& rs, long first_number, bool bin);
     void management_row();
+    void bin_management_row();
     std::string pager(const kit::ListPage& page, const std::string& caption, const std::string& clasid,
-                      const std::string& keyword) const;
+                      const std::string& keyword, bool bin) const;
     std::string list_condition(const std::string& keyword, const std::optional<Category>& clasid);
+    // The search's match of `keyword` ("title like '%...%'"), without "where".
+    std::string keyword_match(const std::string& keyword);
     // The categories the records are in now.
     std::vector<long> categories_of(const std::string& ids);
     void delete_pages(const std::string& ids);

@@ -1,5 +1,6 @@
 // The record list of the back end: batch operations on the selected
-// records, the search, the category filter, the pager and the rows.
+// records, the search, the category filter, the pager and the rows; and the
+// recycle bin, the same list of the recycled records.
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -81,13 +82,13 @@ void RecordAdmin::mark_former_titles(const std::string& ids) {
 
 // ---- batch operations ----
 
-bool RecordAdmin::batch(const std::string& operation, const std::vector<long>& ids) {
+bool RecordAdmin::batch(const std::string& operation, const std::vector<long>& ids, const std::string& back) {
     const auto& s = kind.section;
     const auto& t = kind.texts;
     const std::string in = kit::in_list(ids);
     const std::string where = std::string(" where ") + s.record_id + " in (" + in + ")";
     const std::string update = std::string("update ") + s.records + " set ";
-    auto done = [&](const char* text) { check->Succeed_Msg(std::string("<li>") + text + "</li>", kind.page); };
+    auto done = [&](const char* text) { check->Succeed_Msg(std::string("<li>") + text + "</li>", back); };
     // `rows_only`: the records keep their places on the list pages.
     auto flag = [&](const std::string& assignment, bool rows_only = false) {
         kernel->Execute(update + assignment + ",isUpdate=1" + where);
@@ -113,6 +114,11 @@ bool RecordAdmin::batch(const std::string& operation, const std::vector<long>& i
         flag("isLock=1");
         delete_pages(in);
         done(t.recycled);
+    } else if (operation == "restore") {
+        // Back on the lists: the records' pages and their categories' lists
+        // are written again (the counts, of records added, stay).
+        flag("isLock=0");
+        done(t.restored);
     } else if (operation == "move") {
         const auto target = chosen_category();
         if (!target) {
@@ -173,7 +179,42 @@ bool RecordAdmin::batch(const std::string& operation, const std::vector<long>& i
     return true;
 }
 
+// Restoring and deleting for good take only the ticked records that are
+// in the bin, never a listed one.
+bool RecordAdmin::bin_batch(const std::vector<long>& ids) {
+    const auto& s = kind.section;
+    const std::string operation = host::trim(Request().Form(kind.batch_param).text());
+    if (operation != "restore" && operation != "del") {
+        Response().Write("无效参数！");
+        return false;
+    }
+    std::vector<long> recycled;
+    auto rs = open(std::string("select ") + s.record_id + " from " + s.records + " where isLock=1 and " + s.record_id +
+                   " in (" + kit::in_list(ids) + ")");
+    for (; !rs->eof(); rs->MoveNext()) recycled.push_back(static_cast<long>(rs->field(Variant(0)).to_double()));
+    return recycled.empty() || batch(operation, recycled, bin_address());
+}
+
 // ---- the list ----
+
+std::string RecordAdmin::bin_address() const { return std::string(kind.page) + "?" + kind.action_param + "=recycle"; }
+
+// Where an administrator goes from a list: the add form (in the list's
+// category) and the bin; from the bin back to the list.
+std::string RecordAdmin::links_row(bool bin, const std::string& clasid) const {
+    const auto link = [](const std::string& href, const std::string& label) {
+        return "<a href=\"" + escape::attr(escape::Kind::Text, href) + "\">" + label + "</a>";
+    };
+    std::string links;
+    if (bin) {
+        links = link(kind.page, std::string("返回") + kind.texts.heading);
+    } else {
+        const std::string add = std::string(kind.page) + "?" + kind.action_param + "=add" +
+                                (clasid.empty() ? "" : "&" + std::string(kind.category_field) + "=" + clasid);
+        links = link(add, kind.texts.add_label) + " | " + link(bin_address(), "回收站");
+    }
+    return "<tr><td colspan=6 class=forumRowHighlight><b>操作选项：</b> " + links + "</td></tr>\r\n";
+}
 
 // The category menu of the list, kept in the application cache.
 std::string RecordAdmin::jump_menu() {
@@ -201,18 +242,22 @@ std::string RecordAdmin::jump_menu() {
     return kernel->Value().text();
 }
 
+std::string RecordAdmin::keyword_match(const std::string& keyword) {
+    const auto& s = kind.section;
+    std::string kw = host::replace_all(keyword, "'", "‘");
+    kw = host::replace_all(host::replace_all(kw, "<", "&lt;"), ">", "&gt;");
+    const std::string like = " like '%" + kw + "%'";
+    const std::string key = Request()("key").text();
+    if (key == "topic") return s.record_title + like;
+    if (key == "body") return "content" + like;
+    if (key == "username") return "username" + like;
+    return s.record_title + like + " or content" + like + " or username" + like;
+}
+
+// A keyword search finds recycled records too (their rows say so).
 std::string RecordAdmin::list_condition(const std::string& keyword, const std::optional<Category>& clasid) {
     const auto& s = kind.section;
-    if (!keyword.empty()) {
-        std::string kw = host::replace_all(keyword, "'", "‘");
-        kw = host::replace_all(host::replace_all(kw, "<", "&lt;"), ">", "&gt;");
-        const std::string like = " like '%" + kw + "%'";
-        const std::string key = Request()("key").text();
-        if (key == "topic") return std::string("where ") + s.record_title + like;
-        if (key == "body") return "where content" + like;
-        if (key == "username") return "where username" + like;
-        return std::string("where ") + s.record_title + like + " or content" + like + " or username" + like;
-    }
+    if (!keyword.empty()) return "where " + keyword_match(keyword);
     if (!clasid) return "where isLock=0";
     if (clasid->depth == 0) return "where isLock=0 and rootid=" + std::to_string(clasid->root);
     // The category and every category whose ancestors hold it.
@@ -231,10 +276,15 @@ std::string RecordAdmin::list_condition(const std::string& keyword, const std::o
 
 // The list's page bar: its links keep the category and the keyword.
 std::string RecordAdmin::pager(const kit::ListPage& page, const std::string& caption, const std::string& clasid,
-                               const std::string& keyword) const {
+                               const std::string& keyword, bool bin) const {
     kit::PageBar bar;
-    bar.action = "?clasid=" + clasid + "&keyword=" + host::url_encode(keyword);
-    bar.carried = {{"clasid", clasid}, {"keyword", keyword}};
+    if (bin) {
+        bar.action = std::string("?") + kind.action_param + "=recycle&keyword=" + host::url_encode(keyword);
+        bar.carried = {{kind.action_param, "recycle"}, {"keyword", keyword}};
+    } else {
+        bar.action = "?clasid=" + clasid + "&keyword=" + host::url_encode(keyword);
+        bar.carried = {{"clasid", clasid}, {"keyword", keyword}};
+    }
     bar.caption = caption;
     bar.noun = std::string("共有") + kind.section.noun + " ";
     bar.unit = std::string(" ") + kind.texts.unit;
@@ -243,37 +293,39 @@ std::string RecordAdmin::pager(const kit::ListPage& page, const std::string& cap
     return kit::page_bar(bar, page);
 }
 
-void RecordAdmin::list() {
+void RecordAdmin::list(bool bin) {
     const auto& s = kind.section;
     const auto& t = kind.texts;
     const auto ids = kit::selected_ids(Request(), kind.selection);
     if (!ids.empty() && kit::is_post(Request())) {
-        if (!batch(Request()(kind.batch_param).text(), ids)) return;
+        if (!(bin ? bin_batch(ids) : batch(Request()(kind.batch_param).text(), ids, kind.page))) return;
     }
+    // The bin has no category filter.
+    const auto clasid_value = bin ? std::nullopt : whole_value(Request()("clasid"));
+    const std::string clasid = clasid_value ? std::to_string(*clasid_value) : "";
+    const std::string self = bin ? bin_address() : std::string(kind.page);
     std::string out = kit::list_scripts("selform", kind.selection);
     out +=
         "<table width=\"99%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n"
         "<tr><th colspan=6>" +
-        std::string(t.heading) +
-        "</th></tr>\r\n"
+        std::string(bin ? t.bin_heading : t.heading) + "</th></tr>\r\n" + links_row(bin, clasid) +
         "<tr><td colspan=6 class=forumRow><form name=myform method=post action=\"" +
-        kind.page + "\" onsubmit=\"return Juge(this)\">" + form_token::hidden_field(Session()) +
+        escape::attr(escape::Kind::Text, self) + "\" onsubmit=\"return Juge(this)\">" +
+        form_token::hidden_field(Session()) +
         "查询：<input type=text name=keyword size=30> 查询方法:<select name=key>"
         "<option value=\"topic\">" +
         t.search_title + "</option><option value=\"body\">" + t.search_body +
         "</option><option value=\"username\">添加人名称</option><option value=\"\">不限条件</option></select> "
         "<input type=submit value=\"查 询...\"></form></td></tr>\r\n";
 
-    const auto clasid_value = whole_value(Request()("clasid"));
-    const std::string clasid = clasid_value ? std::to_string(*clasid_value) : "";
-    out += "<tr><th width=\"5%\">选择</th><th>" + std::string(t.title_head) + "　" +
-           host::replace_all(jump_menu(), kind.jump_marker + clasid + "}", "selected") + "</th><th>" + t.type_head +
-           "</th><th>" + t.edit_head + "</th><th>推 荐</th><th>整理时间</th></tr>\r\n";
+    out += "<tr><th width=\"5%\">选择</th><th>" + std::string(t.title_head) +
+           (bin ? std::string() : "　" + host::replace_all(jump_menu(), kind.jump_marker + clasid + "}", "selected")) +
+           "</th><th>" + t.type_head + "</th><th>" + t.edit_head + "</th><th>推 荐</th><th>整理时间</th></tr>\r\n";
     Response().Write(out);
 
     std::optional<Category> category;
-    std::string caption = t.all;
-    if (!host::trim(Request()("clasid").text()).empty()) {
+    std::string caption = bin ? t.bin_heading : t.all;
+    if (!bin && !host::trim(Request()("clasid").text()).empty()) {
         if (clasid_value) category = this->category(*clasid_value);
         if (!category) {
             Response().Write(std::string("<tr><td colspan=6 class=forumrow>") + t.unknown_category + "</td></tr></table>");
@@ -287,14 +339,16 @@ void RecordAdmin::list() {
         Response().Write("<tr><td colspan=6 class=forumrow>" + std::string(kit::kBadPageNumber) + "</td></tr></table>");
         return;
     }
-    const std::string condition = list_condition(keyword, category);
+    const std::string condition =
+        bin ? "where isLock=1" + (keyword.empty() ? std::string() : " and (" + keyword_match(keyword) + ")")
+            : list_condition(keyword, category);
     auto count = open(std::string("select count(") + s.record_id + ") from " + s.records + " " + condition);
     const long total = count->eof() ? 0 : static_cast<long>(count->field(Variant(0)).to_double());
     const kit::ListPage page = kit::list_page(total, kPageSize, *requested);
-    const std::string bar = pager(page, caption, clasid, keyword);
+    const std::string bar = pager(page, caption, clasid, keyword, bin);
     if (total == 0) {
-        Response().Write(std::string("<tr><td colspan=6 class=forumrow>") + t.none_found + "</td></tr>\r\n<tr><td colspan=6 "
-                         "class=forumRowHighlight>" + bar + "</td></tr></table>\r\n");
+        Response().Write(std::string("<tr><td colspan=6 class=forumrow>") + (bin ? t.bin_empty : t.none_found) +
+                         "</td></tr>\r\n<tr><td colspan=6 class=forumRowHighlight>" + bar + "</td></tr></table>\r\n");
         return;
     }
     auto rs = open(std::string("select * from ") + s.records + " " + condition + " order by isTop desc," + s.record_time +
@@ -302,14 +356,18 @@ void RecordAdmin::list() {
                    std::to_string(page.skip()));
     Response().Write("<tr><td colspan=6 class=forumRowHighlight>" + bar +
                      "</td></tr>\r\n<form name=selform method=post "
-                     "action=\"\">" +
+                     "action=\"" +
+                     (bin ? escape::attr(escape::Kind::Text, self) : std::string()) + "\">" +
                      form_token::hidden_field(Session()) + "\r\n");
-    list_rows(*rs, page.skip() + 1);
-    management_row();
+    list_rows(*rs, page.skip() + 1, bin);
+    if (bin)
+        bin_management_row();
+    else
+        management_row();
     Response().Write("</form>\r\n<tr><td colspan=6 class=forumRowHighlight>" + bar + "</td></tr></table>\r\n");
 }
 
-void RecordAdmin::list_rows(host::Recordset& rs, long number) {
+void RecordAdmin::list_rows(host::Recordset& rs, long number, bool bin) {
     const auto& s = kind.section;
     const auto& t = kind.texts;
     const std::string now = today();
@@ -330,6 +388,8 @@ void RecordAdmin::list_rows(host::Recordset& rs, long number) {
         row += " [<a href=\"?clasid=" + std::to_string(category) + "\">" +
                escape::text(s.category_name_kind, field(kind.record_category_name)) + "</a>] <a href=\"" +
                record_link(id, category) + "\" target=_blank>" + title + "</a>";
+        // A search of the list finds recycled records too.
+        if (!bin && field("isLock") != "0" && !field("isLock").empty()) row += " <font color=red>[回收站]</font>";
         if (*kind.addresses && field("isMember") != "0" && !field("isMember").empty())
             row += " <img src=\"images/vip.gif\" border=0 alt=\"会员软件\">";
         row += "</td><td class=forumRow align=center>" + escape::text(escape::Kind::Text, field(kind.type_column)) +
@@ -367,6 +427,19 @@ void RecordAdmin::management_row() {
     if (static_mode()) out += radio("CreateHtml", "批量生成HTML");
     out += kit::confirm_submit("执行操作", "您确定执行的操作吗?") + "</td></tr>\r\n";
     Response().Write(out);
+}
+
+// The bin's operations, one button each; deleting for good asks first.
+void RecordAdmin::bin_management_row() {
+    const std::string op = kind.batch_param;
+    const std::string question = std::string("彻底删除后不能恢复，您确定要删除选中的") + kind.section.noun + "吗?";
+    Response().Write(
+        "<tr><td colspan=6 class=forumRow>管理：<a href=\"javascript:SelectAll()\">全选/反选</a>"
+        "<input type=checkbox onclick=\"SelectAll()\"> <button type=submit name=" +
+        op + " value=restore>还原到列表</button> <button type=submit name=" + op +
+        " value=del onclick=\"return confirm('" +
+        escape::attr(escape::Kind::Text, escape::script_string(question, '\'')) +
+        "');\">彻底删除</button></td></tr>\r\n");
 }
 
 }  // namespace orvane

@@ -63,6 +63,11 @@ const RecordKind kSoftwareRecords{
         .missing = "找不到这个软件，它可能已被删除！",
         .bad_category = "请选择软件的分类，不能选择一级分类！",
         .bad_type = "软件类型不在网站设置的类型中，请重新选择！",
+        .add_label = "添加软件",
+        .bin_heading = "软件回收站",
+        .bin_empty = "回收站中没有软件！",
+        .restored = "你选择的软件已从回收站还原！",
+        .in_bin = "这个软件在回收站中：保存修改后它仍在回收站里，在回收站中还原后才会重新显示在网站上。",
     },
 };
 
@@ -127,6 +132,11 @@ const RecordKind kArticleRecords{
         .missing = "找不到这篇文章，它可能已被删除！",
         .bad_category = "请选择文章的分类，不能选择一级分类！",
         .bad_type = "文章类型不在网站设置的类型中，请重新选择！",
+        .add_label = "添加文章",
+        .bin_heading = "文章回收站",
+        .bin_empty = "回收站中没有文章！",
+        .restored = "你选择的文章已从回收站还原！",
+        .in_bin = "这篇文章在回收站中：保存修改后它仍在回收站里，在回收站中还原后才会重新显示在网站上。",
     },
 };
 

@@ -3,7 +3,9 @@
 // the request names of its page, its columns beyond the publishing section's,
 // the category jump list its forms use, what belongs to a record, and the
 // texts of its list, batch operations and answers. One engine
-// (RecordAdmin) runs both pages from this.
+// (RecordAdmin) runs both pages from this. A record is listed (isLock 0) or
+// in the recycle bin (isLock 1): the bin (action "recycle") restores it or
+// deletes it for good.
 #include <cstdint>
 
 #include "publish/section.h"
@@ -39,6 +41,12 @@ struct RecordTexts {
     const char* missing;           // an edit or modify of a record that is not there
     const char* bad_category;      // a choice that is no category below a root
     const char* bad_type;          // a type that is not in the settings
+    // The recycle bin and adding from the list.
+    const char* add_label;    // "添加软件": the list's link to the add form
+    const char* bin_heading;  // "软件回收站"
+    const char* bin_empty;    // the bin holds none (of the keyword)
+    const char* restored;     // the answer of restore
+    const char* in_bin;       // the note above the edit form of a recycled record
 };
 
 // A request check of the record form: the field, whether it is trimmed

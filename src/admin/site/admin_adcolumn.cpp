@@ -89,9 +89,13 @@ std::vector<kit::Choice> column_choices() {
     return out;
 }
 
-std::string margin_input(const char* name, const std::string& value) {
-    return kit::text_input({.name = name, .value = value, .size = 6, .max_length = 5});
+std::string margin_input(const char* name, const std::string& value, std::string_view attributes = {}) {
+    return kit::text_input({.name = name, .value = value, .size = 6, .max_length = 5, .attributes = attributes});
 }
+
+// The fields the save step refuses empty: marked, and checked by the browser too.
+constexpr const char* kRequiredMark = " <font color=red>*</font>";
+constexpr std::string_view kRequired = "required";
 
 // Operations on the ticked ads that are one statement each.
 constexpr kit::BatchStatement kBatch[] = {
@@ -428,16 +432,21 @@ void Admin_Adcolumn::ad_form(bool edit) {
     out += kit::form_row("广告类型:", kit::drop_down("AdsType", kit::numbered_choices(kKindLabels),
                                                      std::to_string(ad.kind), "onchange=\"showsetting(this.form)\""));
     out += settings_rows(ad);
-    out += kit::form_row("网站名称:", kit::text_input({.name = "HomeName", .value = ad.home_name, .size = 30}));
+    out += kit::form_row(
+        std::string("网站名称:") + kRequiredMark,
+        kit::text_input({.name = "HomeName", .value = ad.home_name, .size = 30, .attributes = kRequired}));
     out += kit::form_row("网站连接URL:", kit::text_input({.name = "LinkUrl", .value = ad.link_url, .size = 60}));
-    out += kit::form_row("网站简介或广告代码:<br><B>注意：</B>如果你的连接类型选择了代码，请在此处输入代码，支持HTML语法。",
-                         kit::text_area("Remark", edit ? ad.remark : "", "cols=60 rows=5", escape::Kind::Html));
+    out +=
+        kit::form_row(std::string("网站简介或广告代码:") + kRequiredMark +
+                          "<br><B>注意：</B>如果你的连接类型选择了代码，请在此处输入代码，支持HTML语法。",
+                      kit::text_area("Remark", edit ? ad.remark : "", "cols=60 rows=5 required", escape::Kind::Html));
     out += kit::form_row("图片URL:",
                          kit::text_input({.name = "image1", .value = ad.image_url, .size = 60, .id = "image1"}));
     out += kit::form_row("", "<iframe name=\"image\" id=\"image\" frameborder=0 width=\"100%\" height=42 scrolling=no "
                              "src=\"upfile.asp?type=image&upnum=1\"></iframe>");
-    out += kit::form_row("图片大小:", "宽度：" + margin_input("width", ad.width) + "像素 高度：" +
-                                          margin_input("height", ad.height) + "像素");
+    out += kit::form_row(std::string("图片大小:") + kRequiredMark,
+                         "宽度：" + margin_input("width", ad.width, kRequired) + "像素 高度：" +
+                             margin_input("height", ad.height, kRequired) + "像素");
     out += kit::form_row("连接类型:", link_type_radios(ad.link_type));
     if (edit) out += kit::form_row("", kit::check_box("UpdateTime", "yes", "更新成最新广告"));
     out += "<tr><td colspan=2 align=center class=forumRowHighlight>" + kit::button("button", "返回上一页", "history.go(-1)") +

@@ -1,16 +1,21 @@
 #include "admin/site/admin_loadskin.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <span>
 
 #include "admin/kit/selection.h"
 #include "admin/site/file_area.h"
 #include "host/com_error.h"
 #include "host/connection.h"
+#include "host/crypto.h"
 #include "host/text.h"
 #include "kernel/escape.h"
 #include "kernel/request_number.h"
 #include "kernel/form_token.h"
+#include "upload/body_bytes.h"
+#include "upload/multipart_parts.h"
 
 namespace orvane {
 
@@ -58,6 +63,38 @@ std::optional<fs::path> skin_file(std::string address, std::string_view page_fol
 
 std::string url_path(std::string_view address) { return text(host::url_encode(address)); }
 
+// Skin files made for a download or taken from an upload live here for the
+// page that uses them: below the skin folder, and never served (the web
+// server answers no database file).
+constexpr const char* kWorkFolder = "skin/work/";
+constexpr std::size_t kSkinFileLimit = 4u << 20;  // a skin file of a few templates is far smaller
+constexpr const char* kSkinFileField = "skinfile";
+
+// A skin file of the work folder, removed with what SQLite left beside it
+// when the page is done with it.
+class WorkFile {
+public:
+    explicit WorkFile(const fs::path& web_root)
+        : path_(web_root / kWorkFolder / ("skin-" + host::random_hex(8) + ".db")) {
+        fs::create_directories(path_.parent_path());
+    }
+    ~WorkFile() {
+        std::error_code ignored;
+        for (const char* tail : {"", "-journal", "-wal", "-shm"}) fs::remove(path_.string() + tail, ignored);
+    }
+    WorkFile(const WorkFile&) = delete;
+    WorkFile& operator=(const WorkFile&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
 
 Admin_LoadSkin::Admin_LoadSkin(std::shared_ptr<host::Context> context)
@@ -81,6 +118,7 @@ const host::Members<Admin_LoadSkin>& Admin_LoadSkin::members() {
 void Admin_LoadSkin::Init_LoadSkin() {
     check->set_AdminChk(Variant("03"));
     check->Check_();
+    if (Request()("action").text() == "download") return download();
     kernel->admin_header();
     Response().Write(kScripts);
     Response().Write(std::string(kTableStart) +
@@ -93,10 +131,15 @@ void Admin_LoadSkin::Init_LoadSkin() {
 
     using Step = void (Admin_LoadSkin::*)();
     static const std::pair<const char*, Step> kActions[] = {
-        {"inputskin", &Admin_LoadSkin::export_or_delete}, {"loadskin", &Admin_LoadSkin::import_or_delete},
-        {"load", &Admin_LoadSkin::ask_skin_file},         {"loadthis", &Admin_LoadSkin::skin_list},
-        {"rename", &Admin_LoadSkin::rename_form},         {"savenm", &Admin_LoadSkin::save_name},
-        {"CreatMdb", &Admin_LoadSkin::create_table},      {"DelFields", &Admin_LoadSkin::drop_fields},
+        {"inputskin", &Admin_LoadSkin::export_or_delete},
+        {"loadskin", &Admin_LoadSkin::import_or_delete},
+        {"load", &Admin_LoadSkin::ask_skin_file},
+        {"loadthis", &Admin_LoadSkin::skin_list},
+        {"rename", &Admin_LoadSkin::rename_form},
+        {"savenm", &Admin_LoadSkin::save_name},
+        {"CreatMdb", &Admin_LoadSkin::create_table},
+        {"DelFields", &Admin_LoadSkin::drop_fields},
+        {"upload", &Admin_LoadSkin::upload},
     };
     const std::string action = Request()("action").text();
     Step step = &Admin_LoadSkin::site_list;
@@ -164,7 +207,8 @@ void Admin_LoadSkin::template_list(bool from_skin) {
                "<a href=\"?action=rename&act=" + follow + "&skid=" + id + "&mdbname=" + url_path(address) +
                "\" >改名</a>";
         if (!from_skin)
-            out += " | <a href=\"admin_template.asp?action=manage&mostyle=编 辑&StyleID=" + id + "\" >编辑</a>";
+            out += " | <a href=\"admin_template.asp?action=manage&mostyle=编 辑&StyleID=" + id + "\" >编辑</a>" +
+                   " | <a href=\"?action=download&skid=" + id + "\" title=\"把这个模版保存为模版文件（.db）\">下载</a>";
         out += "</td><td class=forumRow><input type=checkbox name=skid value=" + id + "></td></tr>\r\n";
     }
     const std::string proposed = address.empty() ? kernel->SetupDir + "skin/OV_Skin.db" : address;
@@ -174,6 +218,7 @@ void Admin_LoadSkin::template_list(bool from_skin) {
            "<input type=submit name=Submit value=\"操 作\" onclick=\"return MyConfirm();\"> " +
            "<input type=checkbox name=chkall value=on onclick=\"CheckAll(this.form)\">全选</td></tr>\r\n"
            "</form></table>\r\n";
+    if (!from_skin) out += "<br>\r\n" + upload_form();
     Response().Write(out);
 }
 
@@ -183,7 +228,101 @@ void Admin_LoadSkin::ask_skin_file() {
                      "\r\n<tr><th>导入模版数据</th></tr>\r\n"
                      "<tr><td class=forumRow>导入模版数据库名：<input type=text name=skinmdb size=30 value=\"" +
                      text(kernel->SetupDir + "skin/OV_Skin.db") +
-                     "\"> <input type=submit name=Submit value=\"下一步\"></td></tr>\r\n</form></table>\r\n");
+                     "\"> <input type=submit name=Submit value=\"下一步\"></td></tr>\r\n</form></table>\r\n<br>\r\n" +
+                     upload_form());
+}
+
+// The upload goes as a multipart body, which is not read as a form: the
+// token rides in the address.
+std::string Admin_LoadSkin::upload_form() {
+    return std::string(kTableStart) + "<form action=\"" +
+           text(form_token::in_address(Session(), "admin_loadskin.asp?action=upload")) +
+           "\" method=post enctype=\"multipart/form-data\">\r\n<tr><th>上传模版文件</th></tr>\r\n"
+           "<tr><td class=forumRow>模版文件：<input type=file name=" +
+           kSkinFileField +
+           " accept=\".db\" required> <input type=submit value=\"上传并导入\"><br>"
+           "选择用“下载”保存的模版文件（.db，不超过 " +
+           std::to_string(kSkinFileLimit >> 20) +
+           " MB），其中的所有模版都会导入为新模版。</td></tr>\r\n</form></table>\r\n";
+}
+
+void Admin_LoadSkin::download() {
+    const auto id = whole_value(Request()("skid"));
+    auto site = site_table();
+    if (!id || site.run("select id from OV_Template where id=" + std::to_string(*id)).rows.empty()) {
+        kernel->admin_header();
+        check->Error_Msg("<li>没有这个模版。");
+        kernel->admin_footer();
+        return;
+    }
+    std::string bytes;
+    {
+        const WorkFile file(Server().site_root());
+        {
+            skins::create_skin_file(file.path().string(), site.db());
+            auto db = skins::open_skin_file(file.path().string());
+            skins::TemplateTable skin(*db);
+            skins::copy_templates(site, skin, {*id});
+        }
+        bytes = file_bytes(file.path());
+    }
+    Response().content_type = "application/octet-stream";
+    Response().headers.emplace_back("Content-Disposition",
+                                    "attachment; filename=\"skin_" + std::to_string(*id) + ".db\"");
+    Response().BinaryWrite(bytes);
+    Response().End();
+}
+
+void Admin_LoadSkin::upload() {
+    // The server did not take a body larger than the site's uploads.
+    if (Request().raw().body_refused) return void(ErrMsg += "<li>模版文件太大，超过了本站允许上传的大小。");
+    const auto body = upload::BodyBytes::from_request(Request());
+    const auto parts = upload::split_parts(body.view(), upload::boundary_of(Request().ServerVariables("CONTENT_TYPE")));
+    const upload::Part* sent = nullptr;
+    if (parts)
+        for (const auto& part : *parts)
+            if (part.is_file && host::iequals(part.name, kSkinFileField)) sent = &part;
+    if (!sent || sent->size == 0) return void(ErrMsg += "<li>请选择要上传的模版文件。");
+    const std::string& name = sent->filename;
+    if (name.size() < 4 || !host::iequals(name.substr(name.size() - 3), ".db"))
+        return void(ErrMsg += "<li>只能上传模版文件（.db），" + text(name) + " 不是模版文件。");
+    if (sent->size > kSkinFileLimit)
+        return void(ErrMsg += "<li>模版文件太大，不能超过 " + std::to_string(kSkinFileLimit >> 20) + " MB。");
+
+    const WorkFile file(Server().site_root());
+    std::ofstream(file.path(), std::ios::binary)
+        .write(body.view().data() + sent->from, static_cast<std::streamsize>(sent->size));
+    // The file is closed before it is removed, on every way out.
+    struct CloseSkin {
+        Admin_LoadSkin& page;
+        ~CloseSkin() {
+            page.skin_.reset();
+            page.skin_db_.reset();
+        }
+    } close_skin{*this};
+    const std::string broken = "<li>" + text(name) + " 不是有效的模版文件，没有导入任何模版。";
+    std::vector<std::string> names;
+    try {
+        skin_db_ = skins::open_skin_file(file.path().string());
+        skin_.emplace(*skin_db_);
+        if (!skin_->exists()) return void(ErrMsg += "<li>" + text(name) + " 中没有模版数据（OV_Template 表）。");
+        skin_address_ = name;
+        std::vector<long> ids;
+        for (const auto& row : skin_->run("select id,TempName from OV_Template order by id").rows) {
+            ids.push_back(row[0].to_long());
+            names.push_back(row[1].is_null() ? "" : row[1].text());
+        }
+        if (ids.empty()) return void(ErrMsg += "<li>" + text(name) + " 中没有模版。");
+        if (!columns_ready(false)) return;
+        auto site = site_table();
+        skins::copy_templates(*skin_, site, ids);
+    } catch (const host::ComError&) {
+        return void(ErrMsg += broken);
+    }
+    std::string list;
+    for (const auto& n : names) list += "<li>" + template_name(n);
+    check->Succeed_Msg("<li>模版文件导入成功！导入的模版：" + list + "<li><a href=admin_loadskin.asp>返回模版列表</a>");
+    kernel->DelCahe("Templateslist");
 }
 
 bool Admin_LoadSkin::columns_ready(bool exporting) {

@@ -2,7 +2,9 @@
 // Admin_LoadSkin: skin backup (admin_loadskin.asp, entry Init_LoadSkin).
 // Copies templates between the site's template table and a skin file (an
 // SQLite database below the web root), renames and deletes them in either
-// place, and keeps the column sets of the two tables in step.
+// place, and keeps the column sets of the two tables in step. A template
+// also goes to the browser as a skin file of its own (download) and comes
+// back from one the browser sends (upload).
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +35,11 @@ private:
     void save_name();
     void create_table();
     void drop_fields();
+    // The template skid as a skin file, sent as an attachment.
+    void download();
+    // Imports every template of a posted skin file.
+    void upload();
+    std::string upload_form();
 
     // Opens the skin file at `address`; a missing file or one that is not a
     // database ends the page with its message.

@@ -171,6 +171,8 @@ void Admin_Message::list_head() {
     const kit::Choice keys[] = {{"title", "公告标题"}, {"content", "公告内容"}, {"", "不限条件"}};
     Response().Write("<table width=\"99%\" border=0 align=center cellpadding=3 cellspacing=1 class=tableBorder>\r\n" +
                      kit::heading_row("公告管理", 5) +
+                     "<tr><td colspan=5 class=forumRowHighlight><b>操作选项：</b> <a href=\"admin_message.asp?action=add\">"
+                     "添加公告</a></td></tr>\r\n"
                      "<tr><td colspan=5 class=forumRow><form name=myform method=post action=\"admin_message.asp\" "
                      "onsubmit=\"return Juge(this)\">" +
                      form_token::hidden_field(Session()) +

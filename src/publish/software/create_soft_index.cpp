@@ -130,7 +130,7 @@ std::string Create_SoftIndex::FriendLink() {
     // be linked shows its name alone, a logo that may not be shown the name.
     const auto name_kind = escape::kind_of("OV_Link", "Linkname"), readme_kind = escape::kind_of("OV_Link", "readme");
     ignore_errors([&] {
-        auto rs = query("select Linkname,readme,lurl from OV_Link where islogo=0 and isLock=0 order by linkid");
+        auto rs = query("select Linkname,readme,lurl from OV_Link where islogo=0 and isLock=0 order by orders,linkid");
         for (; !rs->eof(); rs->MoveNext()) {
             const std::string name = escape::text(name_kind, text_field(*rs, "Linkname"));
             const std::string href = escape::url(text_field(*rs, "lurl"));
@@ -141,7 +141,8 @@ std::string Create_SoftIndex::FriendLink() {
     });
     c = start;
     ignore_errors([&] {
-        auto rs = query("select Linkname,readme,lurl,logo from OV_Link where islogo=1 and isLock=0 order by linkid");
+        auto rs =
+            query("select Linkname,readme,lurl,logo from OV_Link where islogo=1 and isLock=0 order by orders,linkid");
         if (!rs->eof()) html += "<tr><td align=center colspan=8><hr align=center size=1 color=#CECECE></td></tr>";
         for (; !rs->eof(); rs->MoveNext()) {
             const std::string name = text_field(*rs, "Linkname");
