@@ -1,5 +1,7 @@
 #include "host/file_io.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -80,11 +82,10 @@ void raise_fs_error(const std::error_code& ec, const fs::path& path, long missin
 AtomicFileWriter::AtomicFileWriter(fs::path target, bool overwrite)
     : target_(std::move(target)), overwrite_(overwrite) {
     std::error_code ec;
-    if (!fs::is_directory(folder_of(target_), ec)) err::raise(err::PathNotFound, target_.string());
+    const fs::path folder = folder_of(target_);
+    if (!fs::is_directory(folder, ec)) err::raise(err::PathNotFound, target_.string());
     check_target();
-    temp_ = temp_name_for(target_);
-    out_.open(temp_, std::ios::binary | std::ios::trunc);
-    if (!out_) err::raise(err::PermissionDenied, target_.string());
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) err::raise(err::PermissionDenied, target_.string());
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -102,25 +103,66 @@ void AtomicFileWriter::check_target() const {
     if (!overwrite_ && fs::exists(status)) err::raise(err::FileExists, target_.string());
 }
 
-void AtomicFileWriter::write(std::string_view bytes) {
-    if (done_) err::raise(err::InvalidCall, "file already closed: " + target_.string());
+void AtomicFileWriter::open_temp() {
+    temp_ = temp_name_for(target_);
+    out_.open(temp_, std::ios::binary | std::ios::trunc);
+    if (!out_) {
+        temp_.clear();
+        err::raise(err::PermissionDenied, target_.string());
+    }
+}
+
+void AtomicFileWriter::write_temp(std::string_view bytes) {
     out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out_) err::raise(err::PermissionDenied, target_.string());
 }
 
+void AtomicFileWriter::write(std::string_view bytes) {
+    if (done_) err::raise(err::InvalidCall, "file already closed: " + target_.string());
+    if (temp_.empty() && pending_.size() + bytes.size() <= kMemoryLimit) {
+        pending_.append(bytes);
+        return;
+    }
+    if (temp_.empty()) {
+        open_temp();
+        write_temp(pending_);
+        pending_.clear();
+        pending_.shrink_to_fit();
+    }
+    write_temp(bytes);
+}
+
+// Whether the target is a file of exactly the pending bytes.
+bool AtomicFileWriter::target_holds_pending() const {
+    std::error_code ec;
+    if (!fs::is_regular_file(target_, ec) || fs::file_size(target_, ec) != pending_.size() || ec) return false;
+    std::ifstream in(target_, std::ios::binary);
+    std::string held(pending_.size(), '\0');
+    in.read(held.data(), static_cast<std::streamsize>(held.size()));
+    return in && held == pending_;
+}
+
 void AtomicFileWriter::commit() {
     if (done_) return;
+    try {
+        check_target();  // someone may have created it meanwhile
+        if (temp_.empty()) {
+            if (overwrite_ && target_holds_pending()) {
+                done_ = true;
+                return;
+            }
+            open_temp();
+            write_temp(pending_);
+        }
+    } catch (...) {
+        discard();
+        throw;
+    }
     done_ = true;
     out_.close();
     if (out_.fail()) {
         discard();
         err::raise(err::PermissionDenied, target_.string());
-    }
-    try {
-        check_target();  // someone may have created it meanwhile
-    } catch (...) {
-        discard();
-        throw;
     }
     std::error_code ec;
     fs::rename(temp_, target_, ec);
@@ -134,7 +176,7 @@ void AtomicFileWriter::discard() noexcept {
     done_ = true;
     out_.close();
     std::error_code ec;
-    fs::remove(temp_, ec);
+    if (!temp_.empty()) fs::remove(temp_, ec);
 }
 
 }  // namespace host

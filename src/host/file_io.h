@@ -33,11 +33,18 @@ bool is_temp_file_name(std::string_view name);
 std::size_t remove_stale_temp_files(const std::filesystem::path& folder, std::chrono::seconds age);
 
 // Writes under a temporary name in the target's folder and renames the file
-// into place on commit. Committed on destruction if not done before.
+// into place on commit. Committed on destruction if not done before. A file
+// of up to kMemoryLimit bytes is kept in memory until the commit and, when
+// the target already holds exactly those bytes, not written at all: the
+// file keeps its inode and time, readers their caches and copies their
+// work (a site written again is mostly unchanged).
 class AtomicFileWriter {
 public:
+    static constexpr std::size_t kMemoryLimit = 1 << 20;
+
     // Raises PathNotFound when the folder is missing, FileExists when the
-    // file exists and `overwrite` is false, PermissionDenied for a folder.
+    // file exists and `overwrite` is false, PermissionDenied for a folder
+    // (or a folder that cannot be written).
     AtomicFileWriter(std::filesystem::path target, bool overwrite);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -50,11 +57,15 @@ public:
 
 private:
     void check_target() const;
+    void open_temp();
+    void write_temp(std::string_view bytes);
+    bool target_holds_pending() const;
     void discard() noexcept;
 
     std::filesystem::path target_;
-    std::filesystem::path temp_;
+    std::filesystem::path temp_;  // empty until the bytes go to disk
     std::ofstream out_;
+    std::string pending_;  // the bytes, while they fit kMemoryLimit
     bool overwrite_;
     bool done_ = false;
 };

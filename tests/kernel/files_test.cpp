@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -211,12 +213,45 @@ TEST_F(KernelFiles, WriteTextFileTellsWhetherTheFileWasWritten) {
         EXPECT_FALSE(host::is_temp_file_name(e.path().filename().string())) << e.path();
 }
 
+TEST(TempFiles, AnUnchangedFileIsLeftAsItIsAndAChangedOneReplaced) {
+    TempDir dir;
+    const fs::path page = dir.path() / "page.html";
+    auto write = [&](const std::string& text) {
+        host::AtomicFileWriter writer(page, true);
+        writer.write(text.substr(0, 3));
+        writer.write(text.substr(3));
+    };
+    auto inode = [&] {
+        struct stat st {};
+        ::stat(page.c_str(), &st);
+        return st.st_ino;
+    };
+    write("<html>same</html>");
+    const auto first_inode = inode();
+    const auto first_time = fs::last_write_time(page) - std::chrono::hours(1);
+    fs::last_write_time(page, first_time);
+    write("<html>same</html>");
+    EXPECT_EQ(inode(), first_inode);
+    EXPECT_EQ(fs::last_write_time(page), first_time);
+    for (const std::string changed : {"<html>other</html>", "<html>same</html>!"}) {
+        write(changed);
+        EXPECT_NE(fs::last_write_time(page), first_time) << changed;
+        std::ifstream in(page, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), changed);
+        fs::last_write_time(page, first_time);
+    }
+    // Nothing is left beside it.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
 TEST(TempFiles, TheWriterNamesItsTemporaryFileByThePattern) {
     TempDir dir;
     std::string seen;
     {
         host::AtomicFileWriter writer(dir.path() / "page.html", true);
-        writer.write("half");
+        writer.write(std::string(host::AtomicFileWriter::kMemoryLimit + 1, 'x'));  // past memory: on disk
         for (const auto& e : fs::directory_iterator(dir.path())) seen = e.path().filename().string();
     }
     EXPECT_TRUE(host::is_temp_file_name(seen)) << seen;
