@@ -1,7 +1,10 @@
 #include "server/connection.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <future>
 #include <limits>
@@ -373,14 +376,18 @@ void Connection::send_reply(Reply reply) {
                       });
 }
 
-// The rest of a file answer, read from disk a piece at a time.
+// The rest of a file answer. What the socket takes at once goes straight
+// from the file (sendfile: no copy through the program); when the socket is
+// full, one piece is read and written the usual way, which waits for the
+// client within the write time-out.
 void Connection::send_file(std::shared_ptr<FileSend> file) {
-    if (file->remaining == 0) return finish_response(file->status, file->sent);
     if (env_.stopping) return close();
+    if (!send_file_directly(*file)) return close();  // the file shrank under us: the length sent is wrong
+    if (file->remaining == 0) return finish_response(file->status, file->sent);
     if (!file->buffer) file->buffer.reset(new char[file_piece]);
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(file->remaining, file_piece));
     const ssize_t got = ::pread(file->fd, file->buffer.get(), want, static_cast<off_t>(file->offset));
-    if (got <= 0) return close();  // the file shrank under us: the length sent is wrong
+    if (got <= 0) return close();
     stream_.expires_after(env_.options.write_timeout);
     asio::async_write(stream_, asio::buffer(file->buffer.get(), static_cast<std::size_t>(got)),
                       [self = shared_from_this(), file](beast::error_code ec, std::size_t n) {
@@ -390,6 +397,30 @@ void Connection::send_file(std::shared_ptr<FileSend> file) {
                           file->sent += n;
                           self->send_file(file);
                       });
+}
+
+// Sends as much of the file as the socket takes without waiting; false when
+// the file ended early or the socket failed.
+bool Connection::send_file_directly(FileSend& file) {
+    auto& socket = stream_.socket();
+    beast::error_code ec;
+    socket.native_non_blocking(true, ec);
+    if (ec) return true;  // the buffered way still works
+    while (file.remaining > 0) {
+        auto offset = static_cast<off_t>(file.offset);
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(file.remaining, 1u << 30));
+        const ssize_t n = ::sendfile(socket.native_handle(), file.fd, &offset, want);
+        if (n > 0) {
+            file.offset += static_cast<std::uint64_t>(n);
+            file.remaining -= static_cast<std::uint64_t>(n);
+            file.sent += static_cast<std::uint64_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+    }
+    return true;
 }
 
 void Connection::finish_response(unsigned status, std::uint64_t body_bytes) {

@@ -88,6 +88,7 @@ private:
     void run_page(const site::PageEntry& page, host::RawRequest request);
     void send_reply(Reply reply);
     void send_file(std::shared_ptr<FileSend> file);
+    bool send_file_directly(FileSend& file);
     void finish_response(unsigned status, std::uint64_t body_bytes);
     void close_after_response();
     void drain();
