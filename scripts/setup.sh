@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcre2-dev libcurl4-openssl-dev
   libsqlite3-dev libpq-dev postgresql
-  libsodium-dev libgd-dev libboost-dev
+  libsodium-dev libgd-dev libboost-dev zlib1g-dev
   nginx-light libxml2-utils
   chromium
 )

@@ -381,6 +381,7 @@ void Connection::send_reply(Reply reply) {
 // full, one piece is read and written the usual way, which waits for the
 // client within the write time-out.
 void Connection::send_file(std::shared_ptr<FileSend> file) {
+    if (file->remaining == 0) return finish_response(file->status, file->sent);
     if (env_.stopping) return close();
     if (!send_file_directly(*file)) return close();  // the file shrank under us: the length sent is wrong
     if (file->remaining == 0) return finish_response(file->status, file->sent);

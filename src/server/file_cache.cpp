@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "server/compression.h"
+
 namespace server {
 
 std::shared_ptr<const std::string> read_file(const std::filesystem::path& file) {
@@ -37,6 +39,31 @@ std::shared_ptr<const std::string> FileCache::get(const std::filesystem::path& f
     return data;
 }
 
+std::shared_ptr<const std::string> FileCache::gzipped(const std::filesystem::path& file, const FileStamp& stamp) {
+    const auto data = get(file, stamp);
+    if (!data) return nullptr;
+    const std::string key = file.string();
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = entries_.find(key);
+        if (it != entries_.end() && it->second.stamp == stamp && it->second.gzip_tried) return it->second.gzipped;
+    }
+    // Compressed outside the lock; kept with its version.
+    auto made = gzip(*data);
+    std::shared_ptr<const std::string> compressed =
+        made ? std::make_shared<const std::string>(std::move(*made)) : nullptr;
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(key);
+    if (it == entries_.end() || it->second.stamp != stamp || it->second.gzip_tried) return compressed;
+    it->second.gzip_tried = true;
+    it->second.gzipped = compressed;
+    if (compressed) {
+        bytes_ += compressed->size();
+        while (bytes_ > capacity_ && uses_.size() > 1 && uses_.back() != key) erase(entries_.find(uses_.back()));
+    }
+    return compressed;
+}
+
 void FileCache::insert(const std::string& key, const FileStamp& stamp, std::shared_ptr<const std::string> data) {
     if (auto it = entries_.find(key); it != entries_.end()) erase(it);
     while (!uses_.empty() && bytes_ + data->size() > capacity_) erase(entries_.find(uses_.back()));
@@ -46,7 +73,7 @@ void FileCache::insert(const std::string& key, const FileStamp& stamp, std::shar
 }
 
 void FileCache::erase(std::unordered_map<std::string, Entry>::iterator it) {
-    bytes_ -= it->second.data->size();
+    bytes_ -= it->second.data->size() + (it->second.gzipped ? it->second.gzipped->size() : 0);
     uses_.erase(it->second.use);
     entries_.erase(it);
 }

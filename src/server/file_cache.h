@@ -1,8 +1,8 @@
 #pragma once
 // Contents of small static files kept in memory, so a hot page costs no disk
-// read. An entry is used only while the file still has the size and time of
-// change it had when read; the least recently used entries go first when the
-// cache is full. A private file is never read into it nor handed out.
+// read, and for text files their gzip form, made once per version. An entry is used only while the file still has the
+// size and time of change it had when read; the least recently used entries go first when the cache is full. A private
+// file is never read into it nor handed out.
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -31,6 +31,9 @@ public:
     // The contents of `file` as of `stamp`; null when the file is private, too
     // large to keep or cannot be read whole.
     std::shared_ptr<const std::string> get(const std::filesystem::path& file, const FileStamp& stamp);
+    // Its gzip form as of `stamp`, made once; null when `get` would give
+    // nothing or gzip would not make it smaller.
+    std::shared_ptr<const std::string> gzipped(const std::filesystem::path& file, const FileStamp& stamp);
     std::size_t max_file() const { return max_file_; }
 
 private:
@@ -38,6 +41,8 @@ private:
         FileStamp stamp;
         std::shared_ptr<const std::string> data;
         std::list<std::string>::iterator use;
+        std::shared_ptr<const std::string> gzipped;  // null: not smaller, or not made yet
+        bool gzip_tried = false;
     };
     void insert(const std::string& key, const FileStamp& stamp, std::shared_ptr<const std::string> data);
     void erase(std::unordered_map<std::string, Entry>::iterator it);

@@ -7,6 +7,7 @@
 
 #include "host/text.h"
 #include "server/byte_range.h"
+#include "server/compression.h"
 #include "server/content_types.h"
 #include "server/entity_tag.h"
 #include "server/http_date.h"
@@ -22,10 +23,12 @@ std::optional<FileStamp> stamp_of(const std::filesystem::path& file) {
 }
 
 // Size and time of change, which every rewrite of a file changes.
-std::string etag_of(const FileStamp& s) {
+// The gzip form of a version has the same tag with "-gz" before the closing quote.
+std::string etag_of(const FileStamp& s, bool gzipped = false) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "\"%llx-%llx-%llx\"", static_cast<unsigned long long>(s.size),
-                  static_cast<unsigned long long>(s.mtime_sec), static_cast<unsigned long long>(s.mtime_nsec));
+    std::snprintf(buf, sizeof buf, "\"%llx-%llx-%llx%s\"", static_cast<unsigned long long>(s.size),
+                  static_cast<unsigned long long>(s.mtime_sec), static_cast<unsigned long long>(s.mtime_nsec),
+                  gzipped ? "-gz" : "");
     return buf;
 }
 
@@ -53,12 +56,19 @@ bool is_page(const std::filesystem::path& file) {
 Reply StaticFiles::reply(const host::RawRequest& request, const std::filesystem::path& file) {
     const auto stamp = hidden_.hides(file) ? std::nullopt : stamp_of(file);
     if (!stamp) return Reply::error(404);
-    const std::string etag = etag_of(*stamp);
+    // Text goes compressed to a client that takes gzip; a range is always of
+    // the file itself.
+    const bool text = compressible(file);
+    std::shared_ptr<const std::string> gzipped;
+    if (text && accepts_gzip(request) && request_header(request, "Range").empty())
+        gzipped = cache_.gzipped(file, *stamp);
+    const std::string etag = etag_of(*stamp, gzipped != nullptr);
     const std::time_t mtime = static_cast<std::time_t>(stamp->mtime_sec);
 
     Reply r;
     r.head_only = request.method == "HEAD";
     r.headers = {{"Last-Modified", format_http_date(mtime)}, {"ETag", etag}};
+    if (text) r.headers.emplace_back("Vary", "Accept-Encoding");
     // A page may be written again at any moment: browsers ask each time
     // whether it changed (pictures, styles and scripts keep their caching).
     if (is_page(file)) r.headers.emplace_back("Cache-Control", "no-cache");
@@ -71,6 +81,12 @@ Reply StaticFiles::reply(const host::RawRequest& request, const std::filesystem:
     // never run as a page or a script because of what it holds.
     r.headers.emplace_back("X-Content-Type-Options", "nosniff");
     r.headers.emplace_back("Accept-Ranges", "bytes");
+    if (gzipped) {
+        r.headers.emplace_back("Content-Encoding", "gzip");
+        r.content = gzipped;
+        r.length = gzipped->size();
+        return r;
+    }
 
     r.content = cache_.get(file, *stamp);
     if (!r.content) r.file = file;

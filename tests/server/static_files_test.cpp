@@ -1,6 +1,7 @@
 // Static files over HTTP: types, validators, ranges, HEAD, letter case,
 // folders and the refusal of anything outside www/ or private.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,63 @@ TEST_F(StaticFilesTest, LargeFilesComeFromDiskWithRanges) {
     const HttpReply part = fetch(port(), "/big.exe", "Range: bytes=1048570-1048580\r\n");
     EXPECT_EQ(part.status, 206);
     EXPECT_EQ(part.body, big.substr(1048570, 11));
+}
+
+// The body of a gzip answer.
+std::string gunzip(const std::string& bytes) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return {};
+    std::string out(1 << 20, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return result == Z_STREAM_END ? out : "<broken>";
+}
+
+TEST_F(StaticFilesTest, TextGoesCompressedToClientsThatTakeGzip) {
+    std::string page;
+    for (int i = 0; i < 300; ++i) page += "<tr><td>软件 " + std::to_string(i) + "</td></tr>\n";
+    site.write("list.html", page);
+    site.write("tiny.txt", "ab");
+    site.write("logo.png", page);  // not text: never compressed
+    const HttpReply plain = fetch(port(), "/list.html");
+    const HttpReply packed = fetch(port(), "/list.html", "Accept-Encoding: br, gzip;q=0.8\r\n");
+    EXPECT_EQ(plain.header("Content-Encoding"), "");
+    EXPECT_EQ(packed.header("Content-Encoding"), "gzip");
+    for (const auto* r : {&plain, &packed}) EXPECT_EQ(r->header("Vary"), "Accept-Encoding");
+    EXPECT_EQ(gunzip(packed.body), page);
+    EXPECT_LT(packed.body.size(), page.size() / 4);
+    // One family of tags: the compressed form's own, which a 304 answers.
+    const std::string tag = packed.header("ETag");
+    EXPECT_EQ(tag, plain.header("ETag").substr(0, plain.header("ETag").size() - 1) + "-gz\"");
+    EXPECT_EQ(fetch(port(), "/list.html", "Accept-Encoding: gzip\r\nIf-None-Match: " + tag + "\r\n").status, 304);
+    EXPECT_EQ(fetch(port(), "/list.html", "If-None-Match: " + tag + "\r\n").status, 200);
+    // Ranges are of the file itself; gzip refused or not worth it leaves the file as it is.
+    const struct {
+        const char* path;
+        const char* headers;
+        int status;
+        const char* encoding;
+    } cases[] = {
+        {"/list.html", "Accept-Encoding: gzip\r\nRange: bytes=0-3\r\n", 206, ""},
+        {"/list.html", "Accept-Encoding: gzip;q=0, identity\r\n", 200, ""},
+        {"/list.html", "Accept-Encoding: *\r\n", 200, "gzip"},
+        {"/tiny.txt", "Accept-Encoding: gzip\r\n", 200, ""},
+        {"/logo.png", "Accept-Encoding: gzip\r\n", 200, ""},
+    };
+    for (const auto& c : cases) {
+        const HttpReply r = fetch(port(), c.path, c.headers);
+        EXPECT_EQ(r.status, c.status) << c.path << " " << c.headers;
+        EXPECT_EQ(r.header("Content-Encoding"), c.encoding) << c.path << " " << c.headers;
+    }
+    EXPECT_EQ(fetch(port(), "/list.html", "Accept-Encoding: gzip\r\nRange: bytes=0-3\r\n").body, page.substr(0, 4));
+    // A rewritten file is compressed again.
+    site.write("list.html", page + "<p>new</p>");
+    EXPECT_EQ(gunzip(fetch(port(), "/list.html", "Accept-Encoding: gzip\r\n").body), page + "<p>new</p>");
 }
 
 TEST_F(StaticFilesTest, HeadSendsTheHeadOnly) {

@@ -1,0 +1,22 @@
+#pragma once
+// Compressed answers: whether a request takes gzip, which files are worth
+// compressing (text), and the gzip form of a body when it is smaller.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/request.h"
+
+namespace server {
+
+// Whether the request's Accept-Encoding takes gzip (not with q=0).
+bool accepts_gzip(const host::RawRequest& request);
+// Whether a file of this name is text that compresses (pages, styles,
+// scripts, plain text, XML, JSON, SVG).
+bool compressible(const std::filesystem::path& file);
+// The gzip form of `data` (at the best level); nothing when it would not be
+// smaller.
+std::optional<std::string> gzip(std::string_view data);
+
+}  // namespace server
