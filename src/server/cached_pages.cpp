@@ -4,6 +4,7 @@
 #include "host/variant.h"
 #include "kernel/blocked_address.h"
 #include "kernel/download_cls.h"
+#include "server/compression.h"
 #include "server/entity_tag.h"
 #include "server/request_header.h"
 
@@ -73,15 +74,29 @@ std::optional<Reply> CachedPages::serve(const site::PageEntry& page, const host:
     if (!kept) return std::nullopt;
     Reply r;
     const std::string if_none_match = request_header(request, "If-None-Match");
-    if (!if_none_match.empty() && none_match_hits(if_none_match, kept->etag)) {
+    const bool text = !kept->headers.empty() && compressible_type(kept->headers.front().second);
+    const bool gzip_taken = text && accepts_gzip(request);
+    if (!if_none_match.empty() &&
+        (none_match_hits(if_none_match, kept->etag) || none_match_hits(if_none_match, gzip_tag(kept->etag)))) {
         r.status = 304;
-        r.headers = {{"ETag", kept->etag}, {"Cache-Control", "private"}};
+        r.headers = {{"ETag", gzip_taken ? gzip_tag(kept->etag) : kept->etag}, {"Cache-Control", "private"}};
         return r;
     }
     r.headers = kept->headers;
-    r.headers.emplace_back("ETag", kept->etag);
+    if (text) r.headers.emplace_back("Vary", "Accept-Encoding");
     r.content = kept->body;
-    r.length = kept->body->size();
+    if (gzip_taken) {
+        auto& packed = *kept->packed;
+        std::call_once(packed.made, [&] {
+            if (auto made = gzip(*kept->body)) packed.body = std::make_shared<const std::string>(std::move(*made));
+        });
+        if (packed.body) {
+            r.content = packed.body;
+            r.headers.emplace_back("Content-Encoding", "gzip");
+        }
+    }
+    r.headers.emplace_back("ETag", r.content == kept->body ? kept->etag : gzip_tag(kept->etag));
+    r.length = r.content->size();
     return r;
 }
 
@@ -94,7 +109,8 @@ CachedPages::Validation CachedPages::built(const Plan& plan, const host::Request
         v.etag = cache.store(plan.key, std::move(reads), plan.version, plan.built, std::move(headers), body)->etag;
     else
         v.etag = cache.etag(plan.key, reads, plan.version, plan.built);
-    v.not_modified = !plan.if_none_match.empty() && none_match_hits(plan.if_none_match, v.etag);
+    v.not_modified = !plan.if_none_match.empty() && (none_match_hits(plan.if_none_match, v.etag) ||
+                                                     none_match_hits(plan.if_none_match, gzip_tag(v.etag)));
     return v;
 }
 

@@ -33,6 +33,17 @@ bool compressible(const std::filesystem::path& file) {
     return false;
 }
 
+bool compressible_type(std::string_view content_type) {
+    const std::string type = host::lower(std::string(content_type));
+    return type.starts_with("text/") || type.find("xml") != std::string::npos ||
+           type.find("json") != std::string::npos || type.find("javascript") != std::string::npos;
+}
+
+std::string gzip_tag(const std::string& etag) {
+    if (etag.size() < 2 || etag.back() != '"') return etag;
+    return etag.substr(0, etag.size() - 1) + "-gz\"";
+}
+
 std::optional<std::string> gzip(std::string_view data) {
     z_stream z{};
     // 15 window bits + 16: a gzip header and trailer around the deflate stream.

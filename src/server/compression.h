@@ -18,5 +18,9 @@ bool compressible(const std::filesystem::path& file);
 // The gzip form of `data` (at the best level); nothing when it would not be
 // smaller.
 std::optional<std::string> gzip(std::string_view data);
+// Whether a Content-Type names text that compresses.
+bool compressible_type(std::string_view content_type);
+// The tag of a body's gzip form: the body's tag with "-gz" before its closing quote.
+std::string gzip_tag(const std::string& etag);
 
 }  // namespace server

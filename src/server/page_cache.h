@@ -40,6 +40,13 @@ struct CachedPage {
     Headers headers;  // as the page sent them, without Date, Connection and Content-Length
     std::shared_ptr<const std::string> body;
     std::string etag;
+    // The body's gzip form, made once when a client that takes it asks
+    // (null when it would not be smaller).
+    struct Packed {
+        std::once_flag made;
+        std::shared_ptr<const std::string> body;
+    };
+    std::shared_ptr<Packed> packed = std::make_shared<Packed>();
 };
 
 class PageCache {

@@ -6,6 +6,7 @@
 #include "host/com_error.h"
 #include "host/dispatch.h"
 #include "host/text.h"
+#include "server/compression.h"
 #include "server/http_date.h"
 #include "site/page_call.h"
 #include "server/page_sink.h"
@@ -19,6 +20,7 @@ void PageRunner::run(Job job, std::shared_ptr<ByteChannel> channel) {
     options.http_version = job.http_version;
     options.keep_alive = job.keep_alive;
     options.head_only = job.request.method == "HEAD";
+    options.gzip = accepts_gzip(job.request);
     if (!site_.registry().contains(job.page.prog_id)) {
         PageSink(std::move(channel), std::move(options)).fail(404, {});
         return;

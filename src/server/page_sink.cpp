@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/text.h"
+#include "server/compression.h"
 
 namespace server {
 
@@ -82,17 +83,26 @@ void PageSink::finish(host::Response& response, std::string_view utf8_chunk) {
     }
     status_ = static_cast<unsigned>(response.status);
     Headers h = page_headers(response);
+    // A whole text page goes compressed to a client that takes it.
+    const bool text = status_ == 200 && !response.binary() && compressible_type(h.front().second);
+    std::optional<std::string> packed;
+    if (text && options_.gzip && body_bytes_ == bytes.size()) packed = gzip(bytes);
     // Only a body that is all here (a HEAD request's earlier pieces were not kept).
     if (status_ == 200 && options_.validate && body_bytes_ == bytes.size() && !has_cookie(h)) {
         if (const auto v = options_.validate(h, bytes)) {
-            if (v->not_modified) return not_modified(v->etag);
-            h.emplace_back("ETag", v->etag);
+            if (v->not_modified) return not_modified(options_.gzip && text ? gzip_tag(v->etag) : v->etag);
+            h.emplace_back("ETag", packed ? gzip_tag(v->etag) : v->etag);
         }
+    }
+    if (text) h.emplace_back("Vary", "Accept-Encoding");
+    if (packed) {
+        h.emplace_back("Content-Encoding", "gzip");
+        body_bytes_ = packed->size();
     }
     h.emplace_back("Content-Length", std::to_string(body_bytes_));
     add_connection_headers(h, options_.http_version, options_.keep_alive);
     std::string out = format_head(options_.http_version, status_, h);
-    if (!options_.head_only) out += bytes;
+    if (!options_.head_only) out += packed ? *packed : bytes;
     channel_->end(std::move(out), status_, options_.head_only ? 0 : body_bytes_, options_.keep_alive);
 }
 

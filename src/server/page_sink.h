@@ -36,6 +36,8 @@ public:
         std::function<std::optional<Validation>(const Headers& headers, const std::string& body)> validate;
         // Called once the page has ended, just before its end goes out.
         std::function<void()> before_end;
+        // The client takes gzip: a text page sent whole goes compressed.
+        bool gzip = false;
     };
     PageSink(std::shared_ptr<ByteChannel> channel, Options options);
 

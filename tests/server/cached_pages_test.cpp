@@ -2,6 +2,7 @@
 // served until something changes them, each visitor gets the page built for
 // what they send, and pages are tagged for conditional requests.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <fstream>
@@ -221,6 +222,40 @@ TEST_P(CachedSite, AMatchingTagGetsNotModified) {
     EXPECT_EQ(fetch(port, kPage, "If-None-Match: \"other\"\r\n").status, 200);
     site_->content_version().advance();
     EXPECT_EQ(fetch(port, kPage, "If-None-Match: " + kept.header("ETag") + "\r\n").status, 200);
+}
+
+// The body of a gzip answer.
+std::string gunzip(const std::string& bytes) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return {};
+    std::string out(4 << 20, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return result == Z_STREAM_END ? out : "<broken>";
+}
+
+TEST_P(CachedSite, PagesGoCompressedToClientsThatTakeGzipBuiltOrKept) {
+    start();
+    fetch(port, kPage);
+    const std::string gzip = "Accept-Encoding: gzip\r\n";
+    const HttpReply built = fetch(port, kPage, gzip);  // built, and kept
+    const HttpReply plain = fetch(port, kPage);        // kept, as it is
+    const HttpReply kept = fetch(port, kPage, gzip);   // kept, compressed
+    EXPECT_EQ(plain.header("Content-Encoding"), "");
+    for (const HttpReply* r : {&built, &plain, &kept}) EXPECT_EQ(r->header("Vary"), "Accept-Encoding");
+    for (const HttpReply* packed : {&built, &kept}) {
+        EXPECT_EQ(packed->header("Content-Encoding"), "gzip");
+        EXPECT_EQ(gunzip(packed->body), plain.body);
+        EXPECT_EQ(packed->header("ETag"), plain.header("ETag").substr(0, plain.header("ETag").size() - 1) + "-gz\"");
+    }
+    // Either form's tag is answered 304 while the page stays as it is.
+    for (const std::string& tag : {plain.header("ETag"), kept.header("ETag")})
+        EXPECT_EQ(fetch(port, kPage, gzip + "If-None-Match: " + tag + "\r\n").status, 304) << tag;
 }
 
 TEST_P(CachedSite, WithTheCacheOffEveryRequestIsBuiltAndStillTagged) {
