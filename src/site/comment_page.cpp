@@ -146,8 +146,11 @@ private:
         return !typed.empty() && typed == shown;
     }
 
+    // The text as it is stored: the site's filtered words replaced.
+    std::string stored_text() const { return kernel->ChkBadWords(Variant(draft_.text)).text(); }
+
     bool duplicate(const std::string& address) {
-        const Variant params[] = {Variant(target_.id), Variant(address), Variant(draft_.text)};
+        const Variant params[] = {Variant(target_.id), Variant(address), Variant(stored_text())};
         auto rs = connection().Execute(std::string("select count(*) from ") + marks().table + " where " +
                                            marks().record + " = ? and ip = ? and content = ?",
                                        params);
@@ -159,7 +162,7 @@ private:
         std::string name = kernel->ChkBadWords(Variant(draft_.name)).text();
         if (name.empty()) name = "游客";
         const Variant params[] = {Variant(target_.id),    Variant(name),
-                                  kernel->NowTime,        kernel->ChkBadWords(Variant(draft_.text)),
+                                  kernel->NowTime,        Variant(stored_text()),
                                   Variant(waits ? 0 : 1), Variant(std::string(kernel->GetUserip))};
         connection().Execute(std::string("insert into ") + marks().table + " (" + marks().record +
                                  ", username, postime, content, isPass, ip) values (?, ?, ?, ?, ?, ?)",

@@ -2,7 +2,6 @@
 // served until something changes them, each visitor gets the page built for
 // what they send, and pages are tagged for conditional requests.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "support/db_fixture.h"
 
 using testing_server::fetch;
+using testing_server::gunzip;
 using testing_server::HttpReply;
 using testing_server::RawClient;
 using testing_server::request;
@@ -222,21 +222,6 @@ TEST_P(CachedSite, AMatchingTagGetsNotModified) {
     EXPECT_EQ(fetch(port, kPage, "If-None-Match: \"other\"\r\n").status, 200);
     site_->content_version().advance();
     EXPECT_EQ(fetch(port, kPage, "If-None-Match: " + kept.header("ETag") + "\r\n").status, 200);
-}
-
-// The body of a gzip answer.
-std::string gunzip(const std::string& bytes) {
-    z_stream z{};
-    if (inflateInit2(&z, 15 + 16) != Z_OK) return {};
-    std::string out(4 << 20, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const int result = inflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    inflateEnd(&z);
-    return result == Z_STREAM_END ? out : "<broken>";
 }
 
 TEST_P(CachedSite, PagesGoCompressedToClientsThatTakeGzipBuiltOrKept) {

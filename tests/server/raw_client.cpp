@@ -1,5 +1,7 @@
 #include "server/raw_client.h"
 
+#include <zlib.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -153,6 +155,24 @@ HttpReply post_form(unsigned short port, const std::string& target, const std::s
                             std::to_string(sent.size()) + "\r\n") +
                 sent);
     return client.read_reply();
+}
+
+std::string gunzip(const std::string& bytes) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return "<broken>";
+    std::string out;
+    char piece[1 << 16];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(piece);
+        z.avail_out = sizeof piece;
+        result = inflate(&z, Z_NO_FLUSH);
+        out.append(piece, sizeof piece - z.avail_out);
+    }
+    inflateEnd(&z);
+    return result == Z_STREAM_END ? out : "<broken>";
 }
 
 }  // namespace testing_server

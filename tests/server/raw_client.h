@@ -51,6 +51,9 @@ std::string request(std::string_view method, std::string_view target, std::strin
 // One request on a new connection.
 HttpReply fetch(unsigned short port, std::string_view target, std::string_view extra_headers = {});
 
+// The body of a gzip answer, unpacked ("<broken>" when it is not gzip).
+std::string gunzip(const std::string& bytes);
+
 // A session of a site and the form token its back-end changes carry.
 struct FormSession {
     std::string cookie;  // "ORVANESID=..."

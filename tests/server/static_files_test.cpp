@@ -1,7 +1,6 @@
 // Static files over HTTP: types, validators, ranges, HEAD, letter case,
 // folders and the refusal of anything outside www/ or private.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -104,21 +103,6 @@ TEST_F(StaticFilesTest, LargeFilesComeFromDiskWithRanges) {
     const HttpReply part = fetch(port(), "/big.exe", "Range: bytes=1048570-1048580\r\n");
     EXPECT_EQ(part.status, 206);
     EXPECT_EQ(part.body, big.substr(1048570, 11));
-}
-
-// The body of a gzip answer.
-std::string gunzip(const std::string& bytes) {
-    z_stream z{};
-    if (inflateInit2(&z, 15 + 16) != Z_OK) return {};
-    std::string out(1 << 20, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const int result = inflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    inflateEnd(&z);
-    return result == Z_STREAM_END ? out : "<broken>";
 }
 
 TEST_F(StaticFilesTest, TextGoesCompressedToClientsThatTakeGzip) {

@@ -123,6 +123,11 @@ TEST_P(CommentPage, TheCheckCodeIsAskedOnceAndBadWordsAreReplaced) {
     EXPECT_TRUE(has(out, "经管理员审核后显示")) << out;
     EXPECT_EQ(value("select username || '|' || content from OV_SoftEssay"), "**|**真*");
     EXPECT_TRUE((*session)("GetCode").text().empty());
+    // The same text again is the same comment, filtered words or not.
+    sql("insert into OV_SoftEssay (softid, content, ip) values (1, '**真*', '10.0.0.5')");
+    session->set("GetCode", host::Variant("4321"));
+    out = post("softid=1&" + field("content", "坏蛋真笨") + "&code=4321", "10.0.0.5", session);
+    EXPECT_TRUE(has(out, "发表过相同的评论")) << out;
 }
 
 TEST_P(CommentPage, OneCommentPerAddressEvery30Seconds) {
