@@ -3,7 +3,12 @@
 # 20,000 articles (files per second for each kind of page, the whole time and
 # peak memory), the time per article page at 5,000 and at 20,000 articles, and
 # the cost of one list page in a category of 1,000 and one of 10,000 records
-# in both sections.
+# in both sections; and a second `generate all` over the written, unchanged
+# site against the first.
+#
+#   bench/run_section_bench.sh                                   SQLite
+#   bash scripts/pg_cluster.sh env ENGINE=postgresql bench/run_section_bench.sh
+#   (QUICK=1 stops after the whole-site runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -24,8 +29,16 @@ print(sum(float(m.group(1)) for line in open(sys.argv[2])
 count_files() { find "$1" -type f -iname "$2" 2>/dev/null | wc -l; }
 rate() { python3 -c "print('%.0f' % ($1 / $2) if $2 > 0 else 'n/a')"; }
 
+ENGINE=${ENGINE:-sqlite}
+DB=()
+if [[ $ENGINE == postgresql ]]; then
+  [[ -n "${ORVANE_TEST_PG:-}" ]] || { echo "run under scripts/pg_cluster.sh for PostgreSQL" >&2; exit 1; }
+  DB=(--db "$ORVANE_TEST_PG")
+fi
 site="$WORK/site"
-"$ORVANE" demo --software 20000 --articles 20000 --site "$site" >/dev/null 2>&1
+"$ORVANE" demo --software 20000 --articles 20000 --site "$site" "${DB[@]}" >/dev/null 2>&1
+[[ $ENGINE == postgresql ]] && psql -q "$ORVANE_TEST_PG" -c "vacuum analyze" -c "checkpoint"
+sync
 /usr/bin/time -f "%e %M %U %S" -o "$WORK/time" "$ORVANE" generate all --site "$site" >"$WORK/out" 2>"$WORK/err" ||
   { cat "$WORK/out" "$WORK/err"; exit 1; }
 read -r total_seconds kb user sys < <(tail -1 "$WORK/time")
@@ -51,8 +64,24 @@ report "hot articles" "hotarticle" "$(count_files "$www/Article" 'HotArticle_*.h
 report "software home page" "index" 1
 report "article home page" "articleindex" 1
 report "top-list scripts" "topjs (software|articles)" "$(count_files "$www/JS" '*.JS')"
-echo "whole site: $total_files files in ${total_seconds} s (goal < 45 s), ${user} s user + ${sys} s system CPU," \
-  "peak memory $((kb / 1024)) MB"
+echo "whole site ($ENGINE): $total_files files in ${total_seconds} s = $(rate "$total_files" "$total_seconds") files/s," \
+  "${user} s user + ${sys} s system CPU, peak memory $((kb / 1024)) MB"
+
+# The anchor: Hugo on a site of the same shape (HUGO=0 leaves it out).
+if [[ ${HUGO:-1} == 1 ]]; then
+  hugo_line=$(bash bench/hugo_anchor.sh 20000 20000)
+  echo "$hugo_line"
+  python3 -c "import re, sys; h = float(re.search(r'= ([0-9.]+) files/s', sys.argv[1]).group(1)); o = float(sys.argv[2]) / float(sys.argv[3]); print('orvane/hugo files per second: %.2fx (goal >= 3)' % (o / h))" \
+    "$hugo_line" "$total_files" "$total_seconds"
+fi
+
+# The same run again over the written site, nothing changed in between.
+sync
+/usr/bin/time -f "%e %M %U %S" -o "$WORK/time2" "$ORVANE" generate all --site "$site" >/dev/null 2>&1
+read -r again_seconds _ again_user again_sys < <(tail -1 "$WORK/time2")
+echo "again over the unchanged site: ${again_seconds} s (${again_user} s user + ${again_sys} s system CPU)," \
+  "$(python3 -c "print('%.2f' % ($again_seconds / $total_seconds))")x the first run (goal <= 0.3)"
+[[ -n "${QUICK:-}" ]] && exit 0
 
 # Record pages of each section alone, on every core: pages per second.
 for kind in softinfo article; do

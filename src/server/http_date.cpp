@@ -21,6 +21,17 @@ std::string format_http_date(std::time_t t) {
     return buf;
 }
 
+const std::string& http_date_now() {
+    thread_local std::time_t made = -1;
+    thread_local std::string text;
+    const std::time_t now = std::time(nullptr);
+    if (now != made) {
+        text = format_http_date(now);
+        made = now;
+    }
+    return text;
+}
+
 std::optional<std::time_t> parse_http_date(std::string_view text) {
     const std::string s(text);
     char day[4] = {}, month[4] = {};

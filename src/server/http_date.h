@@ -9,6 +9,8 @@
 namespace server {
 
 std::string format_http_date(std::time_t t);
+// The date of now, made once a second per thread (every response carries it).
+const std::string& http_date_now();
 // The time of an HTTP date; nothing for a text in another form.
 std::optional<std::time_t> parse_http_date(std::string_view text);
 

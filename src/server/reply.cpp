@@ -33,11 +33,11 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 22> reasons{{
     {503, "Service Unavailable"},
 }};
 
-std::string clean(std::string_view value) {
-    std::string out(value);
-    for (auto& c : out)
-        if (c == '\r' || c == '\n') c = ' ';
-    return out;
+void append_clean(std::string& out, std::string_view value) {
+    const std::size_t from = out.size();
+    out += value;
+    for (std::size_t i = from; i < out.size(); ++i)
+        if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
 }
 }  // namespace
 
@@ -48,15 +48,27 @@ std::string_view reason_phrase(unsigned status) {
 }
 
 std::string format_head(unsigned http_version, unsigned status, const Headers& headers) {
-    std::string head = http_version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
-    head += std::to_string(status) + " " + std::string(reason_phrase(status)) + "\r\n";
-    for (const auto& [name, value] : headers) head += clean(name) + ": " + clean(value) + "\r\n";
+    std::size_t size = 32;
+    for (const auto& [name, value] : headers) size += name.size() + value.size() + 4;
+    std::string head;
+    head.reserve(size);
+    head += http_version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    head += std::to_string(status);
+    head += ' ';
+    head += reason_phrase(status);
+    head += "\r\n";
+    for (const auto& [name, value] : headers) {
+        append_clean(head, name);
+        head += ": ";
+        append_clean(head, value);
+        head += "\r\n";
+    }
     head += "\r\n";
     return head;
 }
 
 void add_connection_headers(Headers& headers, unsigned http_version, bool keep_alive) {
-    headers.emplace_back("Date", format_http_date(std::time(nullptr)));
+    headers.emplace_back("Date", http_date_now());
     if (!keep_alive)
         headers.emplace_back("Connection", "close");
     else if (http_version == 10)

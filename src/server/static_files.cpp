@@ -16,9 +16,11 @@
 namespace server {
 
 namespace {
+// `file` is the resolved path, so it is no link: one that became a link since
+// it was resolved is not followed.
 std::optional<FileStamp> stamp_of(const std::filesystem::path& file) {
     struct stat st{};
-    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return FileStamp{static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 

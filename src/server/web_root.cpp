@@ -41,6 +41,22 @@ WebRoot::WebRoot(const fs::path& www, std::string_view private_folders) {
 }
 
 WebRoot::Found WebRoot::resolve(std::string_view url_path) const {
+    constexpr std::size_t kMostKept = 4096;
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(kept_->mutex);
+        const auto it = kept_->paths.find(std::string(url_path));
+        if (it != kept_->paths.end() && now - it->second.at < kKeptFor) return it->second.found;
+    }
+    Found found = look_up(url_path);
+    if (found.kind == Kind::Missing) return found;
+    std::lock_guard lock(kept_->mutex);
+    if (kept_->paths.size() >= kMostKept) kept_->paths.clear();
+    kept_->paths.insert_or_assign(std::string(url_path), Kept{found, now});
+    return found;
+}
+
+WebRoot::Found WebRoot::look_up(std::string_view url_path) const {
     const auto parts = components(url_path);
     if (!parts) return {};
     fs::path exact = root_;

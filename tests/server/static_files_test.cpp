@@ -203,6 +203,25 @@ TEST_F(StaticFilesTest, TemporaryFilesOfPageWritesAreNotServed) {
     EXPECT_EQ(fetch(port(), "/Software/.notes.tmp").body, "an ordinary hidden file");
 }
 
+// What a path was found to be is kept for a moment: a file swapped for a link
+// to outside the web root in that moment is still not followed, and a file
+// that was missing is served as soon as it is written.
+TEST_F(StaticFilesTest, KeptPathsFollowChangesOnDisk) {
+    site.write("page.html", "inside");
+    ASSERT_EQ(fetch(port(), "/page.html").body, "inside");
+    std::filesystem::remove(site.www() / "page.html");
+    std::filesystem::create_symlink(site.root() / "data" / "site.conf", site.www() / "page.html");
+    const HttpReply swapped = fetch(port(), "/page.html");
+    EXPECT_EQ(swapped.status, 404);
+    EXPECT_EQ(swapped.body.find("connection"), std::string::npos);
+
+    EXPECT_EQ(fetch(port(), "/later.html").status, 404);
+    site.write("later.html", "written now");
+    EXPECT_EQ(fetch(port(), "/later.html").body, "written now");
+    std::filesystem::remove(site.www() / "later.html");
+    EXPECT_EQ(fetch(port(), "/later.html").status, 404);
+}
+
 TEST_F(StaticFilesTest, LinksInsideTheWebRootAreFollowed) {
     site.write("hello.html", "<p>hello</p>");
     std::filesystem::create_symlink(site.www() / "hello.html", site.www() / "alias.html");
