@@ -57,9 +57,13 @@ const Output kOutputs[] = {
      false},
     {"topjs articles", "topjs", 1, nullptr, kFrame | kArticleData, Reach::None, Reach::Whole,
      "JS/ArticleTop/ThisTop.JS", "", false},
-    // The feeds, the sitemap and robots.txt name the site and its records.
-    {"feeds", "feeds", -1, nullptr, bit(Input::Settings) | kSoftData | kArticleData, Reach::Whole, Reach::Whole,
-     "sitemap.xml"},
+    // The feeds show the newest records with an excerpt of their text; the
+    // sitemap and robots.txt name the site, its lists and every record, not
+    // what a record says.
+    {"feeds rss", "feeds", 0, nullptr, bit(Input::Settings) | kSoftData | kArticleData, Reach::Whole, Reach::Whole,
+     "rss.xml"},
+    {"feeds sitemap", "feeds", 1, nullptr, bit(Input::Settings) | kSoftData | kArticleData, Reach::Whole,
+     Reach::Whole, "sitemap.xml", "", false},
 };
 
 // Tables whose rows the back end does not flag one by one, and what a

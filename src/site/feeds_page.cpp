@@ -56,8 +56,16 @@ public:
     }
 
 private:
+    // action=rss writes the feeds, action=sitemap the sitemap and robots.txt,
+    // no action all of them.
     void write(publish::FileWrites& files, const std::string& dir) {
-        for (const auto& feed : publish::feeds()) files.write_bytes(dir + feed.file, publish::rss(*kernel, feed));
+        const std::string action = host::trim(Request().QueryString("action").text());
+        if (action != "sitemap")
+            for (const auto& feed : publish::feeds()) files.write_bytes(dir + feed.file, publish::rss(*kernel, feed));
+        if (action != "rss") write_sitemap(files, dir);
+    }
+
+    void write_sitemap(publish::FileWrites& files, const std::string& dir) {
         const auto parts = sitemap_parts(*kernel);
         for (std::size_t k = 1; k <= parts.size(); ++k)
             files.write_bytes(dir + publish::sitemap_part_file(k), publish::sitemap_file(parts[k - 1]));

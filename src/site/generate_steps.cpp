@@ -131,6 +131,10 @@ std::vector<Step> steps_for(const std::string& kind, const Args& args) {
         const Generator* g = find_generator("topjs");
         return {{g, "action=Sorting", "", "topjs software"}, {g, "action=Class", "", "topjs articles"}};
     }
+    if (kind == "feeds") {
+        const Generator* g = find_generator("feeds");
+        return {{g, "action=rss", "", "feeds rss"}, {g, "action=sitemap", "", "feeds sitemap"}};
+    }
     if (const Generator* g = find_generator(kind)) return {{g, "", "", g->kind}};
     return {};
 }

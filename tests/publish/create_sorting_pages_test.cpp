@@ -179,11 +179,12 @@ TEST_P(SortingPages, RunTakesFlaggedCategoriesAndClearsTheirFlag) {
 TEST_P(SortingPages, RowsOnlyMarkWritesThePagesOfTheFlaggedRecords) {
     add_many(1, 41, 11, 100);
     run_all();
+    const std::string whole = list_file(11);
     std::filesystem::remove_all(host.www() / "Sorting" / "Catalog11");
     sql("update OV_SoftInfo set isUpdate = 1 where softid = 25");  // newest first by id: row 17, page 1
     sql("update OV_SoftSort set isUpdate = 2 where sortid = 11");
     generator("action=Create&order=Indate");
-    EXPECT_TRUE(std::filesystem::exists(list_path(11, "Indate", 1)));
+    EXPECT_EQ(list_file(11), whole);
     EXPECT_FALSE(std::filesystem::exists(list_path(11, "Indate", 2)));
     EXPECT_FALSE(std::filesystem::exists(list_path(11, "Indate", 3)));
     EXPECT_EQ(value("select isUpdate from OV_SoftSort where sortid = 11"), "0");

@@ -252,6 +252,23 @@ TEST_P(ListingPages, RunTakesFlaggedCategoriesOrTheIdRange) {
     EXPECT_EQ(page_files(1) + page_files(14), 0);
 }
 
+// A category marked for its rows only gets again just the pages holding a
+// flagged article, the same as a whole run writes them (rows numbered by
+// their place in the whole list).
+TEST_P(ListingPages, RowsOnlyMarkWritesThePagesOfTheFlaggedArticlesAsAWholeRunDoes) {
+    add_many(1, 45, 12, 100);
+    run_all();
+    const std::string whole = list_of(list_file(12, 2));
+    std::filesystem::remove_all(host.www() / "Listing" / "Catalog12");
+    sql("update OV_Article set isUpdate = 4 where ID = 20");  // newest first by id: row 26, page 2
+    sql("update OV_Class set isUpdate = 2 where classid = 12");
+    generator("action=Create&order=Indate");
+    EXPECT_FALSE(std::filesystem::exists(list_path(12, "Indate", 1)));
+    EXPECT_FALSE(std::filesystem::exists(list_path(12, "Indate", 3)));
+    EXPECT_EQ(list_of(list_file(12, 2)), whole);
+    EXPECT_TRUE(has(whole, "<r>21|")) << whole;
+}
+
 TEST_P(ListingPages, AReversedOrBadIdRangeStopsWithTheAlert) {
     struct Case {
         const char* form;

@@ -191,14 +191,12 @@ publish::ListOutcome Create_Listing::CreateClassListing(long classid, std::span<
 bool Create_Listing::write_order_pages(const Category& category, const std::string& frame_page, const Order& order,
                                        publish::RunReport& report, const std::set<long>* stale_rows) {
     const publish::SplitText page(frame_page, "{$ArticleList}");
-    std::shared_ptr<host::Recordset> rs;
-    ignore_errors([&] {
-        rs = publish::open_keyset(Conn, *kernel,
-                                  std::string("select ") + kListColumns + " from OV_Article " +
-                                      publish::scope_condition(Conn, *kernel, publish::kArticles, &category) +
-                                      " order by isTop Desc, " + order.column + " Desc, ID Desc");
-    });
-    if (!rs || !rs->is_open()) return false;
+    std::string rest;
+    if (ignore_errors([&] {
+            rest = " from OV_Article " + publish::scope_condition(Conn, *kernel, publish::kArticles, &category) +
+                   " order by isTop Desc, " + order.column + " Desc, ID Desc";
+        }) != 0)
+        return false;
 
     const ListSlots& slots = list_slots();
     const publish::Links links(*kernel);
@@ -206,9 +204,15 @@ bool Create_Listing::write_order_pages(const Category& category, const std::stri
     const publish::SplitText foot(slots.foot, "{$ShowPage}");
     std::optional<publish::StaticCategoryBar> bar;
     // A row's number is its place in the whole list (pages may be passed over).
-    const bool written = publish::write_listing(
-        *kernel, {publish::kArticles, category.id, order.keyword, per_page_, stale_rows}, *rs,
-        [&](const host::Recordset& row) { return list_row(row, links, row.AbsolutePosition()); },
+    return publish::write_listing(
+        *kernel, {publish::kArticles, category.id, order.keyword, per_page_, stale_rows},
+        [&](const std::string& sql) {
+            std::shared_ptr<host::Recordset> rs;
+            ignore_errors([&] { rs = publish::open_keyset(Conn, *kernel, sql); });
+            return rs;
+        },
+        {kListColumns, rest},
+        [&](const host::Recordset& row, long position) { return list_row(row, links, position); },
         [&](long p, long count, const std::string& rows) {
             if (count == 0) return page.with(kNoArticle);
             if (!bar)
@@ -217,8 +221,6 @@ bool Create_Listing::write_order_pages(const Category& category, const std::stri
             return page.with(head + rows + foot.with(bar->html(p)));
         },
         &report);
-    ignore_errors([&] { rs->Close(); });
-    return written;
 }
 
 // The category's folder, cleared of what an interrupted write left there.

@@ -189,22 +189,26 @@ bool Create_Sorting::write_order_pages(const Category& category, const std::stri
                                        const std::set<long>* stale_rows) {
     const long sortid = category.id;
     const publish::SplitText page(frame_page, "{$SortingList}");
-    std::shared_ptr<host::Recordset> rs;
-    ignore_errors([&] {
-        rs = query(std::string("select ") + kListColumns + " from OV_SoftInfo " +
-                   publish::scope_condition(Conn, *kernel, publish::kSoftware, &category) + " order by isTop Desc, " +
-                   order.column + " Desc, softid Desc");
-    });
-    if (!rs || !rs->is_open()) return false;
+    std::string rest;
+    if (ignore_errors([&] {
+            rest = " from OV_SoftInfo " + publish::scope_condition(Conn, *kernel, publish::kSoftware, &category) +
+                   " order by isTop Desc, " + order.column + " Desc, softid Desc";
+        }) != 0)
+        return false;
 
     const RowSlots& slots = row_slots();
     const publish::Links links(*kernel);
     const std::string head = host::replace_all(slots.head_static, "{$SortID}", std::to_string(sortid));
     const publish::SplitText foot(slots.foot, "{$ShowPage}");
     std::optional<publish::StaticCategoryBar> bar;
-    const bool written = publish::write_listing(
-        *kernel, {publish::kSoftware, sortid, order.keyword, per_page_, stale_rows}, *rs,
-        [&](const host::Recordset& row) { return list_row(row, links); },
+    return publish::write_listing(
+        *kernel, {publish::kSoftware, sortid, order.keyword, per_page_, stale_rows},
+        [&](const std::string& sql) {
+            std::shared_ptr<host::Recordset> rs;
+            ignore_errors([&] { rs = query(sql); });
+            return rs;
+        },
+        {kListColumns, rest}, [&](const host::Recordset& row, long) { return list_row(row, links); },
         [&](long p, long count, const std::string& rows) {
             if (count == 0) return page.with("<p align=center>还没有找到任何软件！</p>");
             if (!bar)
@@ -212,8 +216,6 @@ bool Create_Sorting::write_order_pages(const Category& category, const std::stri
                             per_page_);
             return page.with(head + rows + foot.with(bar->html(p)));
         });
-    ignore_errors([&] { rs->Close(); });
-    return written;
 }
 
 // The category's folder, cleared of what an interrupted write left there.
