@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "kernel/download_cls.h"
@@ -71,8 +72,34 @@ private:
     std::map<std::string, Making> making_;  // items a request is making now
 };
 
-// Whether this request keeps what it derives (it has a content version).
-inline bool keeps_content(DownLoad_Cls& kernel) { return kernel.context()->service<host::ContentSnapshot>(); }
+// Lent to every request of one generator run (the slices of a step), which
+// has no content version: what its pages derive from the site's content is
+// made once for the run (the run changes only the regeneration flags).
+class RunMemo {
+public:
+    template <class T, class Build>
+    std::shared_ptr<const T> get(const std::string& name, Build&& build) {
+        {
+            std::lock_guard lock(mutex_);
+            if (const auto it = items_.find(name); it != items_.end()) return std::static_pointer_cast<const T>(it->second);
+        }
+        auto made = std::make_shared<const T>(build());
+        std::lock_guard lock(mutex_);
+        if (items_.size() < kMostItems) items_.emplace(name, made);
+        return made;
+    }
+
+private:
+    static constexpr std::size_t kMostItems = 50000;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<const void>> items_;
+};
+
+// Whether this request keeps what it derives (it has a content version, or
+// is part of a generator run).
+inline bool keeps_content(DownLoad_Cls& kernel) {
+    return kernel.context()->service<host::ContentSnapshot>() || kernel.context()->service<RunMemo>();
+}
 
 // How long an item may be kept: while the content stays as it was, or also
 // no longer than the host's short life (an item that shows the day or the
@@ -80,13 +107,16 @@ inline bool keeps_content(DownLoad_Cls& kernel) { return kernel.context()->servi
 enum class Keep { WhileContentLasts, Briefly };
 
 // The item `name` of type T for this request: kept, or made by `build` (and
-// kept when the request has a content version). Names are the callers' own;
+// kept when the request has a content version, or for a generator's run). Names are the callers' own;
 // one name always holds one type.
 template <class T, class Build>
 std::shared_ptr<const T> kept(DownLoad_Cls& kernel, const std::string& name, Build&& build,
                               Keep keep = Keep::WhileContentLasts) {
     const auto* snapshot = kernel.context()->service<host::ContentSnapshot>();
-    if (!snapshot) return std::make_shared<const T>(build());
+    if (!snapshot) {
+        if (auto* memo = kernel.context()->service<RunMemo>()) return memo->get<T>(name, std::forward<Build>(build));
+        return std::make_shared<const T>(build());
+    }
     const auto max_age = keep == Keep::Briefly ? ContentCache::Clock::duration(snapshot->short_life)
                                                : ContentCache::kForever;
     auto& cache = kernel.Application().store().shared<ContentCache>();

@@ -87,7 +87,8 @@ public:
         const std::string ids = std::move(ids_);
         ids_.clear();
         ignore_errors([&] {
-            kernel_.Execute(std::string("update ") + section_.records + " set isUpdate = 0 where " +
+            // Rows already clear are left alone (no new row version to write).
+            kernel_.Execute(std::string("update ") + section_.records + " set isUpdate = 0 where isUpdate <> 0 and " +
                             section_.record_id + " in (" + ids + ")");
         });
     }

@@ -1,6 +1,8 @@
 // What `orvane generate KIND ...` and the changed-pages page run.
 #include "site/generate_steps.h"
 
+#include "publish/content_cache.h"
+
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -10,6 +12,7 @@
 
 #include "host/crypto.h"
 #include "host/text.h"
+#include "publish/content_cache.h"
 
 namespace site {
 
@@ -219,6 +222,7 @@ std::optional<std::vector<orvane::publish::RunLock>> hold_runs(const orvane::pub
 bool run_step(const Step& step, const ContextFor& context_for, orvane::publish::RunReport& items, std::string& refusal) {
     const Generator& g = *step.generator;
     auto report = std::make_shared<StepRequests>(items);
+    const auto memo = std::make_shared<orvane::publish::RunMemo>();
     std::string query = step.query, form = step.form;
     for (;;) {
         host::RawRequest raw;
@@ -232,6 +236,7 @@ bool run_step(const Step& step, const ContextFor& context_for, orvane::publish::
         auto ctx = context_for(std::move(raw));
         ctx->lend<orvane::publish::RunReport>(report);
         ctx->lend(std::make_shared<orvane::publish::RunLockHeld>());
+        ctx->lend(memo);
         report->next.clear();
         host::run_page(*ctx, [&] { ctx->create_object(g.prog_id)->call(g.entry); });
         // A continuation is the same page with its own query.
