@@ -4,11 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/backup_command.h"
 #include "cli/call_command.h"
 #include "cli/db_command.h"
 #include "cli/demo_command.h"
 #include "cli/generate_command.h"
 #include "cli/passwd_command.h"
+#include "cli/restore_command.h"
 #include "cli/serve_command.h"
 #include "cli/usage.h"
 
@@ -24,6 +26,7 @@ constexpr Command kCommands[] = {
     {"serve", orvane::cli::serve_command},   {"generate", orvane::cli::generate_command},
     {"demo", orvane::cli::demo_command},     {"passwd", orvane::cli::passwd_command},
     {"call", orvane::cli::call_command},     {"db", orvane::cli::db_command},
+    {"backup", orvane::cli::backup_command}, {"restore", orvane::cli::restore_command},
 };
 
 bool asks_for_help(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }

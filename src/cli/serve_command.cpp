@@ -1,15 +1,19 @@
 #include "cli/serve_command.h"
 
 #include <algorithm>
+#include <csignal>
 #include <iostream>
 #include <optional>
 
+#include "admin/site/kept_backups.h"
+#include "cli/backup_command.h"
 #include "cli/flag_values.h"
 #include "cli/generate_command.h"
 #include "cli/site_options.h"
 #include "cli/usage.h"
 #include "host/com_error.h"
 #include "server/auto_publish.h"
+#include "server/backup_schedule.h"
 #include "server/http_server.h"
 
 namespace orvane::cli {
@@ -47,6 +51,9 @@ int serve_command(const std::vector<std::string>& given) {
         return command_line_error("serve", e.what());
     }
     try {
+        // A log rotation's SIGHUP before the server's handlers are in place
+        // (while missing pages are written, say) must not end it.
+        std::signal(SIGHUP, SIG_IGN);
         const auto layout = open_site(site);
         server::SiteHost host(layout);
         if (listen.empty()) listen = host.settings().listen;
@@ -60,9 +67,19 @@ int serve_command(const std::vector<std::string>& given) {
         // In static mode back-end changes reach the pages by themselves.
         std::optional<server::AutoPublish> publishing;
         if (host.settings().auto_publish)
-            publishing.emplace(host, std::chrono::seconds(std::max(host.settings().auto_publish_delay, 0)));
+            publishing.emplace(host, std::chrono::seconds(std::max(host.settings().auto_publish_delay, 0)),
+                               &http.metrics());
+        // Backups: made by the back end on request, and every backup_every_hours by the server.
+        host.application().shared<orvane::backups::SiteBackups>().set(
+            layout.data() / "backups", static_cast<std::size_t>(std::max(host.settings().backup_keep, 1)),
+            [layout](const std::filesystem::path& file) { make_backup(layout, file); });
+        std::optional<server::BackupSchedule> backups;
+        if (host.settings().backup_every_hours > 0)
+            backups.emplace(host, std::chrono::hours(host.settings().backup_every_hours));
         std::cout << "stop with Ctrl+C" << std::endl;
-        server::run_until_signal(http);
+        server::run_until_signal(http, [&publishing] {
+            if (publishing) publishing->reopen_log();
+        });
         std::cout << "stopped" << std::endl;
         return 0;
     } catch (const host::ComError& e) {

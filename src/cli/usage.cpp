@@ -50,6 +50,19 @@ constexpr CommandUsage kCommands[] = {
      "  in one transaction on the target, after bringing it to the newest schema; the row counts are compared\n"
      "  before it commits. A target that holds records is refused; --replace empties its tables first.\n"
      "  --site DIR: the source defaults to the site's database, and after the copy the site uses the target\n"},
+    {"backup",
+     "usage: orvane backup [--site DIR] [--to FILE] [--no-pages]\n"
+     "  writes one archive (tar, gzip-compressed) of the site while it goes on serving: its database in one\n"
+     "  snapshot (a PostgreSQL site's as a portable SQLite copy), data/site.conf, data/secret and the web root,\n"
+     "  with a manifest (version, schema, rows per table, SHA-256 of every member)\n"
+     "  --to FILE     where to write it (default: data/backups/backup-DATE-TIME.tar.gz, the kept backups)\n"
+     "  --no-pages    leaves out the pages the generators write (orvane generate all writes them again)\n"},
+    {"restore",
+     "usage: orvane restore FILE --site DIR [--db CONNECTION] [--replace]\n"
+     "  makes the site in DIR again from a backup, after checking its manifest and every check sum;\n"
+     "  a database of an older schema is brought up to date. Stop the site's server first.\n"
+     "  --db postgresql://...   restores the data onto that PostgreSQL database (default: the site's SQLite file)\n"
+     "  --replace               restores over a folder (or a database) that holds something already\n"},
     {"call",
      "usage: orvane call PROGID MEMBER [ARG...] [options]\n"
      "  calls a member of a library object in an in-memory request and prints the result\n"

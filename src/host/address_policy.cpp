@@ -4,7 +4,6 @@
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 #include "host/ip_address.h"
@@ -75,19 +74,9 @@ bool AddressPolicy::is_public(const Bytes& address) {
 }
 
 std::optional<AddressPolicy::Prefix> AddressPolicy::parse_prefix(std::string_view entry) {
-    const std::string text = trim(entry);
-    const auto slash = text.find('/');
-    const auto address = parse_address(text.substr(0, slash));
-    if (!address) return std::nullopt;
-    const bool v4 = std::equal(kMappedHead, kMappedHead + 12, address->begin()) && text.find(':') == text.npos;
-    const int width = v4 ? 32 : 128;
-    int bits = width;
-    if (slash != std::string_view::npos) {
-        const std::string digits = text.substr(slash + 1);
-        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bits);
-        if (ec != std::errc() || end != digits.data() + digits.size() || bits < 0 || bits > width) return std::nullopt;
-    }
-    return Prefix{*address, bits + (128 - width)};
+    const auto prefix = parse_ip_prefix(entry);
+    if (!prefix) return std::nullopt;
+    return Prefix{prefix->bytes, prefix->bits};
 }
 
 AddressPolicy AddressPolicy::allowing(std::string_view list) {

@@ -29,6 +29,7 @@ void DbPools::Lease::release() {
         session_.reset();
         return;
     }
+    --pools_->leased_;
     if (session_->in_transaction()) {
         try {
             session_->rollback();
@@ -52,9 +53,14 @@ DbPools::Lease DbPools::acquire(std::string_view connection_string) {
         }
     }
     if (!session) {
+        const auto started = std::chrono::steady_clock::now();
+        ++waits_;
         session = open_session(key, base_dir_);
         ensure_schema(key, *session);
+        waited_us_ += static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
     }
+    ++leased_;
     return Lease(this, key, std::move(session));
 }
 

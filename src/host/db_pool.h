@@ -2,6 +2,9 @@
 // Connection pooling: engine sessions kept per connection string, so opening
 // a connection for every statement costs next to nothing. The pools belong to
 // a host (one per site), never to a process-wide global.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +49,13 @@ public:
     // Closes every idle session (before a database is dropped or moved).
     void drop_idle();
 
+    // For the server's metrics: sessions on loan now, and the loans that
+    // found no idle session and waited for a new one to open (with the time
+    // they waited).
+    std::size_t leased() const { return leased_; }
+    std::uint64_t waits() const { return waits_; }
+    std::chrono::microseconds waited() const { return std::chrono::microseconds(waited_us_.load()); }
+
 private:
     void give_back(const std::string& key, std::unique_ptr<DbSession> session);
     void ensure_schema(const std::string& key, DbSession& session);
@@ -57,6 +67,9 @@ private:
     std::set<std::string> schema_checked_;
     SqlTranslator sqlite_translator_{SqlDialect::Sqlite};
     SqlTranslator postgres_translator_{SqlDialect::Postgres};
+    std::atomic<std::size_t> leased_ = 0;
+    std::atomic<std::uint64_t> waits_ = 0;
+    std::atomic<std::uint64_t> waited_us_ = 0;
 };
 
 // The schema scripts for an engine, in order (built in from db/).

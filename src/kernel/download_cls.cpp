@@ -7,6 +7,7 @@
 #include "host/regexp.h"
 #include "host/text.h"
 #include "host/trusted_proxies.h"
+#include "kernel/member_cookie.h"
 
 namespace orvane {
 
@@ -23,10 +24,11 @@ double seconds_since_midnight() {
 }
 
 // Installation key from the physical path. Both path separators go, so the
-// root and its admin folder give the same key on any platform.
+// root, its admin folder and its members' folder (user) give the same key on
+// any platform.
 std::string installation_key_of(std::string_view mapped_index_page) {
     std::string path = host::lower(mapped_index_page);
-    for (const char* piece : {"index.asp", ":", "\\", "/", "admin"}) path = host::replace_all(path, piece, "");
+    for (const char* piece : {"index.asp", ":", "\\", "/", "admin", "user"}) path = host::replace_all(path, piece, "");
     return path;
 }
 
@@ -60,13 +62,17 @@ void DownLoad_Cls::compute_request_facts() {
         GetSetupDir = host::replace_all(script.substr(0, script.rfind('/') + 1), "admin/", "");
     });
     ignore_errors([&] { GetUserip = checkStr(visitor_address()); });
+    // The member facts come from a verified sign-in only: a cookie whose
+    // signature does not match the session's facts leaves them empty, and
+    // no password is ever read from it.
     ignore_errors([&] {
-        membername = checkStr(req.Cookies(DownLoad_sn, "username"));
-        memberpass = checkStr(req.Cookies(DownLoad_sn, "password"));
-        membergrade = checkStr(req.Cookies(DownLoad_sn, "grade"));
-        membertype = checkStr(req.Cookies(DownLoad_sn, "usertype"));
-        const std::string id = req.Cookies(DownLoad_sn, "userid");
-        memberid = id.empty() ? Variant() : Variant(id);
+        const auto who = member::verified(req, Session(), Application(), CacheName,
+                                          member::cookie_name(DownLoad_sn));
+        if (!who) return;
+        membername = checkStr(who->name);
+        membergrade = Variant(checkStr(who->grade));
+        membertype = checkStr(who->type);
+        memberid = Variant(who->id);
     });
     ignore_errors([&] { ScriptName = host::lower(host::split(req.ServerVariables("PATH_INFO"), "/").back()); });
     for (const char* marker : {"showerr", "login", "admin_", "create_"})
@@ -80,23 +86,8 @@ void DownLoad_Cls::compute_request_facts() {
 // list; loopback by default); anyone else could name any address in it.
 std::string DownLoad_Cls::visitor_address() const {
     const auto& req = Request();
-    const std::string remote = req.ServerVariables("REMOTE_ADDR");
-    const std::string forwarded = req.ServerVariables("HTTP_X_FORWARDED_FOR");
-    if (forwarded.empty()) return remote;
-
-    const std::string trusted_list = Application()(app_name("OV_TrustedProxies")).text();
-    auto trusted = [&](const std::string& addr) { return host::is_trusted_proxy(trusted_list, addr); };
-    if (!trusted(remote)) return remote;
-    // The nearest address that is not one of our proxies is the visitor. A
-    // hop that is not an address is not believed, nor anything beyond it.
-    const auto hops = host::split(forwarded, ",");
-    for (auto it = hops.rbegin(); it != hops.rend(); ++it) {
-        const std::string hop = host::trim(*it);
-        if (!host::is_ip_address(hop)) return remote;
-        if (!trusted(hop)) return hop;
-    }
-    const std::string first = host::trim(hops.front());
-    return host::is_ip_address(first) ? first : remote;
+    return host::client_address(Application()(app_name("OV_TrustedProxies")).text(), req.ServerVariables("REMOTE_ADDR"),
+                                req.ServerVariables("HTTP_X_FORWARDED_FOR"));
 }
 
 std::string DownLoad_Cls::Get_ScriptNameUrl() const {

@@ -7,12 +7,15 @@
 namespace server {
 
 namespace {
-// Quotes and control characters of the request line are escaped, so a
-// request cannot forge lines of the log.
-std::string escape(std::string_view s) {
+// A field as the request sent it, escaped; "-" for an empty one.
+std::string field(std::string_view s) {
+    if (s.empty()) return "-";
     std::string out;
     for (unsigned char c : s) {
-        if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
             char buf[5];
             std::snprintf(buf, sizeof buf, "\\x%02x", c);
             out += buf;
@@ -37,9 +40,9 @@ std::string log_time(std::chrono::system_clock::time_point t) {
 }  // namespace
 
 std::string format_access_line(const AccessEntry& e) {
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(e.duration).count();
-    return escape(e.remote_addr) + " - - [" + log_time(e.started) + "] \"" + escape(e.request_line) + "\" " +
-           std::to_string(e.status) + " " + std::to_string(e.body_bytes) + " " + std::to_string(micros);
+    return field(e.remote_addr) + " - - [" + log_time(e.started) + "] \"" + field(e.request_line) + "\" " +
+           std::to_string(e.status) + " " + (e.body_bytes ? std::to_string(e.body_bytes) : "-") + " \"" +
+           field(e.referer) + "\" \"" + field(e.user_agent) + "\"";
 }
 
 }  // namespace server

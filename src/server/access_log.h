@@ -1,6 +1,9 @@
 #pragma once
-// The access log: one line per answered request in the common log format,
-// followed by the time taken in microseconds.
+// The access log: one line per answered request in the combined log format
+// (%h %l %u %t "%r" %>s %b "%{Referer}i" "%{User-agent}i"), the client's
+// address as the trusted proxies forwarded it. Quotes, backslashes, control
+// characters and bytes beyond ASCII in the fields are escaped (\" \\ \xhh),
+// so a request can neither break a line nor make a field look like two.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -11,12 +14,13 @@
 namespace server {
 
 struct AccessEntry {
-    std::string remote_addr;
+    std::string remote_addr;   // the client's, see host::client_address
     std::string request_line;  // "GET /a.html?x=1 HTTP/1.1"
     unsigned status = 0;
     std::uint64_t body_bytes = 0;
     std::chrono::system_clock::time_point started;
-    std::chrono::steady_clock::duration duration{};
+    std::string referer;  // "" when the request sent none
+    std::string user_agent;
 };
 
 std::string format_access_line(const AccessEntry& entry);
@@ -26,6 +30,8 @@ public:
     explicit AccessLog(const std::filesystem::path& file) : file_(file, std::chrono::seconds(1)) {}
     void record(const AccessEntry& entry) { file_.append(format_access_line(entry)); }
     void flush() { file_.flush(); }
+    // After the file was renamed (log rotation): the next lines go to a new one.
+    void reopen() { file_.reopen(); }
 
 private:
     LogFile file_;

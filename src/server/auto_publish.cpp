@@ -9,8 +9,8 @@
 
 namespace server {
 
-AutoPublish::AutoPublish(SiteHost& site, std::chrono::seconds delay)
-    : site_(site), delay_(delay), log_(site.layout().log_dir() / "publish.log") {
+AutoPublish::AutoPublish(SiteHost& site, std::chrono::seconds delay, Metrics* metrics)
+    : site_(site), delay_(delay), metrics_(metrics), log_(site.layout().log_dir() / "publish.log") {
     site_.on_backend_change([this] { changed(); });
     changed();
     thread_ = std::jthread([this](std::stop_token stop) { loop(stop); });
@@ -67,12 +67,16 @@ void AutoPublish::run_once(std::stop_token stop) {
             return site_.context(std::move(raw), std::make_shared<site::DiscardSink>(), session);
         };
         std::vector<std::string> failures;
+        std::uint64_t steps = 0, written = 0, failed = 0;
         const auto result = site::run_changed(
             place, plan_site, false, site::RunBy::Server,
             [&](const site::ChangedPlan& plan, const site::Progress& progress) {
                 return site::run_steps_in_turn(
                     plan, context_for, progress,
                     [&](const site::Step& step, const site::StepCount& count, bool ended, const std::string& refusal) {
+                        ++steps;
+                        written += static_cast<std::uint64_t>(count.written);
+                        failed += count.failed.size();
                         for (const auto& f : count.failed) failures.push_back(step.label + ": not written: " + f);
                         if (!ended) failures.push_back(step.label + ": stopped" + (refusal.empty() ? "" : ": " + refusal));
                     },
@@ -91,6 +95,7 @@ void AutoPublish::run_once(std::stop_token stop) {
             case site::ChangedOutcome::Incomplete: break;
         }
         site_.content_version().advance();
+        if (metrics_) metrics_->publish_run(result.outcome == site::ChangedOutcome::Done, steps, written, failed);
         std::string reasons;
         for (const auto& r : result.plan.reasons) reasons += (reasons.empty() ? "" : ", ") + r;
         log(std::string(result.outcome == site::ChangedOutcome::Done ? "published" : "published with failures") +

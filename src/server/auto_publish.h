@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "server/log_file.h"
+#include "server/metrics.h"
 #include "server/site_host.h"
 
 namespace server {
@@ -19,8 +20,9 @@ namespace server {
 class AutoPublish {
 public:
     // Listens to `site`'s back-end changes; runs once soon after it starts
-    // (what changed while no server ran).
-    AutoPublish(SiteHost& site, std::chrono::seconds delay);
+    // (what changed while no server ran). Each run that had work is counted
+    // in `metrics` when given.
+    AutoPublish(SiteHost& site, std::chrono::seconds delay, Metrics* metrics = nullptr);
     // Lets a run under way end after its current step.
     ~AutoPublish();
     AutoPublish(const AutoPublish&) = delete;
@@ -28,6 +30,8 @@ public:
 
     // Something changed: a run `delay` from now.
     void changed();
+    // Opens publish.log again by name (after log rotation).
+    void reopen_log() { log_.reopen(); }
 
 private:
     void loop(std::stop_token stop);
@@ -35,6 +39,7 @@ private:
 
     SiteHost& site_;
     std::chrono::seconds delay_;
+    Metrics* metrics_;
     LogFile log_;
     std::mutex mutex_;
     std::condition_variable_any wake_;

@@ -14,6 +14,8 @@
 #include <boost/asio/write.hpp>
 
 #include "host/crypto.h"
+#include "host/text.h"
+#include "host/trusted_proxies.h"
 #include "server/request_framing.h"
 #include "server/url_path.h"
 #include "site/page_table.h"
@@ -243,10 +245,7 @@ void Connection::refuse(unsigned status) {
     state_ = State::Busy;
     started_ = std::chrono::system_clock::now();
     started_steady_ = std::chrono::steady_clock::now();
-    if (const auto* req = header())
-        request_line_ = text(req->method_string()) + " " + text(req->target()) + (req->version() == 10 ? " HTTP/1.0" : " HTTP/1.1");
-    else
-        request_line_ = "-";
+    note_request(header());
     version_ = 11;
     keep_alive_ = false;
     head_request_ = false;
@@ -260,7 +259,7 @@ void Connection::dispatch(const http::request_header<>& req, bool keep_alive, st
     started_ = std::chrono::system_clock::now();
     started_steady_ = std::chrono::steady_clock::now();
     version_ = req.version() == 10 ? 10 : 11;
-    request_line_ = text(req.method_string()) + " " + text(req.target()) + (version_ == 10 ? " HTTP/1.0" : " HTTP/1.1");
+    note_request(&req);
     keep_alive_ = keep_alive && !closing_ && !env_.stopping;
     head_request_ = req.method() == http::verb::head;
 
@@ -291,7 +290,11 @@ void Connection::dispatch(const http::request_header<>& req, bool keep_alive, st
     } catch (const std::exception&) {
         return send_reply(Reply::error(500));
     }
+    if (route.own != OwnPage::None)
+        return answer_own(route.own, req.count("X-Forwarded-For") > 0 || req.count(http::field::forwarded) > 0);
     if (route.page) {
+        kind_ = host::iequals(route.page->folder, "admin") ? RequestKind::Backend : RequestKind::Page;
+        if (site::is_generator_page(*route.page)) env_.metrics.generator_request();
         std::optional<Reply> kept;
         try {
             kept = env_.pages.cached(*route.page, raw);
@@ -301,7 +304,49 @@ void Connection::dispatch(const http::request_header<>& req, bool keep_alive, st
         if (kept) return send_reply(std::move(*kept));
         return run_page(*route.page, std::move(raw));
     }
+    kind_ = RequestKind::Static;
     send_reply(std::move(route.reply));
+}
+
+// What the access log and the metrics say of the request being answered
+// (nothing is known of a request whose head could not be read).
+void Connection::note_request(const http::request_header<>* req) {
+    kind_ = RequestKind::Other;
+    own_ = OwnPage::None;
+    client_addr_ = remote_addr_;
+    referer_.clear();
+    user_agent_.clear();
+    if (!req) {
+        request_line_ = "-";
+        return;
+    }
+    request_line_ =
+        text(req->method_string()) + " " + text(req->target()) + (req->version() == 10 ? " HTTP/1.0" : " HTTP/1.1");
+    client_addr_ = host::client_address(env_.trusted_proxies, remote_addr_, text((*req)["X-Forwarded-For"]));
+    referer_ = text((*req)[http::field::referer]);
+    user_agent_ = text((*req)[http::field::user_agent]);
+}
+
+// /healthz and /metrics: made on a worker, as they ask the database. The
+// metrics go only to the addresses the site allows, by the socket's own
+// address (a forwarded one is anybody's to write), and only over a direct
+// connection: through a proxy (which says so in X-Forwarded-For) the socket's
+// address is the proxy's, whoever asked it.
+void Connection::answer_own(OwnPage page, bool proxied) {
+    own_ = page;
+    if (page == OwnPage::Metrics && (proxied || !env_.metrics.may_read(remote_addr_)))
+        return send_reply(Reply::error(403));
+    const bool queued = env_.workers.submit([self = shared_from_this(), page] {
+        Reply reply;
+        try {
+            reply = page == OwnPage::Health ? self->env_.health() : self->env_.metrics.reply();
+        } catch (const std::exception&) {
+            reply = Reply::error(500);
+        }
+        asio::post(self->stream_.get_executor(),
+                   [self, reply = std::move(reply)]() mutable { self->send_reply(std::move(reply)); });
+    });
+    if (!queued) send_reply(Reply::error(503));
 }
 
 void Connection::run_page(const site::PageEntry& page, host::RawRequest request) {
@@ -428,8 +473,11 @@ void Connection::finish_response(unsigned status, std::uint64_t body_bytes) {
     file_parser_.reset();
     body_file_.reset();
     large_slot_.reset();
-    env_.access_log.record({remote_addr_, request_line_, status, body_bytes, started_,
-                            std::chrono::steady_clock::now() - started_steady_});
+    env_.metrics.request(kind_, status, std::chrono::steady_clock::now() - started_steady_);
+    // A health check that passes is not logged: probes every few seconds
+    // would bury the visitors' lines. One that fails is.
+    if (own_ != OwnPage::Health || status >= 400)
+        env_.access_log.record({client_addr_, request_line_, status, body_bytes, started_, referer_, user_agent_});
     if (!open_) return;
     if (!keep_alive_ || closing_ || env_.stopping) return close_after_response();
     wait_for_request();

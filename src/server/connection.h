@@ -21,6 +21,7 @@
 #include "server/body_quota.h"
 #include "server/byte_channel.h"
 #include "server/connection_set.h"
+#include "server/metrics.h"
 #include "server/page_runner.h"
 #include "server/reply.h"
 #include "server/router.h"
@@ -47,6 +48,9 @@ struct ConnectionEnv {
     AccessLog& access_log;
     ConnectionSet& connections;
     const std::atomic<bool>& stopping;
+    Metrics& metrics;
+    std::function<Reply()> health;  // runs on a worker
+    std::string trusted_proxies;    // whose X-Forwarded-For the access log believes
 };
 
 class Connection : public ByteChannel, public std::enable_shared_from_this<Connection> {
@@ -85,7 +89,9 @@ private:
     const boost::beast::http::request_header<>* header() const;
     void dispatch(const boost::beast::http::request_header<>& req, bool keep_alive, std::string body,
                   bool body_refused = false);
+    void note_request(const boost::beast::http::request_header<>* req);
     void run_page(const site::PageEntry& page, host::RawRequest request);
+    void answer_own(OwnPage page, bool proxied);
     void send_reply(Reply reply);
     void send_file(std::shared_ptr<FileSend> file);
     bool send_file_directly(FileSend& file);
@@ -117,6 +123,11 @@ private:
     bool keep_alive_ = false;
     bool head_request_ = false;
     std::string request_line_ = "-";
+    std::string client_addr_;  // for the access log: as the trusted proxies forwarded it
+    std::string referer_;
+    std::string user_agent_;
+    RequestKind kind_ = RequestKind::Other;
+    OwnPage own_ = OwnPage::None;
     std::chrono::system_clock::time_point started_;
     std::chrono::steady_clock::time_point started_steady_;
 };

@@ -14,6 +14,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "server/connection.h"
+#include "server/health.h"
 
 namespace server {
 
@@ -72,6 +73,7 @@ std::filesystem::path empty_spool(const SiteLayout& layout) {
 struct HttpServer::Impl {
     Impl(SiteHost& site, ServerOptions opts)
         : options(opts),
+          metrics(site),
           error_log(site.layout().log_dir() / "error.log"),
           access_log(site.layout().log_dir() / "access.log"),
           router(
@@ -90,7 +92,10 @@ struct HttpServer::Impl {
               workers,
               access_log,
               connections,
-              stopping} {}
+              stopping,
+              metrics,
+              [&site] { return health_reply(site); },
+              site.settings().trusted_proxies} {}
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
@@ -98,6 +103,7 @@ struct HttpServer::Impl {
     void accept();
 
     ServerOptions options;
+    Metrics metrics;
     LogFile error_log;
     AccessLog access_log;
     Router router;
@@ -172,6 +178,13 @@ HttpServer::~HttpServer() {
 }
 
 unsigned short HttpServer::port() const { return impl_->env.port; }
+
+Metrics& HttpServer::metrics() { return impl_->metrics; }
+
+void HttpServer::reopen_logs() {
+    impl_->error_log.reopen();
+    impl_->access_log.reopen();
+}
 
 void HttpServer::run() {
     {

@@ -3,9 +3,11 @@
 // threads; pages run on the site's worker pool; static files are answered on
 // the I/O threads. Stopping closes the listener, lets running pages finish
 // (for a bounded time) and then closes every connection.
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "server/metrics.h"
 #include "server/server_options.h"
 #include "server/site_host.h"
 
@@ -23,6 +25,10 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     unsigned short port() const;
+    // The counters of /metrics, for the server's own publishing to add to.
+    Metrics& metrics();
+    // Opens the error and access logs again by name (after log rotation).
+    void reopen_logs();
     // Serves until stop(); runs the I/O on this thread and a few more.
     void run();
     // From any thread but the server's own; returns once pages have ended
@@ -34,7 +40,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Runs the server until SIGINT or SIGTERM, then stops it.
-void run_until_signal(HttpServer& server);
+// Runs the server until SIGINT or SIGTERM, then stops it. SIGHUP reopens
+// the server's logs, and `reopen_other_logs` those of others (the server's
+// own publishing), so log rotation needs no restart.
+void run_until_signal(HttpServer& server, const std::function<void()>& reopen_other_logs = {});
 
 }  // namespace server

@@ -4,10 +4,23 @@
 
 namespace server {
 
-LogFile::LogFile(const std::filesystem::path& file, std::chrono::milliseconds flush_every) : flush_every_(flush_every) {
+LogFile::LogFile(const std::filesystem::path& file, std::chrono::milliseconds flush_every)
+    : file_(file), flush_every_(flush_every) {
+    open();
+}
+
+void LogFile::open() {
     std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    out_.open(file, std::ios::app | std::ios::binary);
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    out_.open(file_, std::ios::app | std::ios::binary);
+}
+
+void LogFile::reopen() {
+    std::lock_guard lock(mutex_);
+    out_.close();  // writes out what is pending
+    out_.clear();
+    open();
+    last_flush_ = std::chrono::steady_clock::now();
 }
 
 void LogFile::append(std::string_view line) {

@@ -18,8 +18,14 @@ public:
     ~LogFile();
     void append(std::string_view line);
     void flush();
+    // Writes out what is pending and opens the file by its name again: after
+    // log rotation renamed it, later lines go to a new file.
+    void reopen();
 
 private:
+    void open();
+
+    const std::filesystem::path file_;
     std::mutex mutex_;
     std::ofstream out_;
     std::chrono::milliseconds flush_every_;

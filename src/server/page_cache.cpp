@@ -81,6 +81,13 @@ void PageCache::erase(Lru::iterator it) {
 
 std::shared_ptr<const CachedPage> PageCache::find(const std::string& key, const host::CookieValues& cookies,
                                                   std::uint64_t version) {
+    auto page = lookup(key, cookies, version);
+    ++(page ? hits_ : misses_);
+    return page;
+}
+
+std::shared_ptr<const CachedPage> PageCache::lookup(const std::string& key, const host::CookieValues& cookies,
+                                                    std::uint64_t version) {
     std::lock_guard lock(mutex_);
     see_version(version);
     const auto slot = by_key_.find(key);

@@ -9,6 +9,7 @@
 // at is current and for at most `ttl`; the memory bound counts keys,
 // cookie values, headers and bodies, and the least recently used entries
 // go first.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,9 @@ public:
 
     std::size_t bytes() const;
     std::size_t entries() const;
+    // Finds that served a kept page, and those that found none (for the metrics).
+    std::uint64_t hits() const { return hits_; }
+    std::uint64_t misses() const { return misses_; }
 
 private:
     struct Entry {
@@ -87,6 +91,8 @@ private:
     };
     using Lru = std::list<Entry>;  // most recently used first
 
+    std::shared_ptr<const CachedPage> lookup(const std::string& key, const host::CookieValues& cookies,
+                                             std::uint64_t version);
     bool matches(const Entry& e, const host::CookieValues& cookies) const;
     bool fresh(const Entry& e, std::uint64_t version) const;
     // A newer version empties the cache: nothing in it can be served again.
@@ -101,6 +107,8 @@ private:
     std::unordered_map<std::string, std::vector<Lru::iterator>> by_key_;
     std::size_t bytes_ = 0;
     std::uint64_t newest_version_ = 0;
+    std::atomic<std::uint64_t> hits_ = 0;
+    std::atomic<std::uint64_t> misses_ = 0;
 };
 
 }  // namespace server

@@ -10,6 +10,18 @@ namespace server {
 namespace {
 constexpr std::array<const char*, 2> index_files{"index.html", "index.htm"};
 
+Reply get_only() {
+    Reply refused = Reply::error(405);
+    refused.headers.emplace_back("Allow", "GET, HEAD");
+    return refused;
+}
+
+OwnPage own_page(const std::string& path) {
+    if (path == "/healthz") return OwnPage::Health;
+    if (path == "/metrics") return OwnPage::Metrics;
+    return OwnPage::None;
+}
+
 Reply add_slash(const host::RawRequest& request) {
     std::string location = encode_path(request.path + "/");
     if (!request.query.empty()) location += "?" + request.query;
@@ -18,6 +30,10 @@ Reply add_slash(const host::RawRequest& request) {
 }  // namespace
 
 Route Router::route(const host::RawRequest& request) {
+    if (const OwnPage own = own_page(request.path); own != OwnPage::None) {
+        if (request.method != "GET" && request.method != "HEAD") return {{}, get_only()};
+        return {{}, {}, own};
+    }
     if (auto page = site::find_page(request.path)) {
         if (auto written = written_file(request, *page)) return std::move(*written);
         return {page, {}};
@@ -71,11 +87,7 @@ std::optional<Route> Router::index_file(const host::RawRequest& request) {
 }
 
 Route Router::file(const host::RawRequest& request, const std::filesystem::path& path) {
-    if (request.method != "GET" && request.method != "HEAD") {
-        Reply refused = Reply::error(405);
-        refused.headers.emplace_back("Allow", "GET, HEAD");
-        return {{}, std::move(refused)};
-    }
+    if (request.method != "GET" && request.method != "HEAD") return {{}, get_only()};
     return {{}, files_.reply(request, path)};
 }
 

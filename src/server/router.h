@@ -14,9 +14,13 @@
 
 namespace server {
 
+// The server's own pages: /healthz and /metrics, in front of the web root.
+enum class OwnPage { None, Health, Metrics };
+
 struct Route {
     std::optional<site::PageEntry> page;  // a page to run on a worker
     Reply reply;                          // otherwise, the answer
+    OwnPage own = OwnPage::None;          // or one of the server's own, made on a worker
 };
 
 class Router {

@@ -1,5 +1,6 @@
 #include <csignal>
 #include <exception>
+#include <functional>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -10,14 +11,22 @@
 
 namespace server {
 
-// The server runs on its own thread; this one waits for a signal (or for
-// the server to end by itself) and stops it.
-void run_until_signal(HttpServer& server) {
+// The server runs on its own thread; this one waits for signals (or for the
+// server to end by itself): SIGINT and SIGTERM stop it, SIGHUP reopens the
+// logs and the wait goes on.
+void run_until_signal(HttpServer& server, const std::function<void()>& reopen_other_logs) {
     boost::asio::io_context waiter;
-    boost::asio::signal_set signals(waiter, SIGINT, SIGTERM);
-    signals.async_wait([&server](const boost::system::error_code& ec, int) {
-        if (!ec) server.stop();
-    });
+    boost::asio::signal_set signals(waiter, SIGINT, SIGTERM, SIGHUP);
+    std::function<void()> wait = [&] {
+        signals.async_wait([&](const boost::system::error_code& ec, int signal) {
+            if (ec) return;
+            if (signal != SIGHUP) return server.stop();
+            server.reopen_logs();
+            if (reopen_other_logs) reopen_other_logs();
+            wait();
+        });
+    };
+    wait();
     std::exception_ptr failure;
     std::thread runner([&] {
         try {

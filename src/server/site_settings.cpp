@@ -34,6 +34,8 @@ void set_value(SiteSettings& s, const std::string& name, const std::string& valu
     else if (name == "login_code") s.login_code = number(s.login_code);
     else if (name == "comment_code")
         s.comment_code = number(s.comment_code);
+    else if (name == "register_code")
+        s.register_code = number(s.register_code);
     else if (name == "max_body_kb") s.max_body_kb = size(s.max_body_kb);
     else if (name == "max_form_kb") s.max_form_kb = size(s.max_form_kb);
     else if (name == "max_sessions") s.max_sessions = size(s.max_sessions);
@@ -43,10 +45,13 @@ void set_value(SiteSettings& s, const std::string& name, const std::string& valu
     else if (name == "page_cache_ttl") s.page_cache_ttl = number(s.page_cache_ttl);
     else if (name == "auto_publish") s.auto_publish = number(s.auto_publish);
     else if (name == "auto_publish_delay") s.auto_publish_delay = number(s.auto_publish_delay);
+    else if (name == "backup_every_hours") s.backup_every_hours = number(s.backup_every_hours);
+    else if (name == "backup_keep") s.backup_keep = number(s.backup_keep);
     else if (name == "search_memory_mb")
         s.search_memory_mb = size(s.search_memory_mb);
     else if (name == "private_folders")
         s.private_folders = value;
+    else if (name == "metrics_allow") s.metrics_allow = value;
 }
 }  // namespace
 
@@ -93,6 +98,8 @@ void SiteSettings::save(const SiteLayout& layout) const {
         << "login_code = " << login_code << "\n"
         << "# 0 = the visitors' comment form asks for no check code\n"
         << "comment_code = " << comment_code << "\n"
+        << "# 0 = the members' registration and sign-in forms ask for no check code\n"
+        << "register_code = " << register_code << "\n"
         << "# Private addresses or prefixes (comma-separated) pages may fetch remote files from\n"
         << "remote_allow = " << remote_allow << "\n"
         << "# Dynamic pages kept in memory (0 = off), the memory they may take in MB, and the\n"
@@ -104,12 +111,17 @@ void SiteSettings::save(const SiteLayout& layout) const {
         << "# this many seconds after the last change\n"
         << "auto_publish = " << auto_publish << "\n"
         << "auto_publish_delay = " << auto_publish_delay << "\n"
+        << "# A backup of the site in data/backups every this many hours (0 = none), the newest kept\n"
+        << "backup_every_hours = " << backup_every_hours << "\n"
+        << "backup_keep = " << backup_keep << "\n"
         << "# Memory in MB the search may keep the texts in (beyond it, keywords of three characters\n"
         << "# or more are looked up in the database's indexes)\n"
         << "search_memory_mb = " << search_memory_mb << "\n"
         << "# Folders below www (comma-separated, e.g. skin/export, backup) whose files are never served;\n"
         << "# database files (.db, .sqlite, ...) never are, wherever they lie\n"
-        << "private_folders = " << private_folders << "\n";
+        << "private_folders = " << private_folders << "\n"
+        << "# Addresses and ranges (comma-separated, e.g. 127.0.0.1, 10.0.0.0/8) that may read /metrics\n"
+        << "metrics_allow = " << metrics_allow << "\n";
     const auto tmp = layout.settings_file().string() + ".tmp";
     std::ofstream(tmp) << out.str();
     std::filesystem::rename(tmp, layout.settings_file());
@@ -145,6 +157,7 @@ void apply_settings(const SiteLayout& layout, const SiteSettings& settings, host
     application.set(key + "OV_Soft_Secret", host::Variant(site_secret(layout)));
     application.set(key + "OV_LoginCode", host::Variant(settings.login_code));
     application.set(key + "OV_CommentCode", host::Variant(settings.comment_code));
+    application.set(key + "OV_RegisterCode", host::Variant(settings.register_code));
     application.set(key + "OV_RemoteAllow", host::Variant(settings.remote_allow));
     application.set(key + "OV_SearchMemory", host::Variant(static_cast<double>(settings.search_memory_mb)));
 }

@@ -32,6 +32,7 @@ struct SiteSettings {
     std::size_t max_sessions = 10000; // sessions kept for visitors nobody signed in as
     int login_code = 1;               // 0: the login page asks for no check code
     int comment_code = 1;             // 0: the visitors' comment form asks for no check code
+    int register_code = 1;            // 0: the members' registration and sign-in ask for no check code
     // Private addresses and prefixes (comma-separated) the site's pages may
     // fetch from; public addresses need no entry.
     std::string remote_allow;
@@ -44,12 +45,19 @@ struct SiteSettings {
     // stale by itself (1), this many seconds after the last change.
     int auto_publish = 1;
     int auto_publish_delay = 3;
+    // The server makes a backup of the site in data/backups every this many
+    // hours (0: never) and keeps the newest backup_keep of them.
+    int backup_every_hours = 0;
+    int backup_keep = 7;
     // The memory (MB) the visitors' search may keep the site's texts in;
     // beyond it, longer keywords are looked up in the database's indexes.
     std::size_t search_memory_mb = 48;
     // Folders below www (comma-separated, relative to it) whose files are
     // never served, though pages may read them.
     std::string private_folders;
+    // Addresses and ranges (comma-separated) that may read /metrics; the
+    // connection's own address counts, never a forwarded one. Empty: nobody.
+    std::string metrics_allow = "127.0.0.1,::1";
 
     static SiteSettings load(const SiteLayout& layout);  // defaults for a missing file or name
     void save(const SiteLayout& layout) const;

@@ -29,6 +29,8 @@ const std::vector<PageRight>& page_rights() {
         {"admin_template.asp", "03"},    {"admin_loadskin.asp", "03"},
         {"admin_filemanage.asp", "55"},  {"admin_replace.asp", "64"},
         {"admin_lockip.asp", "53"},      {"upfile.asp", "66", "上传文件"},
+        {"admin_backup.asp", nullptr},
+        {"admin_user.asp", nullptr},     {"admin_usergroup.asp", nullptr},
     };
     return table;
 }

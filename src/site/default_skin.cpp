@@ -85,6 +85,9 @@ table.list,.pagebar table{font-size:12px}table.list td{line-height:20px}
 .art-text{padding:10px 4px;font-size:14px;line-height:2}.art-near{padding-top:8px;border-top:1px dashed #e3e3e3;color:#666}
 .pic{text-align:center}.pic img{max-width:100%;height:auto}
 .top-row{padding:3px 0;border-bottom:1px dashed #eee;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}.top-row span{float:right;color:#999;margin-left:6px}
+.member-box{float:right;margin:0}.member-box input{font-size:12px;padding:1px 4px;width:72px;margin-right:3px}
+.member-box input[type=submit]{width:auto}.member-form p{margin:0 0 8px}.member-note{color:#999}
+.member-history th,.member-history td{padding:3px 6px;border-bottom:1px dashed #eee;text-align:left}
 /* phones: one column as wide as the screen and larger text; a wide table scrolls inside its box */
 @media (max-width:640px){
 body{font-size:14px;overflow-wrap:anywhere}
@@ -122,6 +125,14 @@ constexpr const char* kTooltipScript =
     "for(var n=e.target;n&&n.getAttribute;n=n.parentNode){var t=n.getAttribute(\"title\");"
     "if(t&&/<br>/i.test(t)){n.setAttribute(\"title\",t.replace(/<br>/gi,\"\\n\"));break;}}});</script>\r\n";
 
+// The members' sign-in box at the right of the top menu.
+constexpr const char* kMemberBox =
+    "<form class=\"member-box\" action=\"{$SetupDir}user/login.asp\" method=\"post\">"
+    "<input type=\"text\" name=\"username\" maxlength=\"20\" placeholder=\"会员名\">"
+    "<input type=\"password\" name=\"password\" maxlength=\"64\" placeholder=\"密码\">"
+    "<input type=\"submit\" value=\"登录\"> <a href=\"{$SetupDir}user/reg.asp\">注册</a>"
+    "<a href=\"{$SetupDir}user/index.asp\">会员中心</a></form>";
+
 const std::vector<std::string> kMainHtml = {
     // 0..3: page head, joined
     std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
@@ -135,7 +146,7 @@ const std::vector<std::string> kMainHtml = {
     "<form class=\"top-search\" action=\"{$SetupDir}search.asp\" method=\"get\">"
     "<input type=\"text\" name=\"keyword\" maxlength=\"100\" placeholder=\"软件名称、文章标题\">"
     "<input type=\"submit\" value=\"搜索\"></form>"
-    "<div>{$Adcolumn(1)}</div></div>\r\n<div class=\"topmenu\">{$TopMeun}</div>\r\n",
+    "<div>{$Adcolumn(1)}</div></div>\r\n<div class=\"topmenu\">" + std::string(kMemberBox) + "{$TopMeun}</div>\r\n",
     "<div class=\"nav\">{$NavMenu}</div>\r\n<div class=\"stats\">当前位置：{$NowStats}</div>\r\n<div "
     "class=\"main\">\r\n",
     // 4: page foot

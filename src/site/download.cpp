@@ -1,11 +1,16 @@
 // download.asp?id=<address id>&downid=<server id>: counts a download of the
 // software and sends the browser to the file. A direct address (server 0)
 // is used as stored; otherwise the address is a path below the download
-// path `downid` of the address's server group.
+// path `downid` of the address's server group. A record for members (a
+// grade in isMember, or points in MoneyNum) is served only to a signed-in
+// member whose group has that grade and who holds the points; anyone else
+// is told why instead of getting the address.
 #include <cmath>
 
 #include "host/recordset.h"
 #include "host/text.h"
+#include "site/member_account.h"
+#include "site/member_download.h"
 #include "site/notice_page.h"
 #include "site/site_page.h"
 #include "kernel/request_number.h"
@@ -35,7 +40,7 @@ std::string counter(const char* column, bool same_period) {
 
 class Download : public SitePage<Download> {
 public:
-    explicit Download(std::shared_ptr<host::Context> context) : SitePage(std::move(context), Resources::NoDatabase) {}
+    explicit Download(std::shared_ptr<host::Context> context) : SitePage(std::move(context), Resources::Database) {}
     std::string_view class_name() const override { return "Download"; }
 
     void Run() {
@@ -44,14 +49,19 @@ public:
         auto site = kernel->Execute("select SoftID, serverid, DownSite from OV_SoftSite where ID = " + std::to_string(id));
         if (!site->is_open() || site->eof()) return refuse("找不到这个下载地址，它可能已被删除。");
         const long softid = site->field(host::Variant("SoftID")).to_long();
-        auto soft = kernel->Execute("select HitsTime from OV_SoftInfo where isLock = 0 and softid = " +
-                                    std::to_string(softid));
+        auto soft = kernel->Execute(
+            "select HitsTime, isMember, MoneyNum from OV_SoftInfo where isLock = 0 and softid = " +
+            std::to_string(softid));
         if (!soft->is_open() || soft->eof()) return refuse("这个软件不存在或已被删除。");
 
         const std::string address = resolve(site->field(host::Variant("serverid")).to_long(),
                                              host::trim(site->field(host::Variant("DownSite")).text()));
         if (address.empty()) return refuse("找不到这个下载服务器，请选择其他下载地址。");
         if (!is_site_or_web_address(address)) return refuse("这个下载地址无效，请选择其他下载地址。");
+        const auto asked = [&](const char* column) {
+            return orvane::whole_value(soft->field(host::Variant(column))).value_or(0);
+        };
+        if (!member_may_download(softid, asked("isMember"), asked("MoneyNum"))) return;
         count(softid, soft->field(host::Variant("HitsTime")));
         Response().Redirect(host::replace_all(address, " ", "%20"));
     }
@@ -89,6 +99,47 @@ private:
                         ", " + counter("WeekHits", before.week == current.week) + ", " +
                         counter("MonthHits", before.month == current.month) + ", HitsTime = '" + now.full_text() +
                         "' where softid = " + std::to_string(softid));
+    }
+
+    // Whether the visitor may have the record; when not, the page says why.
+    bool member_may_download(long softid, long grade, long cost) {
+        const long member = signed_in_member(*kernel);
+        const bool for_members = grade > 0 || cost > 0;
+        if (member <= 0) {
+            if (!for_members) return true;
+            refuse_member("这是会员软件，请先登录后再下载。" +
+                          std::string(cost > 0 ? "下载它需要 " + std::to_string(cost) + " 点。" : ""));
+            return false;
+        }
+        auto connection = Conn.as<host::Connection>();
+        if (!connection) host::err::raise(host::err::ObjectRequired, "no database connection");
+        const std::string now = kernel->NowTime.to_date().full_text();
+        const MemberDownload result =
+            member_download(*connection, {member, softid, grade, cost, now.substr(0, 10), now, kernel->GetUserip});
+        switch (result.verdict) {
+            case MemberVerdict::Allowed:
+                return true;
+            case MemberVerdict::Locked:
+                refuse("您的账户已被锁定，不能下载。请与网站管理员联系。");
+                return false;
+            case MemberVerdict::GradeTooLow:
+                refuse_member("您所在的会员组等级不够，不能下载这个软件（需要等级 " + std::to_string(grade) +
+                              "，您的等级是 " + std::to_string(result.grade) + "）。");
+                return false;
+            case MemberVerdict::ShortOfPoints:
+                refuse_member("您的点数不够：下载这个软件需要 " + std::to_string(cost) + " 点，您现在有 " +
+                              std::to_string(result.points) + " 点。");
+                return false;
+        }
+        return false;
+    }
+
+    void refuse_member(const std::string& message) {
+        const std::string dir = host::html_encode(kernel->SetupDir);
+        write_notice(Response(), "下载提示", "<li>" + message + "</li>",
+                     "<a href=\"" + dir + "user/login.asp\">会员登录</a> | <a href=\"" + dir +
+                         "user/reg.asp\">注册会员</a> | <a href=\"" + dir +
+                         "user/index.asp\">会员中心</a> | <a href=javascript:history.go(-1)>返回上一页</a>");
     }
 
     void refuse(const std::string& message) {

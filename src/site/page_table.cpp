@@ -36,6 +36,12 @@ const std::vector<PageEntry>& page_table() {
         {"", "runads.asp", "OrvaneSite.RunAds", "Run", "", ""},
         {"", "vote.asp", "OrvaneSite.Vote", "Run", "", ""},
         {"", "comment.asp", "OrvaneSite.Comment", "Run", "", ""},
+        // Members' pages: registration and sign-in check their own posts
+        // (origin, check code); the signed-in pages post with the session's token.
+        {"user", "reg.asp", "OrvaneSite.UserReg", "Run", "", ""},
+        {"user", "login.asp", "OrvaneSite.UserLogin", "Run", "", ""},
+        {"user", "logout.asp", "OrvaneSite.UserLogout", "Run", "", "", false, 0, "*"},
+        {"user", "index.asp", "OrvaneSite.UserIndex", "Run", "", "", false, 0, "*"},
         // Written as files in static mode (robots.txt once, then by whoever edits it).
         {"", "rss.xml", "OrvaneSite.Feeds", "Rss", "", "", false, 0, nullptr, FileFirst::InStaticMode},
         {"", "sitemap.xml", "OrvaneSite.Feeds", "Sitemap", "", "", false, 0, nullptr, FileFirst::InStaticMode},
@@ -107,6 +113,11 @@ const std::vector<PageEntry>& page_table() {
          "|Open|edit"},
         {"admin", "admin_replace.asp", "OrvaneAsp.Admin_Replace", "Init_Replace", "网站", "批量替换", false, 0, ""},
         {"admin", "admin_lockip.asp", "OrvaneAsp.Admin_Lockip", "Init_Lockip", "网站", "IP 限制", false, 0, "|add"},
+        {"admin", "admin_backup.asp", "OrvaneAsp.Admin_Backup", "Init_Backup", "网站", "数据备份", false, 0,
+         "|download"},
+        {"admin", "admin_user.asp", "OrvaneAsp.Admin_User", "Init_User", "会员", "会员管理", false, 0, "|edit"},
+        {"admin", "admin_usergroup.asp", "OrvaneAsp.Admin_UserGroup", "Init_UserGroup", "会员", "会员组", false, 0,
+         "|add|edit"},
         {"admin", "upload.asp", "OrvaneAsp.UpLoadFile", "Init_UpLoad", "", "", false, 0, ""},
         {"admin", "upfile.asp", "OrvaneAsp.UpLoadFile", "Init_UpFile", "", "", false, 0, ""},
         {"admin", "UpFiles.asp", "OrvaneAsp.UpLoadFile", "Init_UpFiles", "", "", false, 0, ""},
@@ -129,6 +140,7 @@ const std::vector<MenuLink>& menu_links() {
         {"文章", "添加文章", "admin_article.asp", "?Action=add"},
         {"文章", "文章评论", "admin_comment.asp", "?section=article"},
         {"网站", "添加公告", "admin_message.asp", "?action=add"},
+        {"会员", "待审核会员", "admin_user.asp", "?state=wait"},
     };
     return links;
 }

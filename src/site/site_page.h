@@ -88,5 +88,8 @@ void add_message(host::Registry& registry);
 void add_search(host::Registry& registry);
 void add_comment(host::Registry& registry);
 void add_feeds(host::Registry& registry);
+void add_user_reg(host::Registry& registry);
+void add_user_login(host::Registry& registry);
+void add_user_index(host::Registry& registry);
 
 }  // namespace site

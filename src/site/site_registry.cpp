@@ -7,12 +7,15 @@
 #include "admin/content/admin_software.h"
 #include "admin/content/admin_sort.h"
 #include "admin/site/admin_adcolumn.h"
+#include "admin/site/admin_backup.h"
 #include "admin/site/admin_filemanage.h"
 #include "admin/site/admin_link.h"
 #include "admin/site/admin_loadskin.h"
 #include "admin/site/admin_lockip.h"
 #include "admin/site/admin_message.h"
 #include "admin/site/admin_replace.h"
+#include "admin/site/admin_user.h"
+#include "admin/site/admin_usergroup.h"
 #include "admin/site/admin_vote.h"
 #include "editor/html_editor.h"
 #include "host/http_client.h"
@@ -69,7 +72,10 @@ void register_library(host::Registry& registry) {
     registry.add("OrvaneAsp.Admin_FileManage", factory<Admin_FileManage>());
     registry.add("OrvaneAsp.Admin_Lockip", factory<Admin_Lockip>());
     registry.add("OrvaneAsp.Admin_LoadSkin", factory<Admin_LoadSkin>());
+    registry.add("OrvaneAsp.Admin_Backup", factory<Admin_Backup>());
     registry.add("OrvaneAsp.Admin_Replace", factory<Admin_Replace>());
+    registry.add("OrvaneAsp.Admin_User", factory<Admin_User>());
+    registry.add("OrvaneAsp.Admin_UserGroup", factory<Admin_UserGroup>());
     registry.add("OrvaneAsp.Create_SoftInfo", factory<Create_SoftInfo>());
     registry.add("OrvaneAsp.Create_SoftIndex", factory<Create_SoftIndex>());
     registry.add("OrvaneAsp.Create_NewCommend", factory<Create_NewCommend>());
@@ -88,7 +94,8 @@ void register_site(host::Registry& r) {
     for (auto add : {add_show_err,       add_cookies,    add_get_code,    add_login,          add_logout,
                      add_admin_frame,    add_admin_menu, add_admin_main,  add_admin_password, add_admin_setting,
                      add_admin_template, add_download,   add_preview_img, add_run_ads,        add_message,
-                     add_create_changed, add_vote,       add_search,      add_comment,        add_feeds})
+                     add_create_changed, add_vote,       add_search,      add_comment,        add_feeds,
+                     add_user_reg,       add_user_login, add_user_index})
         add(r);
 }
 

@@ -97,6 +97,19 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
     }
     c->Execute("insert into OV_SoftEssay (softid, username, content) values (1, '访客', '好用')");
     c->Execute("alter table OV_Link drop column orders");  // and before friend links had an order
+    // and before visitors had accounts: two names that differ only in case, in a group by its grade
+    const auto forget_members = [&] {
+        c->Execute("drop index UX_OV_User_username");
+        c->Execute("drop index IX_OV_User_groupid");
+        c->Execute("drop table OV_DownLog");
+        for (const char* column :
+             {"email", "groupid", "points", "isLock", "isPass", "LastLogin", "LastLoginIP", "RegIP"})
+            c->Execute(std::string("alter table OV_User drop column ") + column);
+    };
+    forget_members();
+    c->Execute("insert into OV_UserGroup (GroupName, Grades) values ('高级会员', 5)");
+    c->Execute("insert into OV_User (username, Grades) values ('Tom', 5)");
+    c->Execute("insert into OV_User (username, Grades) values ('TOM', 0)");
     c->Execute("delete from OV_SchemaVersion where version > 1");
     // Its default skin has no search box, no comment form and no phone rules yet.
     const std::string meta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">";
@@ -123,6 +136,7 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
     const std::string& style = site::default_skin().style_css;
     const std::string phone = style.substr(style.find("@media (max-width:640px){"));
     c->Execute("alter table OV_Link drop column orders");
+    forget_members();
     c->Execute("delete from OV_SchemaVersion where version > 8");
     EXPECT_TRUE(host::install_schema(*session));
     auto phone_skin = connect()->Execute("select Main_Style, Style_CSS from OV_Template where TempName = '默认'");
@@ -139,6 +153,14 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
         EXPECT_EQ(kept->field(host::Variant(0)).text(), head) << name;
         EXPECT_EQ(kept->field(host::Variant(1)).text(), "b{}") << name;
     }
+    // The members keep their accounts, the second name made unique, each in the group of its grade.
+    EXPECT_EQ(connect()->Execute("select username from OV_User order by userid")->GetString(2, -1, "", ","),
+              "Tom,TOM#2,");
+    EXPECT_EQ(connect()
+                  ->Execute("select g.GroupName from OV_User u join OV_UserGroup g on g.groupid = u.groupid")
+                  ->field(host::Variant(0))
+                  .text(),
+              "高级会员");
     auto rs = connect()->Execute("select rowid from Trigram_SoftName where SoftName like '%络工具%'");
     ASSERT_FALSE(rs->eof());
     EXPECT_FALSE(connect()->Execute("select rowid from Search_Soft where SoftName like '%络工具%'")->eof());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/download_cls.h"
+#include "kernel/member_cookie.h"
 #include "support/test_host.h"
 
 using orvane::DownLoad_Cls;
@@ -17,7 +18,9 @@ TEST(RequestFacts, AdminFolderAndRootShareTheInstallationKeys) {
     TestHost t;
     auto admin = kernel_for(t, RequestBuilder("/soft/admin/admin_soft.asp").server("Example.COM"));
     auto index = kernel_for(t, RequestBuilder("/soft/index.asp").server("Example.COM"));
+    auto user = kernel_for(t, RequestBuilder("/soft/user/login.asp").server("Example.COM"));
     EXPECT_EQ(admin->CacheName, index->CacheName);
+    EXPECT_EQ(user->CacheName, index->CacheName);
     EXPECT_EQ(admin->DownLoad_sn, "example.com/soft/");
     EXPECT_EQ(index->DownLoad_sn, "example.com/soft/");
     EXPECT_EQ(admin->GetSetupDir, "/soft/");
@@ -84,12 +87,28 @@ TEST(RequestFacts, MemberCookie) {
     EXPECT_EQ(none->membertype, "");
     EXPECT_TRUE(none->memberid.is_empty());
 
+    // A cookie nobody signed is not believed, nor any password in it.
     auto k = kernel_for(t, RequestBuilder("/soft/index.asp")
                                .cookie("localhost/soft/", "username=O%27Neil&password=p&grade=3&userid=9%27"));
-    EXPECT_EQ(k->membername, "O''Neil");
-    EXPECT_EQ(k->memberpass, "p");
-    EXPECT_EQ(k->membergrade.text(), "3");
-    EXPECT_EQ(k->memberid.text(), "9'");  // taken as sent
+    EXPECT_EQ(k->membername, "");
+    EXPECT_EQ(k->memberpass, "");
+    EXPECT_TRUE(k->memberid.is_empty());
+
+    // A signed-in member's facts come from the session the cookie is signed for.
+    auto session = std::make_shared<host::Session>("s");
+    auto signing = t.context(RequestBuilder("/soft/user/login.asp"), session);
+    const std::string key = orvane::installation_key(signing->server());
+    orvane::member::sign_in(signing->response(), *session, orvane::member::secret(signing->application(), key), key,
+                            "localhost/soft/", "/soft/", {"9", "O'Neil", "3", "member"});
+    const std::string header = signing->response().cookies().front().header();
+    const std::string pair = header.substr(0, header.find(';'));
+    auto member = std::make_shared<DownLoad_Cls>(t.context(
+        RequestBuilder("/soft/index.asp").cookie(pair.substr(0, pair.find('=')), pair.substr(pair.find('=') + 1)),
+        session));
+    EXPECT_EQ(member->membername, "O''Neil");
+    EXPECT_EQ(member->memberpass, "");
+    EXPECT_EQ(member->membergrade.text(), "3");
+    EXPECT_EQ(member->memberid.text(), "9");
 }
 
 TEST(RequestFacts, ScriptUrlAndDatabaseFlavour) {

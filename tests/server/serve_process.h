@@ -23,6 +23,7 @@ public:
     ServeProcess(const ServeProcess&) = delete;
     ServeProcess& operator=(const ServeProcess&) = delete;
     unsigned short port() const { return port_; }
+    pid_t pid() const { return pid_; }
     // The path of the back-end address it printed.
     const std::string& back_end() const { return back_end_; }
     // Ends the process at once (SIGKILL), as a crash would.

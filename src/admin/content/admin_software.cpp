@@ -214,12 +214,21 @@ void Admin_Software::write_form(host::Recordset* record) {
     const auto set = [&](const char* name) { return edit && field(name) == "1"; };
     out = kit::form_row("是否推荐置顶：", yes_no("isCommend", "不推荐", "软件推荐", set("isCommend")) + "&nbsp;" +
                                           yes_no("isTop", "不置顶", "软件置顶", set("isTop")));
-    std::vector<kit::Choice> groups;
-    auto rs = open("select * from OV_UserGroup order by groupid");
-    for (; !rs->eof(); rs->MoveNext())
-        groups.push_back({rs->field(Variant("Grades")).text(), attr(rs->field(Variant("GroupName")).text())});
-    if (groups.empty()) groups.push_back({"0", "所有用户"});  // no user groups: open to everybody
-    out += kit::form_row("会员软件设置：", kit::drop_down("isMember", groups, field("isMember")));
+    // Everybody (grade 0), then each member group by its grade: a member
+    // downloads the record when his group's grade is at least the one chosen.
+    std::vector<kit::Choice> groups = {{"0", "所有用户"}};
+    auto rs = open("select GroupName, Grades from OV_UserGroup where Grades > 0 order by Grades, groupid");
+    for (; !rs->eof(); rs->MoveNext()) {
+        const std::string grade = host::trim(rs->field(Variant("Grades")).text());
+        if (std::any_of(groups.begin(), groups.end(), [&](const kit::Choice& c) { return c.value == grade; })) continue;
+        groups.push_back({grade, attr(rs->field(Variant("GroupName")).text()) + "（等级 " + grade + " 以上）"});
+    }
+    // A grade no group has any more stays what the record asks for.
+    const std::string asked = edit ? host::trim(field("isMember")) : "0";
+    if (!asked.empty() &&
+        std::none_of(groups.begin(), groups.end(), [&](const kit::Choice& c) { return c.value == asked; }))
+        groups.push_back({asked, "等级 " + asked + " 以上"});
+    out += kit::form_row("会员软件设置：", kit::drop_down("isMember", groups, asked));
     out += kit::form_row("下载软件所需的点数：", text_input("MoneyNum", edit ? field("MoneyNum") : "0", 6));
     std::string options_row;
     if (edit) options_row += kit::check_box("updateTime", "yes", "更新时间") + " ";
