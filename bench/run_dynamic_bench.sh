@@ -124,10 +124,15 @@ done
 printf '\n%s, %s + %s records, wrk -t2 -c%s, %ss per run\n' "$ENGINE" "$SOFTWARE" "$ARTICLES" "$CONNECTIONS" "$DURATION"
 printf '%-14s %16s' page "static r/s p99"
 for cache in $CACHE; do printf ' %22s' "dynamic cache=$cache"; done
-printf '\n'
+GOAL=0.25
+[[ $ENGINE == postgresql ]] && GOAL=0.2
+printf ' %s\n' "uncached/static (goal >= $GOAL)"
 for kind in $PAGES; do
   printf '%-14s %16s' "$kind" "$(awk '{printf "%d %.1fms", $1, $2}' <<<"${RESULT[$kind,static]}")"
   for cache in $CACHE; do printf ' %22s' "$(awk '{printf "%d %.1fms", $1, $2}' <<<"${RESULT[$kind,$cache]}")"; done
+  if [[ -n "${RESULT[$kind,0]:-}" ]]; then
+    printf ' %8.2f' "$(awk -v s="${RESULT[$kind,static]%% *}" '{print $1 / s}' <<<"${RESULT[$kind,0]}")"
+  fi
   printf '\n'
 done
 if [[ $WARMUP -gt 0 ]]; then

@@ -189,7 +189,6 @@ private:
     std::string build_menu(bool articles);
     std::string build_jump_list(bool articles);
     std::string fill_site_placeholders(std::string text, bool with_width) const;
-    mutable std::vector<std::unique_ptr<host::RegExp>> cut_markup_;  // CutString's patterns
 
     static void add_request_members(Members& m);
     static void add_database_members(Members& m);

@@ -182,17 +182,50 @@ std::string DownLoad_Cls::gotTopic(const Variant& str, long strlen) const {
     return text + " ";
 }
 
-std::string DownLoad_Cls::CutString(const Variant& str, long strlen) const {
-    std::string text = replace_each(str.text(), {{"&nbsp;", " "}, {"\"", ""}, {"\r", " "}, {"\n", " "}, {"<BR>", ""}});
-    // The markup taken out, compiled once for the object (a list page cuts every row).
-    if (cut_markup_.empty())
-        for (const char* pattern : {R"(\[br\])", R"(\[align=right\](.*)\[\/align\])", R"(<(.[^>]*)>)"}) {
-            auto& markup = *cut_markup_.emplace_back(std::make_unique<host::RegExp>());
-            markup.IgnoreCase = true;
-            markup.Global = true;
-            markup.Pattern = pattern;
+namespace {
+
+bool at_ignoring_case(std::string_view text, std::size_t at, std::string_view word) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return text.size() - at >= word.size() &&
+           std::equal(word.begin(), word.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+// The markup an excerpt leaves out, taken out in turn: "[br]", everything from
+// the first "[align=right]" to the last "[/align]", and every tag ("<", at
+// least one character, up to the next ">"). The text holds no line breaks.
+std::string without_markup(std::string text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (at_ignoring_case(text, i, "[br]")) i += 4;
+        else out += text[i++];
+    }
+    text.swap(out);
+    out.clear();
+    const std::string_view view(text);
+    for (std::size_t i = 0; i < view.size(); ++i)
+        if (at_ignoring_case(view, i, "[align=right]")) {
+            for (std::size_t end = view.size(); end-- > i + 13;)
+                if (at_ignoring_case(view, end, "[/align]")) {
+                    text.erase(i, end + 8 - i);
+                    break;
+                }
+            break;
         }
-    for (const auto& markup : cut_markup_) text = markup->Replace(text, "");
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t close = text[i] == '<' && i + 2 < text.size() ? text.find('>', i + 2) : std::string::npos;
+        if (close != std::string::npos) i = close + 1;
+        else out += text[i++];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string DownLoad_Cls::CutString(const Variant& str, long strlen) const {
+    const std::string text = without_markup(
+        replace_each(str.text(), {{"&nbsp;", " "}, {"\"", ""}, {"\r", " "}, {"\n", " "}, {"<BR>", ""}}));
     const auto limit = static_cast<std::size_t>(std::max(strlen, 0L));
     if (host::char_count(text) >= limit) return host::left_chars(text, limit) + "...";
     return text + " ";

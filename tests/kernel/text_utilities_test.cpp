@@ -91,6 +91,12 @@ TEST_F(TextUtilities, ShorteningToAWidth) {
         // Greedy: from the first opening align tag to the last closing one.
         {"CutString", {"a[ALIGN=right]x[/align]b[align=right]y[/align]c", 10}, "ac "},
         {"CutString", {"one[Br]two", 10}, "onetwo "},
+        // A tag is "<", one character of any kind, and the rest up to the next ">";
+        // a removal does not make new markup.
+        {"CutString", {"a<>b>c", 10}, "ac "},
+        {"CutString", {"x<\u4E2D>y<z", 10}, "xy<z "},
+        {"CutString", {"[b[br]r]", 10}, "[br] "},
+        {"CutString", {"[align=right]x", 20}, "[align=right]x "},
         {"CutString", {"say \"hi\"<BR>\r\nnow&nbsp;<br/>", 20}, "say hi  now  "},
     };
     expect_texts(cases);

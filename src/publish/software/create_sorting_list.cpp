@@ -79,26 +79,30 @@ std::string Create_Sorting::list_row(const host::Recordset& rs, const publish::L
             : "<img src='" + dir + "images/NoPic.jpg" + size + "=0>";
     // The excerpt is the description's text without its tags; character
     // references stay, whatever else looks like markup is escaped.
-    std::string excerpt;
-    ignore_errors([&] {
-        excerpt = escape::text(escape::Kind::Encoded, kernel->CutString(raw_field(rs, "content"), slots.excerpt));
-    });
-
-    const std::pair<const char*, std::string> values[] = {
-        {"{$SoftName}", name},
-        {"{$SoftReadme}", excerpt},
-        {"{$SoftTime}", publish::today_mark(time, publish::short_date(time))},
-        {"{$SoftSize}", kernel->ReadSoftsize(raw_field(rs, "SoftSize"))},
-        {"{$Hits}", text_field(rs, "Hits")},
-        {"{$RunSystem}", escape::text(kind_of("OV_SoftInfo", "RunSystem"), text_field(rs, "RunSystem"))},
-        {"{$Impower}", escape::text(kind_of("OV_SoftInfo", "impower"), text_field(rs, "impower"))},
-        {"{$Grades}", text_field(rs, "Grades")},
-        {"{$SoftImg}", thumbnail},
+    const auto excerpt = [&] {
+        std::string text;
+        ignore_errors([&] {
+            text = escape::text(escape::Kind::Encoded, kernel->CutString(raw_field(rs, "content"), slots.excerpt));
+        });
+        return text;
     };
-    std::string row = slots.row;
-    for (const auto& [placeholder, value] : values)
-        if (row.find(placeholder) != std::string::npos) row = host::replace_all(row, placeholder, value);
-    return row;
+    static constexpr std::string_view names[] = {"{$SoftName}", "{$SoftReadme}", "{$SoftTime}",
+                                                 "{$SoftSize}", "{$Hits}",       "{$RunSystem}",
+                                                 "{$Impower}",  "{$Grades}",     "{$SoftImg}"};
+    // One pass over the row template; a value is made only when its name is there.
+    return publish::fill_names_in_order(slots.row, names, [&](std::size_t i) -> std::string {
+        switch (i) {
+            case 0: return name;
+            case 1: return excerpt();
+            case 2: return publish::today_mark(time, publish::short_date(time));
+            case 3: return kernel->ReadSoftsize(raw_field(rs, "SoftSize"));
+            case 4: return text_field(rs, "Hits");
+            case 5: return escape::text(kind_of("OV_SoftInfo", "RunSystem"), text_field(rs, "RunSystem"));
+            case 6: return escape::text(kind_of("OV_SoftInfo", "impower"), text_field(rs, "impower"));
+            case 7: return text_field(rs, "Grades");
+            default: return thumbnail;
+        }
+    });
 }
 
 // Breadcrumb links name the first page of the date order ("indate"), or the
