@@ -104,12 +104,16 @@ echo "== the server's own publishing"
 sed -i 's/^auto_publish = 0$/auto_publish = 1/' "$site/data/site.conf"
 start_server
 jar="$WORK/cookies"
-curl -s -c "$jar" -o /dev/null -d 'username=admin&password=bench-secret' "${base}admin/login.asp?action=login"
+# Back-end writes carry the session's form token and come from the site.
+token() { curl -s -b "$jar" -c "$jar" "$1" | grep -o 'name="ov_token" value="[^"]*"' | head -1 | sed 's/.*value="//; s/"$//'; }
+curl -s -b "$jar" -c "$jar" -o /dev/null -H "Referer: ${base}admin/login.asp" \
+  -d "username=admin&password=bench-secret&ov_token=$(token "${base}admin/login.asp")" "${base}admin/login.asp?action=login"
+form_token=$(token "${base}admin/admin_software.asp?action=add")
 soft=$(sqlite3 "$db" "select softid from OV_SoftInfo where isLock = 0 order by softid limit 1 offset 200")
 page="$site/www/$(sqlite3 "$db" "select 'Software/Catalog' || sortid || '/' || softid || '.html' from OV_SoftInfo where softid = $soft")"
 start=$(now)
 curl -s -b "$jar" -o /dev/null -H "Referer: ${base}admin/admin_software.asp" \
-  --data "action=modify&SizeUnit=KB&content1=published+by+the+server&isCreateHtml=no&$(software_form "$soft")" \
+  --data "action=modify&SizeUnit=KB&content1=published+by+the+server&isCreateHtml=no&ov_token=$form_token&$(software_form "$soft")" \
   "${base}admin/admin_software.asp"
 shown=
 for _ in $(seq 600); do

@@ -18,18 +18,21 @@ constexpr InputName kInputNames[] = {
     {Input::Links, "links"},                {Input::Servers, "servers"},
     {Input::SoftTree, "soft_tree"},         {Input::ArticleTree, "article_tree"},
     {Input::SoftRecords, "soft_records"},   {Input::ArticleRecords, "article_records"},
+    {Input::Members, "members"},
 };
 constexpr Input kAllInputs[] = {Input::Settings, Input::Skin,     Input::Ads,         Input::Announcements,
                                 Input::Links,    Input::Servers,  Input::SoftTree,    Input::ArticleTree,
-                                Input::SoftRecords, Input::ArticleRecords};
+                                Input::SoftRecords, Input::ArticleRecords, Input::Members};
 
 // What every page shows: the settings, the skin and, on pages, the ads.
 constexpr Inputs kFrame = bit(Input::Settings) | bit(Input::Skin);
 constexpr Inputs kPage = kFrame | bit(Input::Ads);
 constexpr Inputs kSoftData = bit(Input::SoftTree) | bit(Input::SoftRecords);
 constexpr Inputs kArticleData = bit(Input::ArticleTree) | bit(Input::ArticleRecords);
-// The home pages show both sections, the announcements and the links.
-constexpr Inputs kHome = kPage | kSoftData | kArticleData | bit(Input::Announcements) | bit(Input::Links);
+// The home pages show both sections, the announcements, the links and the
+// count of members.
+constexpr Inputs kHome = kPage | kSoftData | kArticleData | bit(Input::Announcements) | bit(Input::Links) |
+                         bit(Input::Members);
 
 // In the order the changed-pages run writes them: the lists first (while
 // the changed records are still flagged, a list that only shows their rows
@@ -79,7 +82,7 @@ constexpr TableInput kTableInputs[] = {
     {"OV_SoftSort", Input::SoftTree},     {"OV_Class", Input::ArticleTree},
     {"OV_SoftInfo", Input::SoftRecords},  {"OV_SoftSite", Input::SoftRecords},
     {"OV_SoftEssay", Input::SoftRecords}, {"OV_Article", Input::ArticleRecords},
-    {"OV_ArticleEssay", Input::ArticleRecords},
+    {"OV_ArticleEssay", Input::ArticleRecords}, {"OV_User", Input::Members},
 };
 
 }  // namespace

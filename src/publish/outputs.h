@@ -26,6 +26,7 @@ enum class Input : unsigned {
     ArticleTree,     // the article category tree
     SoftRecords,     // software records beyond single flags (bulk changes)
     ArticleRecords,  // article records beyond single flags
+    Members,         // the members (the home pages count them)
 };
 using Inputs = unsigned;  // a set of Input bits
 constexpr Inputs bit(Input input) { return 1u << static_cast<unsigned>(input); }

@@ -265,6 +265,7 @@ const char* input_label(Input input) {
         case Input::ArticleTree: return "文章分类";
         case Input::SoftRecords: return "软件（批量）";
         case Input::ArticleRecords: return "文章（批量）";
+        case Input::Members: return "会员";
     }
     return "";
 }

@@ -38,7 +38,7 @@ const std::vector<PageEntry>& page_table() {
         {"", "comment.asp", "OrvaneSite.Comment", "Run", "", ""},
         // Members' pages: registration and sign-in check their own posts
         // (origin, check code); the signed-in pages post with the session's token.
-        {"user", "reg.asp", "OrvaneSite.UserReg", "Run", "", ""},
+        {"user", "reg.asp", "OrvaneSite.UserReg", "Run", "", "", false, bit(Input::Members)},
         {"user", "login.asp", "OrvaneSite.UserLogin", "Run", "", ""},
         {"user", "logout.asp", "OrvaneSite.UserLogout", "Run", "", "", false, 0, "*"},
         {"user", "index.asp", "OrvaneSite.UserIndex", "Run", "", "", false, 0, "*"},
@@ -115,7 +115,7 @@ const std::vector<PageEntry>& page_table() {
         {"admin", "admin_lockip.asp", "OrvaneAsp.Admin_Lockip", "Init_Lockip", "网站", "IP 限制", false, 0, "|add"},
         {"admin", "admin_backup.asp", "OrvaneAsp.Admin_Backup", "Init_Backup", "网站", "数据备份", false, 0,
          "|download"},
-        {"admin", "admin_user.asp", "OrvaneAsp.Admin_User", "Init_User", "会员", "会员管理", false, 0, "|edit"},
+        {"admin", "admin_user.asp", "OrvaneAsp.Admin_User", "Init_User", "会员", "会员管理", false, bit(Input::Members), "|edit"},
         {"admin", "admin_usergroup.asp", "OrvaneAsp.Admin_UserGroup", "Init_UserGroup", "会员", "会员组", false, 0,
          "|add|edit"},
         {"admin", "upload.asp", "OrvaneAsp.UpLoadFile", "Init_UpLoad", "", "", false, 0, ""},

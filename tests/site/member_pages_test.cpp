@@ -5,6 +5,8 @@
 #include "kernel/form_token.h"
 #include "site/forgery_guard.h"
 #include "site/member_fixture.h"
+#include "site/page_call.h"
+#include "site/page_table.h"
 
 using testing_support::RequestBuilder;
 
@@ -20,7 +22,32 @@ protected:
                                field("password2", again.empty() ? password : again) + "&" + field("email", email)));
     }
     long members() { return std::stol(value("select count(*) from OV_User")); }
+    // Registers as the server runs the page: what it changed is recorded for publishing.
+    bool registration_marks_members(Browser& b, const std::string& name) {
+        sql("delete from OV_StaleInput");
+        ctx = host.context(request(b, "/user/reg.asp")
+                               .form(field("username", name) + "&" + field("password", "long enough") + "&" +
+                                     field("password2", "long enough") + "&" + field("email", "me@example.com")),
+                           b.session);
+        const auto page = site::find_page("/user/reg.asp");
+        EXPECT_TRUE(page.has_value());
+        host::run_page(*ctx, [&] {
+            site::recording_changes(*ctx, *page, [&] { ctx->create_object(page->prog_id)->call(page->entry); });
+        });
+        return value("select count(*) from OV_StaleInput where input = 'members'") != "0";
+    }
 };
+
+// The home pages count the members: a new one is published, a refused one changes nothing.
+TEST_P(MemberPages, ARegistrationReachesTheHomePagesCount) {
+    Browser b;
+    EXPECT_TRUE(registration_marks_members(b, "newcomer"));
+    EXPECT_EQ(members(), 1);
+    Browser other;
+    other.address = "10.0.0.9";
+    EXPECT_FALSE(registration_marks_members(other, "NEWCOMER"));  // the name is taken
+    EXPECT_EQ(members(), 1);
+}
 
 TEST_P(MemberPages, RegistersAMemberWithAHashInTheGroupTheSiteSets) {
     Browser first;
