@@ -45,4 +45,8 @@ UPDATE OV_Template SET Style_CSS = Style_CSS || '
 '
     WHERE Main_Style LIKE '%member-box%' AND Style_CSS NOT LIKE '%.member-box%';
 
+-- Pages written before show the skin without the box: the next publishing
+-- run writes them again.
+INSERT INTO OV_StaleInput (input, detail) VALUES ('skin', '');
+
 INSERT INTO OV_SchemaVersion (version) VALUES (13);

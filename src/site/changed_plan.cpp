@@ -73,26 +73,24 @@ struct Category {
     long id = 0, parent = 0, root = 0, depth = 0, child = 0, flag = 0;
 };
 
+// What the plan reads of a section: the flagged records one by one, the
+// others only counted (a site of many records costs a count, not a read of
+// every row).
 struct SectionData {
     const Section* section;
-    std::vector<Record> records;
+    std::vector<Record> flagged;          // records with a regeneration flag
     std::map<long, Category> categories;
-    std::vector<long> published_ids;  // in order
-    std::map<long, long> shown;       // the count each category row shows (shown_counts)
+    std::map<long, long> published;      // published records per category
+    std::map<long, long> shown;          // the count each category row shows (a root counts its tree)
 };
-
-std::map<long, long> shown_counts(const SectionData& d);
 
 SectionData read_section(host::DbSession& db, const Section& s) {
     SectionData d{&s, {}, {}, {}, {}};
     for (const auto& row : db.execute(std::string("select ") + s.record_id + "," + s.record_category +
-                                      ",rootid,isLock,isUpdate from " + s.records)
-                               .rows) {
-        const Record r{whole(row.at(0)), whole(row.at(1)), whole(row.at(2)), whole(row.at(3)) == 0, whole(row.at(4))};
-        if (r.published) d.published_ids.push_back(r.id);
-        d.records.push_back(r);
-    }
-    std::sort(d.published_ids.begin(), d.published_ids.end());
+                                      ",rootid,isLock,isUpdate from " + s.records + " where isUpdate <> 0")
+                               .rows)
+        d.flagged.push_back({whole(row.at(0)), whole(row.at(1)), whole(row.at(2)), whole(row.at(3)) == 0,
+                             whole(row.at(4))});
     for (const auto& row : db.execute(std::string("select ") + s.category_id +
                                       ",ParentID,rootid,depth,child,isUpdate from " + s.categories)
                                .rows) {
@@ -100,18 +98,40 @@ SectionData read_section(host::DbSession& db, const Section& s) {
                          whole(row.at(3)), whole(row.at(4)), whole(row.at(5))};
         d.categories[c.id] = c;
     }
-    d.shown = shown_counts(d);
+    std::map<long, long> by_root;
+    for (const auto& row : db.execute(std::string("select ") + s.record_category + ",rootid,count(*) from " +
+                                      s.records + " where isLock = 0 group by " + s.record_category + ",rootid")
+                               .rows) {
+        d.published[whole(row.at(0))] += whole(row.at(2));
+        by_root[whole(row.at(1))] += whole(row.at(2));
+    }
+    for (const auto& [id, c] : d.categories) {
+        const auto own = d.published.find(id);
+        d.shown[id] = c.depth == 0 ? by_root[c.root] : own == d.published.end() ? 0 : own->second;
+    }
     return d;
 }
 
-// The record count each category row shows in the category boxes (a root
-// counts its whole tree).
-std::map<long, long> shown_counts(const SectionData& d) {
-    std::map<long, long> by_category, by_root, shown;
-    for (const auto& r : d.records)
-        if (r.published) ++by_category[r.category], ++by_root[r.root];
-    for (const auto& [id, c] : d.categories) shown[id] = c.depth == 0 ? by_root[c.root] : by_category[id];
-    return shown;
+// The published ones of `ids`.
+std::set<long> published_of(host::DbSession& db, const Section& s, const std::set<long>& ids) {
+    std::set<long> published;
+    std::string list;
+    std::size_t n = 0;
+    auto read = [&] {
+        if (list.empty()) return;
+        for (const auto& row : db.execute(std::string("select ") + s.record_id + " from " + s.records +
+                                          " where isLock = 0 and " + s.record_id + " in (" + list + ")")
+                                   .rows)
+            published.insert(whole(row.at(0)));
+        list.clear();
+        n = 0;
+    };
+    for (long id : ids) {
+        list += (list.empty() ? "" : ",") + std::to_string(id);
+        if (++n == 500) read();
+    }
+    read();
+    return published;
 }
 
 std::string counts_text(const std::map<long, long>& counts) {
@@ -300,13 +320,13 @@ public:
     // Records changed (flagged, or gone with a former title); with
     // `text_too`, also those of which only the text changed.
     bool changed(bool text_too) const {
-        return !former_.empty() || std::any_of(d_.records.begin(), d_.records.end(), [&](const Record& r) {
+        return !former_.empty() || std::any_of(d_.flagged.begin(), d_.flagged.end(), [&](const Record& r) {
                    return r.flag == kRecordChanged || (text_too && r.flag == kTextChanged);
                });
     }
     std::size_t changed_count() const {
         std::size_t n = former_.size();
-        for (const auto& r : d_.records) n += r.flag == kRecordChanged || r.flag == kTextChanged;
+        for (const auto& r : d_.flagged) n += r.flag == kRecordChanged || r.flag == kTextChanged;
         return n;
     }
     // What other pages' boxes show changed: of these titles and ids.
@@ -322,7 +342,7 @@ public:
     }
     std::vector<long> changed_ids() const {
         std::vector<long> ids;
-        for (const auto& r : d_.records)
+        for (const auto& r : d_.flagged)
             if (r.flag == kRecordChanged) ids.push_back(r.id);
         for (const auto& [id, title] : former_) ids.push_back(id);
         return ids;
@@ -341,32 +361,33 @@ public:
 
     // The published neighbours (the ids just below and above) of the changed records.
     void add_neighbours(std::set<long>& pages) const {
-        const auto& ids = d_.published_ids;
-        for (long id : changed_ids())
-            for (const long neighbour : {id - 1, id + 1})
-                if (std::binary_search(ids.begin(), ids.end(), neighbour)) pages.insert(neighbour);
+        std::set<long> neighbours;
+        for (long id : changed_ids()) neighbours.insert({id - 1, id + 1});
+        if (!neighbours.empty()) pages.merge(published_of(db_, section(), neighbours));
     }
 
     // Published records (of a category that exists) without a page on disk.
     // A folder holding as many pages as its category has records is whole;
     // any other is looked at page by page.
     void add_missing_pages(std::set<long>& pages) const {
-        std::map<long, std::vector<long>> by_category;
         std::set<long> flagged;
-        for (const auto& r : d_.records) {
-            if (r.published && d_.categories.count(r.category)) by_category[r.category].push_back(r.id);
-            if (r.flag != 0) flagged.insert(r.id);
-        }
-        for (const auto& [category, ids] : by_category) {
-            if (disk_.pages_in(orvane::publish::record_folder(section(), category)) == static_cast<long>(ids.size()))
+        for (const auto& r : d_.flagged) flagged.insert(r.id);
+        const Section& s = section();
+        for (const auto& [category, n] : d_.published) {
+            if (!d_.categories.count(category) ||
+                disk_.pages_in(orvane::publish::record_folder(s, category)) == n)
                 continue;
-            for (long id : ids)  // a flagged one is written anyway
-                if (!flagged.count(id) && !disk_.has(orvane::publish::record_file(section(), category, id)))
-                    pages.insert(id);
+            for (const auto& row : db_.execute(std::string("select ") + s.record_id + " from " + s.records +
+                                               " where isLock = 0 and " + s.record_category + " = " +
+                                               std::to_string(category))
+                                       .rows) {
+                const long id = whole(row.at(0));  // a flagged one is written anyway
+                if (!flagged.count(id) && !disk_.has(orvane::publish::record_file(s, category, id))) pages.insert(id);
+            }
         }
     }
     bool any_page_flagged() const {
-        return std::any_of(d_.records.begin(), d_.records.end(), [](const Record& r) { return r.flag != 0; });
+        return !d_.flagged.empty();
     }
 
     // Categories whose category box shows a count other than at the last run.
