@@ -45,8 +45,9 @@ UPDATE OV_Template SET Style_CSS = Style_CSS || '
 '
     WHERE Main_Style LIKE '%member-box%' AND Style_CSS NOT LIKE '%.member-box%';
 
--- Pages written before show the skin without the box: the next publishing
--- run writes them again.
-INSERT INTO OV_StaleInput (input, detail) VALUES ('skin', '');
+-- Pages written before show a skin that now has the box without it: the
+-- next publishing run writes them again.
+INSERT INTO OV_StaleInput (input, detail)
+    SELECT 'skin', '' WHERE EXISTS (SELECT 1 FROM OV_Template WHERE Main_Style LIKE '%member-box%');
 
 INSERT INTO OV_SchemaVersion (version) VALUES (13);

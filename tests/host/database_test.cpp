@@ -118,7 +118,7 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
         "insert into OV_Template (TempName, Style_CSS, Main_Style, temp_softinfo) values ('默认', "
         "'a{}.topmenu a{margin-right:6px}.shot{text-align:center}.essay{line-height:1.9;color:#444}', '" +
         meta + "\r\n<title>{$Title}</title></head>" + page +
-        "|||<small>{$WebUrl}</small></a><div>{$Adcolumn(1)}</div></div>|||', "
+        "<div class=\"topmenu\">{$TopMeun}</div>|||<small>{$WebUrl}</small></a><div>{$Adcolumn(1)}</div></div>|||', "
         "'|||<div class=\"body essay\">{$EssayInfo}</div></div>|||')");
     // Skins an administrator changed: a head with a viewport tag of its own,
     // and a head whose meta tag was rewritten. Neither gets the phone rules.
@@ -146,13 +146,20 @@ TEST_P(Database, OlderDatabaseIsBroughtUpToDate) {
     const std::string css = phone_skin->field(host::Variant(1)).text();
     ASSERT_NE(css.find(phone), std::string::npos) << css;
     EXPECT_EQ(css.find(phone), css.rfind(phone));
-    // Then the rule for empty boxes, and the tooltip script before the body ends.
-    EXPECT_TRUE(css.ends_with(phone + "\n.box .body:empty:before{content:\"\\6682\\65E0\";color:#999}\n")) << css;
+    // Then the rule for empty boxes, the tooltip script before the body ends,
+    // and the sign-in box's rules.
+    EXPECT_NE(css.find(phone + "\n.box .body:empty:before{content:\"\\6682\\65E0\";color:#999}\n\n.member-box{"),
+              std::string::npos)
+        << css;
     for (const auto& [name, head] : changed) {
         auto kept = connect()->Execute("select Main_Style, Style_CSS from OV_Template where TempName = '" + name + "'");
         EXPECT_EQ(kept->field(host::Variant(0)).text(), head) << name;
         EXPECT_EQ(kept->field(host::Variant(1)).text(), "b{}") << name;
     }
+    // The default skin's top menu has the sign-in box, and its pages are to be written again.
+    EXPECT_NE(main_style.find("<div class=\"topmenu\"><form class=\"member-box\""), std::string::npos) << main_style;
+    EXPECT_NE(connect()->Execute("select count(*) from OV_StaleInput where input = 'skin'")->field(host::Variant(0)).text(),
+              "0");
     // The members keep their accounts, the second name made unique, each in the group of its grade.
     EXPECT_EQ(connect()->Execute("select username from OV_User order by userid")->GetString(2, -1, "", ","),
               "Tom,TOM#2,");
