@@ -77,8 +77,9 @@ int serve_command(const std::vector<std::string>& given) {
         if (host.settings().backup_every_hours > 0)
             backups.emplace(host, std::chrono::hours(host.settings().backup_every_hours));
         std::cout << "stop with Ctrl+C" << std::endl;
-        server::run_until_signal(http, [&publishing] {
+        server::run_until_signal(http, [&publishing, &backups] {
             if (publishing) publishing->reopen_log();
+            if (backups) backups->reopen_log();
         });
         std::cout << "stopped" << std::endl;
         return 0;

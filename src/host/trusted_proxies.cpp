@@ -6,10 +6,7 @@
 namespace host {
 
 bool is_trusted_proxy(std::string_view list, std::string_view address) {
-    if (list.empty()) list = "127.0.0.1,::1";
-    for (const auto& entry : split(list, ","))
-        if (trim(entry) == address) return true;
-    return false;
+    return listed_address(list.empty() ? "127.0.0.1,::1" : list, address);
 }
 
 std::string client_address(std::string_view list, const std::string& remote, std::string_view forwarded) {

@@ -28,8 +28,18 @@ double seconds_since_midnight() {
 // any platform.
 std::string installation_key_of(std::string_view mapped_index_page) {
     std::string path = host::lower(mapped_index_page);
-    for (const char* piece : {"index.asp", ":", "\\", "/", "admin", "user"}) path = host::replace_all(path, piece, "");
+    for (const std::string_view members : {"/user/index.asp", "\\user\\index.asp"})
+        if (path.ends_with(members)) path.erase(path.size() - members.size() + 1, 4);
+    for (const char* piece : {"index.asp", ":", "\\", "/", "admin"}) path = host::replace_all(path, piece, "");
     return path;
+}
+
+// The installation's folder (a URL path ending in "/") from the folder of a
+// page: the back end's folder and the members' folder stand for it.
+std::string installation_folder(const std::string& page_folder) {
+    std::string folder = host::replace_all(page_folder, "admin/", "");
+    if (folder.ends_with("/user/")) folder.erase(folder.size() - 5);
+    return folder;
 }
 
 std::string installation_key(host::Server& server) { return installation_key_of(server.MapPath("index.asp")); }
@@ -54,12 +64,12 @@ void DownLoad_Cls::compute_request_facts() {
         const std::string file = pieces.back();
         std::string key = req.ServerVariables("SERVER_NAME") + req.ServerVariables("URL");
         if (!file.empty()) key = host::replace_all(key, file, "");
-        DownLoad_sn = host::replace_all(host::lower(key), "admin/", "");
+        DownLoad_sn = installation_folder(host::lower(key));
     });
     ignore_errors([&] { CacheName = installation_key(Server()); });
     ignore_errors([&] {
         const std::string script = host::lower(req.ServerVariables("SCRIPT_NAME"));
-        GetSetupDir = host::replace_all(script.substr(0, script.rfind('/') + 1), "admin/", "");
+        GetSetupDir = installation_folder(script.substr(0, script.rfind('/') + 1));
     });
     ignore_errors([&] { GetUserip = checkStr(visitor_address()); });
     // The member facts come from a verified sign-in only: a cookie whose

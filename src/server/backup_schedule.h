@@ -24,6 +24,8 @@ public:
     ~BackupSchedule();
     BackupSchedule(const BackupSchedule&) = delete;
     BackupSchedule& operator=(const BackupSchedule&) = delete;
+    // After a log rotation (SIGHUP): the log file is opened again.
+    void reopen_log() { log_.reopen(); }
 
 private:
     void loop(std::stop_token stop);

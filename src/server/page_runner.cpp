@@ -20,7 +20,10 @@ void PageRunner::run(Job job, std::shared_ptr<ByteChannel> channel) {
     options.http_version = job.http_version;
     options.keep_alive = job.keep_alive;
     options.head_only = job.request.method == "HEAD";
-    options.gzip = accepts_gzip(job.request);
+    // Only pages every visitor gets alike go compressed: a page that carries a
+    // session's form token or echoes what was sent would let the compressed
+    // size tell a secret away.
+    options.gzip = job.page.cacheable && accepts_gzip(job.request);
     if (!site_.registry().contains(job.page.prog_id)) {
         PageSink(std::move(channel), std::move(options)).fail(404, {});
         return;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -112,25 +113,30 @@ SectionData read_section(host::DbSession& db, const Section& s) {
     return d;
 }
 
+// `ids` as comma-separated lists of at most 500, each given to `use`.
+void in_pieces(const std::set<long>& ids, const std::function<void(const std::string&)>& use) {
+    std::string list;
+    std::size_t n = 0;
+    for (long id : ids) {
+        list += (list.empty() ? "" : ",") + std::to_string(id);
+        if (++n == 500) {
+            use(list);
+            list.clear();
+            n = 0;
+        }
+    }
+    if (!list.empty()) use(list);
+}
+
 // The published ones of `ids`.
 std::set<long> published_of(host::DbSession& db, const Section& s, const std::set<long>& ids) {
     std::set<long> published;
-    std::string list;
-    std::size_t n = 0;
-    auto read = [&] {
-        if (list.empty()) return;
+    in_pieces(ids, [&](const std::string& list) {
         for (const auto& row : db.execute(std::string("select ") + s.record_id + " from " + s.records +
                                           " where isLock = 0 and " + s.record_id + " in (" + list + ")")
                                    .rows)
             published.insert(whole(row.at(0)));
-        list.clear();
-        n = 0;
-    };
-    for (long id : ids) {
-        list += (list.empty() ? "" : ",") + std::to_string(id);
-        if (++n == 500) read();
-    }
-    read();
+    });
     return published;
 }
 
@@ -235,20 +241,10 @@ bool key_shows(const std::string& key, const std::unordered_set<std::string>& pi
 void flag_rows(std::vector<std::string>& out, const Section& s, bool records, const std::set<long>& ids,
                const std::string& assignment, const std::string& condition) {
     const std::string table = records ? s.records : s.categories, key = records ? s.record_id : s.category_id;
-    std::string list;
-    std::size_t n = 0;
-    auto flush = [&] {
-        if (!list.empty())
-            out.push_back("update " + table + " set " + assignment + " where " +
-                          (condition.empty() ? "" : condition + " and ") + key + " in (" + list + ")");
-        list.clear();
-        n = 0;
-    };
-    for (long id : ids) {
-        list += (list.empty() ? "" : ",") + std::to_string(id);
-        if (++n == 500) flush();
-    }
-    flush();
+    in_pieces(ids, [&](const std::string& list) {
+        out.push_back("update " + table + " set " + assignment + " where " +
+                      (condition.empty() ? "" : condition + " and ") + key + " in (" + list + ")");
+    });
 }
 
 // The page files below the installation's folder.

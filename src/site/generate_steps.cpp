@@ -1,8 +1,6 @@
 // What `orvane generate KIND ...` and the changed-pages page run.
 #include "site/generate_steps.h"
 
-#include "publish/content_cache.h"
-
 #include <algorithm>
 #include <iterator>
 #include <optional>

@@ -25,7 +25,15 @@ TEST(RequestFacts, AdminFolderAndRootShareTheInstallationKeys) {
     EXPECT_EQ(index->DownLoad_sn, "example.com/soft/");
     EXPECT_EQ(admin->GetSetupDir, "/soft/");
     EXPECT_EQ(index->GetSetupDir, "/soft/");
+    // A members' page stands for the installation too: its folder is never
+    // taken (and stored) as the installation's.
+    EXPECT_EQ(user->DownLoad_sn, "example.com/soft/");
+    EXPECT_EQ(user->GetSetupDir, "/soft/");
     EXPECT_EQ(admin->CacheName.find('/'), std::string::npos);
+    // Only the members' folder itself: another folder named so stays in the key.
+    EXPECT_NE(orvane::installation_key_of("/home/user/site/index.asp"), orvane::installation_key_of("/home/site/index.asp"));
+    EXPECT_EQ(orvane::installation_key_of("/home/user/site/user/index.asp"),
+              orvane::installation_key_of("/home/user/site/index.asp"));
 }
 
 TEST(RequestFacts, AdminAndUnlockPagesByLowerCasedName) {

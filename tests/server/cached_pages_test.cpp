@@ -241,6 +241,10 @@ TEST_P(CachedSite, PagesGoCompressedToClientsThatTakeGzipBuiltOrKept) {
     // Either form's tag is answered 304 while the page stays as it is.
     for (const std::string& tag : {plain.header("ETag"), kept.header("ETag")})
         EXPECT_EQ(fetch(port, kPage, gzip + "If-None-Match: " + tag + "\r\n").status, 304) << tag;
+    // A page that carries the session's form token goes as it is.
+    const HttpReply login = fetch(port, "/admin/login.asp", gzip);
+    EXPECT_EQ(login.status, 200);
+    EXPECT_EQ(login.header("Content-Encoding"), "");
 }
 
 TEST_P(CachedSite, WithTheCacheOffEveryRequestIsBuiltAndStillTagged) {

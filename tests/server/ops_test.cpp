@@ -198,6 +198,7 @@ TEST(AccessLogTest, CombinedFormatWithTheClientAddressAndEscapedFields) {
         {"127.0.0.1,::1", "203.0.113.9", "203.0.113.9"},
         {"127.0.0.1,::1", "198.51.100.7, 127.0.0.1", "198.51.100.7"},  // the nearest hop not ours
         {"10.0.0.1", "203.0.113.9", "127.0.0.1"},  // not our proxy: what it forwards is not believed
+        {"127.0.0.0/8", "203.0.113.9", "203.0.113.9"},  // proxies named by a range
     };
     for (const auto& c : cases) {
         ServerHarness site(std::string("trusted_proxies = ") + c.trusted_proxies + "\n");

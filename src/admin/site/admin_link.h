@@ -34,7 +34,6 @@ private:
     void list();
     bool batch();  // true when it answered the request
     void save_orders();
-    std::string rows_html(host::Recordset& rs);
     std::string manage_row(const std::string& listed);
     void form(bool edit);
     std::optional<Link> posted();

@@ -272,11 +272,11 @@ void Admin_User::save() {
     // download since the form was opened keeps what it took.
     const long shown = whole_value(Request().Form("oldpoints")).value_or(held);
     const long now_held = *points == shown ? held : *points;
-    const Variant params[] = {Variant(*group),  Variant(grade),   Variant(now_held),
-                              Variant(*locked), Variant(*passed), Variant(id)};
-    connection->Execute(
-        "update OV_User set groupid = ?, Grades = ?, points = ?, isLock = ?, isPass = ? where userid = ?", params);
+    const Variant params[] = {Variant(*group), Variant(grade), Variant(*locked), Variant(*passed), Variant(id)};
+    connection->Execute("update OV_User set groupid = ?, Grades = ?, isLock = ?, isPass = ? where userid = ?", params);
     if (now_held != held) {
+        const Variant set_points[] = {Variant(now_held), Variant(id)};
+        connection->Execute("update OV_User set points = ? where userid = ?", set_points);
         const std::string time = kernel->NowTime.to_date().full_text();
         const Variant logged[] = {Variant(id), Variant(held - now_held), Variant(time.substr(0, 10)), Variant(time),
                                   Variant(std::string(kernel->GetUserip))};

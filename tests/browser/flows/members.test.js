@@ -97,4 +97,30 @@ test('a member registers, is moved to a higher group and downloads with points',
   assert.match(own, /点数：\s*7\b/);
   assert.match(own, new RegExp(`${NAME}.*扣除 3 点`));
   clean('downloaded with points');
+
+  // The member changes the password and signs out; the program is refused again.
+  await page.fill('form.member-form input[name=oldpassword]', 'member-secret');
+  await page.fill('form.member-form input[name=password]', 'member-secret-2');
+  await page.fill('form.member-form input[name=password2]', 'member-secret-2');
+  await submit(page, 'form.member-form input[type=submit][value="修改密码"]');
+  assert.match(await textOf(page), /密码已经修改/);
+  await submit(page, 'input[type=submit][value="退出登录"]');
+  await page.goto(download);
+  assert.doesNotMatch(await textOf(page), /会员组等级不够/);
+  assert.equal((await page.request.get(download, { maxRedirects: 0 })).status(), 200);
+  clean('password changed and signed out');
+
+  // Locked from the back end's list, the member cannot sign in with the new password.
+  await page.goto('/admin/admin_user.asp');
+  await page.locator('input[name=userid]').first().check();
+  await page.check('input[name=type][value="lock"]');
+  page.once('dialog', (box) => box.accept());
+  await submit(page, 'input[type=submit][value="执行操作"]');
+  assert.match(await textOf(page), /已锁定/);
+  await page.goto('/user/login.asp');
+  await page.fill('form.member-form input[name=username]', 'Browser会员');
+  await page.fill('form.member-form input[name=password]', 'member-secret-2');
+  await submit(page, 'form.member-form input[type=submit]');
+  assert.match(await textOf(page), /您的账户已被锁定/);
+  clean('locked in the back end');
 });
